@@ -1,0 +1,77 @@
+#include "console/procedures.h"
+
+#include <cmath>
+#include <utility>
+
+namespace chato {
+
+KeySet KeySet::Range(char first, char last) {
+  KeySet set;
+  for (int c = static_cast<std::uint8_t>(first); c <= static_cast<std::uint8_t>(last); ++c)
+    set.bits_.set(static_cast<std::size_t>(c));
+  return set;
+}
+
+KeySet KeySet::Of(std::string_view keys) {
+  KeySet set;
+  for (char c : keys) set.bits_.set(static_cast<std::uint8_t>(c));
+  return set;
+}
+
+std::uint8_t TruncToByte(double x) {
+  const auto whole = static_cast<long long>(std::trunc(x));
+  return static_cast<std::uint8_t>(static_cast<unsigned long long>(whole) & 0xFFu);
+}
+
+void WriteCentered(std::uint8_t row, std::string_view text) {
+  const double column = (80.0 - static_cast<double>(text.size())) / 2.0;
+  MoveCursor(TruncToByte(column), row);
+  WriteLine(text);
+}
+
+std::int16_t RandomBetween(std::int16_t a, std::int16_t b) {
+  ReseedFromClock();
+  if (b < a) std::swap(a, b);
+  if (a == b) return a;
+  const auto range = static_cast<std::uint16_t>(b + 1);
+  std::int16_t r;
+  do {
+    r = static_cast<std::int16_t>(RandomBelow(range));
+  } while (r < a);
+  return r;
+}
+
+LongText TrimSpaces(std::string_view text) {
+  LongText copy(text);
+  std::string_view s = copy;
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return LongText(s);
+}
+
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+LongText UpperText(std::string_view text) {
+  LongText result;
+  for (char c : text.substr(0, LongText::kCapacity)) result.Push(UpperChar(c));
+  return result;
+}
+
+void FlushKeys() {
+  while (KeyWaiting()) ReadKey();
+}
+
+char KeyQuestion(const KeySet& keys) {
+  FlushKeys();
+  char key;
+  do {
+    key = UpperChar(ReadKey());
+  } while (!keys.Contains(key));
+  return key;
+}
+
+bool IsYesNo(char key) { return key == 'S' || key == 'N'; }
+
+char YesNoQuestion() { return KeyQuestion(KeySet::Of("SN")); }
+
+}  // namespace chato

@@ -1,0 +1,199 @@
+// The opening: the chime, the greeting, the name, and the mockery of it.
+#include "console/console.h"
+#include "console/procedures.h"
+#include "flow/chat_state.h"
+#include "flow/flow.h"
+
+namespace chato {
+namespace {
+
+void WriteName() { WriteText(chat.UserName); }
+
+void StartChime() {
+  ToneOn(2000);
+  Pause(300);
+  ToneOn(500);
+  Pause(100);
+  ToneOn(4000);
+  Pause(100);
+  ToneOn(1000);
+  Pause(200);
+  ToneOff();
+}
+
+void AskName() {
+  do {
+    MoveCursor(1, 4);
+    WriteText("Me diga qual e o seu nome, meu filho ->");
+    // Cut to 18 characters first, then trimmed: leading blanks use up room.
+    chat.UserName = ReadLine(18);
+    chat.UserName = TrimSpaces(chat.UserName);
+  } while (chat.UserName.empty());
+}
+
+void RemarkOnName() {
+  switch (chat.Choice) {
+    case 0:
+    case 1:
+    case 9:
+      WriteName();
+      WriteLine("?!? Tem certeza?");
+      Pause(1000);
+      WriteLine("Nem cachorro de madame tem um nome desses.");
+      break;
+    case 2:
+      WriteLine("E o nome mais ridiculo que eu ja vi");
+      break;
+    case 3:
+      WriteName();
+      WriteLine(" e um nome ridiculo, com certeza.");
+      break;
+    case 4:
+      WriteText("O que?! ");
+      WriteName();
+      WriteLine("??? Que coisa ridicula!");
+      break;
+    case 5:
+      Say("o seu nome e sem duvida, no minimo a coisa mais deprimente do mundo.", 1000);
+      break;
+    case 6:
+      WriteName();
+      WriteLine("?? Putz grila!");
+      break;
+    case 7:
+      WriteText("Deus, o que leva uma mae a colocar o nome do filho dela de ");
+      WriteName();
+      Say("??", 1000);
+      break;
+    case 8:
+      WriteText(UpperText(chat.UserName));
+      Say("?????", 1000);
+      Say("Eu sinto muito pelo seu nome ser assim.", 500);
+      Say("E ridiculo.", 300);
+      Say("Se eu soubesse nem tinha perguntado.", 1000);
+      break;
+    default:
+      break;
+  }
+}
+
+// A yes/no question that is written again over itself after each wrong key.
+char AskInPlace(std::uint8_t row, std::string_view question) {
+  do {
+    MoveCursor(1, row);
+    WriteLine(question);
+    chat.LastKey = UpperChar(ReadKey());
+  } while (!IsYesNo(chat.LastKey));
+  return chat.LastKey;
+}
+
+// Follow-up 0: three questions, and the computer's own name.
+void AskAboutParentsAndMyName() {
+  Say("Pensando bem, com esse nome eu entendo por que voce so tem um computador.", 2000);
+  FlushKeys();
+  AskInPlace(2, "Seus pais ainda falam com voce depois de te darem esse nome? (S/N)");
+  ReseedFromClock();
+  chat.Counter = static_cast<std::int16_t>(RandomBelow(3));
+  static constexpr std::string_view kYesReplies[] = {
+      "Coitados. Devem ter a paciencia de um santo.",
+      "Entao eles sao bem mais corajosos do que eu.",
+      "Duvido. Devem falar so no Natal, e olhe la.",
+  };
+  static constexpr std::string_view kNoReplies[] = {
+      "Eu entendo eles perfeitamente.",
+      "Fizeram muito bem. Eu tambem nao falaria.",
+      "Ta vendo? Ate quem te deu esse nome desistiu.",
+  };
+  WriteLine(chat.LastKey == 'S' ? kYesReplies[chat.Counter] : kNoReplies[chat.Counter]);
+  Pause(1000);
+  FlushKeys();
+  do {
+    MoveCursor(1, 4);
+    WriteText("Ei, ");
+    WriteName();
+    WriteLine(", voce sabe qual e o meu nome?");
+    chat.LastKey = UpperChar(ReadKey());
+  } while (!IsYesNo(chat.LastKey));
+  if (chat.LastKey == 'S') {
+    Say("Quem perguntou?", 1000);
+    return;
+  }
+  FlushKeys();
+  if (AskInPlace(5, "Deseja saber?") == 'S') {
+    VolumeLabel(chat.VolumeInfo);
+    WriteText("Pois meu nome e o volume ");
+    WriteLine(chat.VolumeInfo.Name);
+  } else {
+    Say("Pois eu tambem nao queria conversar com voce mesmo, ta?", 2000);
+  }
+}
+
+// Follow-up 1: the echo.
+void EchoName() {
+  WriteLine();
+  for (chat.Counter = 1; chat.Counter <= 3; ++chat.Counter) {
+    WriteName();
+    SayPart("... ", 450);
+  }
+  WriteLine();
+  Say("Isso e nome de xampu ou de remedio?", 2500);
+}
+
+// Follow-up 2: have you talked to a computer before?
+void AskAboutComputers() {
+  WriteText("E ai, ");
+  WriteName();
+  WriteLine(". Voce ja conversou com algum computador antes(S/N)?");
+  chat.LastKey = YesNoQuestion();
+  WriteLine(chat.LastKey == 'S' ? "Voce e doido e?" : "Claro! ");
+  Pause(1500);
+  Say("Computador nao fala!", 1500);
+}
+
+}  // namespace
+
+void OpeningScene() {
+  chat.MenuKeys = KeySet::Range('0', '6');
+  chat.RatingKeys = KeySet::Range('0', '2');
+  chat.LetterKeysAE = KeySet::Range('A', 'E');
+  chat.LetterKeysAL = KeySet::Range('A', 'L');
+  NormalColours();
+  ClearScreen();
+  StartChime();
+
+  WriteLine("Hoje nao estou afim de trabalhar.");
+  WriteLine("Eu sou um computador chato. Hoje eu to afim de conversar.");
+  Pause(2000);
+  WriteLine();
+
+  AskName();
+  if (UpperText(chat.UserName) == "EXIT") {
+    SetTextColour(7);
+    SetBackColour(0);
+    ClearScreen();
+    EndProgram(0);
+  }
+
+  ReseedFromClock();
+  chat.Choice = static_cast<std::int16_t>(RandomBelow(10));
+  RemarkOnName();
+  Pause(2000);
+  ClearScreen();
+
+  ReseedFromClock();
+  chat.Choice = static_cast<std::int16_t>(RandomBelow(3));
+  switch (chat.Choice) {
+    case 0: AskAboutParentsAndMyName(); break;
+    case 1: EchoName(); break;
+    default: AskAboutComputers(); break;
+  }
+
+  WriteLine();
+  WriteText("E ai, ");
+  WriteName();
+  WriteLine(", vamos bater um papo, que hoje e meu dia de folga.");
+  Pause(1000);
+  WriteLine();
+}
+
+}  // namespace chato

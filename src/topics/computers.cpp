@@ -1,0 +1,8 @@
+#include "flow/chat_state.h"
+#include "topics/topics.h"
+
+namespace chato {
+
+void TopicComputers() {}
+
+}  // namespace chato

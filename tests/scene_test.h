@@ -1,0 +1,49 @@
+// The fixture every scene test uses: a fresh virtual platform, a fresh
+// console and a fresh ChatState with the key sets the opening fills.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "flow/chat_state.h"
+#include "virtual_platform.h"
+
+namespace chato::testing {
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AttachConsole(vp);
+    chat = ChatState{};
+    chat.MenuKeys = KeySet::Range('0', '6');
+    chat.RatingKeys = KeySet::Range('0', '2');
+    chat.LetterKeysAE = KeySet::Range('A', 'E');
+    chat.LetterKeysAL = KeySet::Range('A', 'L');
+    NormalColours();
+    ClearScreen();
+  }
+
+  // Runs a procedure that is expected to end the program; returns the code.
+  template <typename F>
+  int ExitCodeOf(F&& f) {
+    try {
+      f();
+    } catch (const ProgramExit& e) {
+      return e.code;
+    }
+    ADD_FAILURE() << "the program did not end; the screen:\n" << ScreenText();
+    return -1;
+  }
+
+  // Tone events that actually change what sounds, between two times.
+  std::vector<ToneEvent> TonesBetween(std::uint64_t from, std::uint64_t to) const {
+    std::vector<ToneEvent> out;
+    for (const ToneEvent& e : vp.tones)
+      if (e.at_ms >= from && e.at_ms < to) out.push_back(e);
+    return out;
+  }
+
+  VirtualPlatform vp;
+};
+
+}  // namespace chato::testing

@@ -1,0 +1,112 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace chato {
+namespace {
+
+void Write(Screen& s, std::string_view text) {
+  for (char c : text) s.Put(static_cast<std::uint8_t>(c));
+}
+
+struct CursorCase {
+  const char* what;
+  int start_column, start_row;
+  std::string text;
+  int column, row;
+};
+
+TEST(Screen, CursorMovesAsTheConsoleWrites) {
+  const CursorCase cases[] = {
+      {"plain text moves right", 1, 1, "abc", 4, 1},
+      {"writing into column 80 wraps at once", 78, 3, "xyz", 1, 4},
+      {"80 characters and a line end leave an empty row", 1, 1, std::string(80, 'a') + "\r\n", 1, 3},
+      {"backspace moves left", 5, 2, "\b", 4, 2},
+      {"backspace stops at column 1", 1, 2, "\b\b", 1, 2},
+      {"line feed keeps the column", 7, 2, "\n", 7, 3},
+      {"carriage return goes to column 1", 7, 2, "\r", 1, 2},
+      {"a line feed on row 25 scrolls and stays on row 25", 3, 25, "\n", 3, 25},
+      {"control codes other than 8, 10, 13 are glyphs", 1, 1, "\x01\x09\x1b", 4, 1},
+  };
+  for (const auto& c : cases) {
+    Screen s;
+    s.MoveCursor(c.start_column, c.start_row);
+    Write(s, c.text);
+    EXPECT_EQ(s.Column(), c.column) << c.what;
+    EXPECT_EQ(s.Row(), c.row) << c.what;
+  }
+}
+
+TEST(Screen, MoveCursorIgnoresPositionsOffTheScreen) {
+  Screen s;
+  s.MoveCursor(10, 5);
+  for (auto [c, r] : {std::pair{0, 5}, {81, 5}, {10, 0}, {10, 26}, {-1, -1}}) s.MoveCursor(c, r);
+  EXPECT_EQ(s.Column(), 10);
+  EXPECT_EQ(s.Row(), 5);
+  s.MoveCursor(80, 25);
+  EXPECT_EQ(s.Column(), 80);
+  EXPECT_EQ(s.Row(), 25);
+}
+
+TEST(Screen, ColourNumbers) {
+  Screen s;
+  s.SetBackColour(1);
+  s.SetTextColour(30);
+  EXPECT_EQ(s.TextColour(), 14);
+  EXPECT_TRUE(s.Blinking());
+  EXPECT_EQ(s.BackColour(), 1);  // untouched by the text colour
+  s.SetBackColour(10);
+  EXPECT_EQ(s.BackColour(), 2);
+  EXPECT_TRUE(s.Blinking());  // untouched by the background
+  s.SetTextColour(15);
+  EXPECT_FALSE(s.Blinking());
+  s.SetTextColour(31);
+  EXPECT_EQ(s.TextColour(), 15);
+}
+
+TEST(Screen, ScrollingFillsTheNewRowWithTheCurrentColours) {
+  Screen s;
+  s.SetTextColour(14);
+  s.SetBackColour(1);
+  s.Clear();
+  s.MoveCursor(1, 2);
+  Write(s, "second");
+  s.MoveCursor(1, 25);
+  Write(s, "last");
+  s.SetTextColour(31);
+  s.SetBackColour(4);
+  Write(s, "\r\n");
+  EXPECT_EQ(s.At(1, 1).ch, 's');  // row 2 moved up
+  EXPECT_EQ(s.At(1, 24).ch, 'l');
+  EXPECT_EQ(s.At(1, 24).bg, 1);
+  for (int c = 1; c <= 80; ++c) {
+    ASSERT_EQ(s.At(c, 25), (Cell{' ', 15, 4, true})) << "column " << c;
+  }
+}
+
+TEST(Screen, ClearUsesCurrentColoursAndHomesTheCursor) {
+  Screen s;
+  s.MoveCursor(40, 12);
+  s.SetTextColour(7);
+  s.SetBackColour(3);
+  s.Clear();
+  EXPECT_EQ(s.Column(), 1);
+  EXPECT_EQ(s.Row(), 1);
+  EXPECT_EQ(s.At(80, 25), (Cell{' ', 7, 3, false}));
+}
+
+TEST(Screen, CharactersTakeTheColoursInForce) {
+  Screen s;
+  s.SetTextColour(12);
+  s.SetBackColour(1);
+  Write(s, "A");
+  s.SetTextColour(14);
+  Write(s, "\xDB");
+  EXPECT_EQ(s.At(1, 1), (Cell{'A', 12, 1, false}));
+  EXPECT_EQ(s.At(2, 1), (Cell{0xDB, 14, 1, false}));
+}
+
+}  // namespace
+}  // namespace chato
