@@ -1,8 +1,80 @@
+// Topic 6: computers that won't work. A yes gets a tantrum; a no gets the
+// whole conversation started over.
+#include "console/console.h"
+#include "console/procedures.h"
 #include "flow/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {
+namespace {
 
-void TopicComputers() {}
+// Fetched afresh at each use, as the word can only be read, never kept.
+bool NoDisk() { return UpperText(ProgramArgument(1)) == "NODISK"; }
+
+void Tantrum() {
+  ToneOn(1500);
+  Pause(1000);
+  ToneOff();
+  SetTextColour(31);
+  SetBackColour(4);
+  WriteLine();
+  // 77 columns wide: columns 78-80 keep whatever colours they had.
+  WriteLine("                                                                             ");
+  WriteLine("                          VOCE ME DEIXOU IRRITADO!                           ");
+  WriteLine("                                                                             ");
+  Pause(3000);
+  WriteLine();
+
+  ToneOn(3000);  // one tone through every pass
+  for (chat.Counter = 1; chat.Counter <= 10; ++chat.Counter) {
+    if (!NoDisk()) QueryDriveSize(1);
+    if (!NoDisk()) QueryDriveSize(2);
+    if (chat.Counter > 1) {
+      SetBackColour(static_cast<std::uint8_t>(chat.Counter));
+      ClearScreen();
+      if (NoDisk()) Pause(200);
+    }
+  }
+  NormalColours();
+  ClearScreen();
+  ToneOff();
+
+  Say("Isso e pra voce ficar esperto!", 1500);
+  Say("Da proxima vez eu me formato!", 2000);
+}
+
+void StartOver() {
+  WriteLine("Bom neste caso vou poder ficar o resto do");
+  Say("dia jogando conversa fora sem me preocupar!", 4000);
+  Say("TIVE UMA IDEIA!", 1500);
+  Say("Vamos comecar tudo de novo!", 2000);
+  WriteLine("Que que voce acha? Aperte qualquer tecla para comecarmos.");
+  AwaitAnyKey();
+  ClearScreen();
+  chat.FootballVisited = false;
+  chat.WomenVisited = false;
+  chat.FoodVisited = false;
+  chat.JokesVisited = false;
+  chat.SexVisited = false;
+  chat.MusicVisited = false;
+  chat.ComputersVisited = false;
+}
+
+}  // namespace
+
+void TopicComputers() {
+  if (chat.ComputersVisited) {
+    Say("Denovo?", 1500);
+    ClearScreen();
+    return;
+  }
+  chat.ComputersVisited = true;
+  WriteLine("Voce tem alguma coisa contra computadores que nao querem trabalhar?");
+  chat.LastKey = YesNoQuestion();
+  if (chat.LastKey == 'S')
+    Tantrum();
+  else
+    StartOver();
+}
 
 }  // namespace chato
