@@ -13,6 +13,7 @@ namespace chato::testing {
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    vp = VirtualPlatform();
     AttachConsole(vp);
     chat = ChatState{};
     chat.MenuKeys = KeySet::Range('0', '6');

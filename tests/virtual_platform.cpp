@@ -123,6 +123,23 @@ std::vector<std::string> NonEmptyTail() {
   return Rows(1, last);
 }
 
+const Screen* ScreenShowing(const VirtualPlatform& vp, std::string_view row_text) {
+  for (auto it = vp.frames.rbegin(); it != vp.frames.rend(); ++it)
+    for (int r = 1; r <= Screen::kRows; ++r)
+      if (Row(*it, r) == row_text) return &*it;
+  return nullptr;
+}
+
+std::vector<std::string> FrameShowing(const VirtualPlatform& vp, std::string_view row_text) {
+  const Screen* s = ScreenShowing(vp, row_text);
+  if (!s) return {};
+  int last = Screen::kRows;
+  while (last > 0 && Row(*s, last).empty()) --last;
+  std::vector<std::string> rows;
+  for (int r = 1; r <= last; ++r) rows.push_back(Row(*s, r));
+  return rows;
+}
+
 TimeOfDay TimeOfDayWhere(const std::function<bool(Generator)>& draws) {
   for (int minute = 0; minute < 60; ++minute)
     for (int second = 0; second < 60; ++second)

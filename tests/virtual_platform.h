@@ -76,7 +76,7 @@ class VirtualPlatform : public Platform {
   std::vector<std::pair<std::string, std::string>> programs_run;
   int presents = 0;
   std::vector<Screen> frames;  // every presented screen, when recording
-  bool record_frames = false;
+  bool record_frames = true;
   std::size_t KeysLeft() const { return keys_.size(); }
 
   // --- Platform ---------------------------------------------------------
@@ -123,6 +123,12 @@ std::string ScreenText();
 std::vector<std::string> Rows(int first, int last);
 // The rows from 1 down to the last row holding text.
 std::vector<std::string> NonEmptyTail();
+
+// The rows, down to the last one with text, of the last presented frame
+// that has a row reading exactly `row_text`; empty when none had it.
+std::vector<std::string> FrameShowing(const VirtualPlatform& vp, std::string_view row_text);
+// The screen of that frame.
+const Screen* ScreenShowing(const VirtualPlatform& vp, std::string_view row_text);
 
 // A time of day whose seed makes the given draws come out. The predicate
 // gets a generator freshly seeded from the candidate time.
