@@ -98,6 +98,13 @@ std::string Row(const Screen& screen, int row) {
   return s;
 }
 
+std::string Cells(const Screen& screen, int column, int row, int count) {
+  std::string s;
+  for (int c = column; c < column + count && c <= Screen::kColumns; ++c)
+    s.push_back(static_cast<char>(screen.At(c, row).ch));
+  return s;
+}
+
 std::string Row(int row) { return Row(ConsoleScreen(), row); }
 
 std::string ScreenText(const Screen& screen) {
@@ -123,15 +130,24 @@ std::vector<std::string> NonEmptyTail() {
   return Rows(1, last);
 }
 
-const Screen* ScreenShowing(const VirtualPlatform& vp, std::string_view row_text) {
-  for (auto it = vp.frames.rbegin(); it != vp.frames.rend(); ++it)
+const Screen* ScreenShowing(const VirtualPlatform& vp, std::string_view row_text, Which which) {
+  auto shows = [&](const Screen& f) {
     for (int r = 1; r <= Screen::kRows; ++r)
-      if (Row(*it, r) == row_text) return &*it;
+      if (Row(f, r) == row_text) return true;
+    return false;
+  };
+  if (which == Which::kFirst) {
+    for (const Screen& f : vp.frames)
+      if (shows(f)) return &f;
+  } else {
+    for (auto it = vp.frames.rbegin(); it != vp.frames.rend(); ++it)
+      if (shows(*it)) return &*it;
+  }
   return nullptr;
 }
 
-std::vector<std::string> FrameShowing(const VirtualPlatform& vp, std::string_view row_text) {
-  const Screen* s = ScreenShowing(vp, row_text);
+std::vector<std::string> FrameShowing(const VirtualPlatform& vp, std::string_view row_text, Which which) {
+  const Screen* s = ScreenShowing(vp, row_text, which);
   if (!s) return {};
   int last = Screen::kRows;
   while (last > 0 && Row(*s, last).empty()) --last;

@@ -116,6 +116,8 @@ class VirtualPlatform : public Platform {
 // Row text (1-based), trailing blanks dropped.
 std::string Row(const Screen& screen, int row);
 std::string Row(int row);
+// `count` cells from (column, row) as text, blanks kept.
+std::string Cells(const Screen& screen, int column, int row, int count);
 // The whole screen as text, one line per row, for failure messages.
 std::string ScreenText(const Screen& screen);
 std::string ScreenText();
@@ -126,9 +128,11 @@ std::vector<std::string> NonEmptyTail();
 
 // The rows, down to the last one with text, of the last presented frame
 // that has a row reading exactly `row_text`; empty when none had it.
-std::vector<std::string> FrameShowing(const VirtualPlatform& vp, std::string_view row_text);
+enum class Which { kLast, kFirst };
+std::vector<std::string> FrameShowing(const VirtualPlatform& vp, std::string_view row_text,
+                                      Which which = Which::kLast);
 // The screen of that frame.
-const Screen* ScreenShowing(const VirtualPlatform& vp, std::string_view row_text);
+const Screen* ScreenShowing(const VirtualPlatform& vp, std::string_view row_text, Which which = Which::kLast);
 
 // A time of day whose seed makes the given draws come out. The predicate
 // gets a generator freshly seeded from the candidate time.
