@@ -1,0 +1,119 @@
+// The real platform's pure parts: the key decoder, the code page, the
+// host's process and name services.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <string>
+
+#include "console/cp850.h"
+#include "console/host_services.h"
+#include "console/terminal/key_decoder.h"
+
+namespace chato {
+namespace {
+
+std::string Decode(std::string_view bytes, bool timeout = true, bool* brk = nullptr) {
+  KeyDecoder d;
+  std::deque<std::uint8_t> keys;
+  const bool b = d.Feed(bytes, keys);
+  if (brk) *brk = b;
+  if (timeout) d.Timeout(keys);
+  return std::string(keys.begin(), keys.end());
+}
+
+TEST(KeyDecoder, TerminalBytesToPcKeys) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc", "abc"},
+      {"\r", "\r"},
+      {"\x7f", "\b"},
+      {"\b", "\b"},
+      {"\t", "\t"},
+      {"\x01\x04\x06\x13", "\x01\x04\x06\x13"},  // the editor's control keys pass through
+      {"\x1b", "\x1b"},                           // a lone Esc, after the delay
+      {"\x1b\x1b", std::string("\x1b\x1b")},
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", std::string("\0H\0P\0M\0K", 8)},
+      {"\x1bOA\x1bOD", std::string("\0H\0K", 4)},
+      {"\x1b[1;5C", std::string("\0M", 2)},  // Ctrl+Right is still right
+      {"\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~", std::string("\0G\0O\0R\0S\0I\0Q", 12)},
+      {"\x1bOP\x1b[15~\x1b[21~", std::string("\0;\0?\0D", 6)},
+      {"\x1b[[A", std::string("\0;", 2)},  // the Linux console's F1
+      {"\x1bx", std::string("\0-", 2)},    // Alt+X
+      {"\x1b[I\x1b[O", ""},                // focus reports are not keys
+      {"\xc3\xa1\xc3\xa7\xc3\xa3", "\xa0\x87\xc6"},  // UTF-8 to code page 850
+      {"\xe2\x82\xac", ""},                          // the euro sign: not in the code page, no key
+      {"\xc3", ""},                                  // cut short: dropped
+      {"\x80z", "z"},                                // a stray continuation byte
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(Decode(in), want) << testing::PrintToString(in);
+}
+
+TEST(KeyDecoder, CtrlCIsABreakNotAKey) {
+  bool brk = false;
+  EXPECT_EQ(Decode("a\x03" "b", true, &brk), "ab");
+  EXPECT_TRUE(brk);
+}
+
+TEST(KeyDecoder, AnEscapeSequenceSplitAcrossReads) {
+  KeyDecoder d;
+  std::deque<std::uint8_t> keys;
+  d.Feed("\x1b", keys);
+  EXPECT_TRUE(d.Pending());
+  d.Feed("[", keys);
+  d.Feed("C", keys);
+  EXPECT_FALSE(d.Pending());
+  EXPECT_EQ(std::string(keys.begin(), keys.end()), std::string("\0M", 2));
+}
+
+TEST(Cp850, EveryCodeHasAPrintableGlyphAndComesBack) {
+  for (int code = 0; code < 256; ++code) {
+    const char32_t glyph = Cp850Glyph(static_cast<std::uint8_t>(code));
+    EXPECT_TRUE(glyph >= 0x20 && (glyph < 0x7F || glyph >= 0xA0)) << code;  // never a control
+    if (code >= 0x20 && code != 0x7F && code != 0xF0)
+      EXPECT_EQ(Cp850FromUnicode(glyph), static_cast<std::uint8_t>(code)) << code;
+  }
+  EXPECT_EQ(Cp850Glyph(219), U'\u2588');  // the full block
+  EXPECT_EQ(Cp850Glyph(0xA0), U'\u00E1');
+  EXPECT_EQ(Cp850Glyph(0xA2), U'\u00F3');
+  EXPECT_EQ(Cp850Glyph(1), U'\u263A');
+  EXPECT_EQ(Cp850Glyph(27), U'\u2190');
+}
+
+TEST(Cp850, Utf8ToCodePage) {
+  EXPECT_EQ(Utf8ToCp850("Diret\xc3\xb3rio\n"), "Diret\xa2rio\r\n");
+  EXPECT_EQ(Utf8ToCp850("\xff\xfe" "a"), "??a");
+  EXPECT_EQ(NameToCp850("a\x1b[31m\nb\a"), "a\x1b[31m?b?");  // ESC stays a glyph, line ends do not move
+}
+
+TEST(HostServices, RunsTheProgramDirectlyAndCapturesItsOutput) {
+  const std::string out = HostRunProgram("/bin/echo", "/C VOL");
+  EXPECT_EQ(out, "/C VOL\r\n");  // the words as arguments, no shell in between
+  EXPECT_EQ(HostRunProgram("/nonexistent/command.com", "/C VOL"), "");
+  EXPECT_EQ(HostRunProgram("", "/C VOL"), "");
+}
+
+TEST(HostServices, AProgramThatNeverEndsIsStopped) {
+  char path[] = "/tmp/chato-never-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string script = "#!/bin/sh\necho antes\nexec sleep 60\n";
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  chmod(path, 0700);
+  // Returning at all is the point: the sleep would hold the pipe for a minute.
+  const std::string out = HostRunProgram(path, "/C VOL", std::chrono::milliseconds(300));
+  unlink(path);
+  EXPECT_EQ(out, "antes\r\n");
+}
+
+TEST(HostServices, CurrentDirectoryIsCutTo67) {
+  const Text<67> here = HostCurrentDirectory();
+  EXPECT_FALSE(here.empty());
+  EXPECT_EQ(here[0], '/');
+}
+
+}  // namespace
+}  // namespace chato

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "flow/flow.h"
+#include "scene_test.h"
+
+namespace chato::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Whole conversations on a frozen clock: every re-seed gives the same seed,
+// chosen so the opening echoes the name, the football fan is mocked and
+// the women topic is a grumble; the other branches need no particular keys.
+class WholeRunTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    tod_ = TimeOfDayWhere([](Generator g) {
+      Generator opening = g;
+      if (opening.Below(3) != 1) return false;  // the echo
+      Generator football = g;
+      if (football.Below(2) != 1) return false;  // the mocked supporter
+      return football.Below(3) == 2 && football.Below(5) == 4;  // then women: the grumble
+    });
+    vp.SetTimeOfDay(tod_);
+    vp.arguments = {"nodisk"};
+    vp.Line("Zeca");
+  }
+  int PianoNotes() const { return Generator{SeedFromTimeOfDay(tod_)}.Below(35) + 10; }
+
+  void Football() { vp.Type("0"), vp.Line("flu"), vp.Type("k"); }
+  void Women() { vp.Type("1"); }
+  void Food() { vp.Type("2"); }
+  void Music() {
+    vp.Type("3\rt1");
+    vp.Type(std::string(static_cast<std::size_t>(PianoNotes()), 'a'));
+    vp.Type("0");
+  }
+  void Jokes() { vp.Type("4"), vp.Line("um pato"); }
+  void Sex() { vp.Type("5"), vp.TypeAfter(700, "x"); }
+  void Computers(char answer) {
+    vp.Type("6");
+    vp.Type(std::string(1, answer));
+    if (answer == 'n') vp.Type("k");
+  }
+  int Run() {
+    const int code = ExitCodeOf([] { MainProgram(); });
+    EXPECT_EQ(vp.KeysLeft(), 0u) << ScreenText();
+    EXPECT_EQ(NonEmptyTail(), Lines{});
+    EXPECT_EQ(ConsoleScreen().At(1, 1), (Cell{' ', 7, 0, false}));
+    EXPECT_EQ(ConsoleScreen().TextColour(), 7);
+    EXPECT_EQ(ConsoleScreen().BackColour(), 0);
+    return code;
+  }
+  TimeOfDay tod_;
+};
+
+TEST_F(WholeRunTest, ARestartThenTheTourThenThePraiseQuiz) {
+  Computers('n');  // the restart: every topic again
+  Football();
+  Women();
+  Food();
+  Music();
+  Jokes();
+  Sex();
+  Computers('n');  // again: the loop goes on until topic 6 is answered yes
+  Football();
+  Women();
+  Music();
+  Jokes();
+  Sex();
+  Computers('s');
+  vp.Type("s");    // enjoying the chat
+  vp.Type("aa");   // the two quizzes
+  vp.Type("x");    // the farewell
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(FrameShowing(vp, "Pronto. Pode mexer agora, mane! Aperte alguma tecla.").empty());
+  EXPECT_FALSE(FrameShowing(vp, "Muito obrigado. Fico lisonjeado.").empty());
+  EXPECT_EQ(vp.tones.back().hz, 0);
+}
+
+TEST_F(WholeRunTest, TheFakeShellClosings) {
+  struct Case {
+    const char* what;
+    std::function<void(VirtualPlatform&)> keys;
+    const char* last_words;
+  };
+  const Case cases[] = {
+      {"no to the prompt", [](VirtualPlatform& v) { v.Type("n"); }, "Voce me deixou magoado."},
+      {"NAO in the penance",
+       [](VirtualPlatform& v) {
+         v.Type("sk");
+         for (int i = 0; i < 7; ++i) v.Line("sair");
+         v.Line("nao");
+       },
+       "Se voce quiser sair desse papo digite 10 vezes:"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Football();
+    Women();
+    Music();
+    Jokes();
+    Sex();
+    Computers('s');
+    vp.Type("xn");  // not enjoying it: the fake shell
+    c.keys(vp);
+    vp.Type("x");
+    // Seven invalid commands may be more than the prompt wants: the rest
+    // become wrong entries of the penance, and NAO still ends it.
+    EXPECT_EQ(Run(), 0) << c.what;
+    EXPECT_FALSE(FrameShowing(vp, c.last_words).empty()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace chato::testing
