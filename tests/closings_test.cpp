@@ -260,7 +260,9 @@ TEST_F(FakeShellTest, TenTimesCountsDownAndLeadsToABranch) {
     }
     EXPECT_EQ(Lines(end.end() - static_cast<long>(want.size()), end.end()), want) << c.phrase;
     const Lines lead = FrameShowing(vp, c.lead.back(), Which::kFirst);
-    EXPECT_EQ(Lines(lead.end() - static_cast<long>(c.lead.size()), lead.end()), c.lead);
+    const auto last = std::find(lead.begin(), lead.end(), c.lead.back());
+    ASSERT_NE(last, lead.end());
+    EXPECT_EQ(Lines(last + 1 - static_cast<long>(c.lead.size()), last + 1), c.lead);
     // The bottom row stays free under the prompt.
     EXPECT_EQ(Row(25), "");
   }

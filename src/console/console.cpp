@@ -106,6 +106,14 @@ char ReadKey() {
   return static_cast<char>(key);
 }
 
+// The screen is not handed over here: a flush takes no time, and a key the
+// user types on seeing a question must reach the wait that follows, not
+// this flush.
+void FlushKeys() {
+  CheckBreak();
+  while (P().KeyWaiting()) P().ReadKey();
+}
+
 LongText ReadLine(std::uint8_t capacity) {
   Text<kEditorLimit> line;
   auto type = [&line](std::uint8_t ch) {

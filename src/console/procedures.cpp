@@ -57,10 +57,6 @@ LongText UpperText(std::string_view text) {
   return result;
 }
 
-void FlushKeys() {
-  while (KeyWaiting()) ReadKey();
-}
-
 char KeyQuestion(const KeySet& keys) {
   FlushKeys();
   char key;

@@ -1,0 +1,189 @@
+// chato in a real pseudo-terminal: what the user's terminal shows and how
+// it is left afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pty_session.h"
+
+namespace chato::testing {
+namespace {
+
+const std::string kChato = CHATO_BINARY;
+
+// Answers the opening's follow-up questions, whichever comes, until the menu.
+void ToTheMenu(PtySession& s, std::string_view name = "Zeca") {
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  s.Send(name);
+  s.Send("\r");
+  const bool menu = s.WaitFor(
+      [&] {
+        if (s.Contains("[0,1,2,3,4,5,6]?")) return true;
+        s.Send("s");
+        return false;
+      },
+      std::chrono::seconds(30));
+  ASSERT_TRUE(menu) << s.ScreenText();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs chato inside a shell that records the terminal modes before and after.
+struct Wrapped {
+  std::string dir;
+  std::unique_ptr<PtySession> session;
+  explicit Wrapped(const std::string& options) {
+    char tmpl[] = "/tmp/chato-e2e-XXXXXX";
+    dir = mkdtemp(tmpl);
+    const std::string script = "stty -g > " + dir + "/before; " + kChato + " " + options + "; echo $? > " + dir +
+                               "/code; stty -g > " + dir + "/after";
+    session = std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script});
+  }
+  ~Wrapped() {
+    session.reset();
+    (void)!system(("rm -rf " + dir).c_str());
+  }
+  pid_t ChatoPid() const {
+    std::string children = ReadFile("/proc/" + std::to_string(session->Pid()) + "/task/" +
+                                    std::to_string(session->Pid()) + "/children");
+    return static_cast<pid_t>(std::atoi(children.c_str()));
+  }
+};
+
+TEST(EndToEnd, OpeningInYellowOnBlueAndTheMenu) {
+  PtySession s({kChato, "--mute"});
+  ASSERT_TRUE(s.WaitForText("Hoje nao estou afim de trabalhar.")) << s.ScreenText();
+  const TermCell h = s.CellAt(0, 0);
+  EXPECT_EQ(h.ch, U'H');
+  EXPECT_EQ(h.fg, 11);  // PC yellow is bright ANSI yellow
+  EXPECT_EQ(h.bg, 4);   // PC blue is ANSI blue
+  EXPECT_EQ(s.CellAt(24, 79).bg, 4);
+  ToTheMenu(s, "Jos\xc3\xa9");  // typed as UTF-8
+  int sexo_row = -1;
+  for (int r = 0; r < 25; ++r)
+    if (s.RowText(r) == "5 - Sexo") sexo_row = r;
+  ASSERT_GE(sexo_row, 0) << s.ScreenText();
+  EXPECT_EQ(s.CellAt(sexo_row, 4).fg, 9);  // PC light red is bright ANSI red
+  EXPECT_EQ(s.CellAt(sexo_row, 0).fg, 11);
+  EXPECT_TRUE(s.Contains("E ai, Jos\xc3\xa9, vamos bater um papo")) << s.ScreenText();
+}
+
+TEST(EndToEnd, ArrowsComeAsTwoCodes) {
+  // In the line editor an arrow's second code is typed like a letter: up is H.
+  PtySession s({kChato, "--mute"});
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->"));
+  s.Send("Ze\x1b[A\x1b[D\r");
+  ASSERT_TRUE(s.WaitForText("ZeHK")) << s.ScreenText();
+}
+
+TEST(EndToEnd, TheAlarmBlinksInNativeMode) {
+  PtySession s({kChato, "--mute", "--blink=native"});
+  ToTheMenu(s);
+  s.Send("5");
+  ASSERT_TRUE(s.WaitForText("TARADO!!!")) << s.ScreenText();
+  const TermCell t = s.CellAt(11, 34);
+  EXPECT_EQ(t.ch, U'T');
+  EXPECT_TRUE(t.blink);
+  EXPECT_EQ(t.bg, 1);  // PC red is ANSI red
+  s.Send("x");
+  ASSERT_TRUE(s.WaitForText("Escolha outro assunto, seu pervertido:")) << s.ScreenText();
+}
+
+TEST(EndToEnd, SoftBlinkRedrawsTheBlinkingCells) {
+  PtySession s({kChato, "--mute"});
+  ToTheMenu(s);
+  s.Send("5");
+  ASSERT_TRUE(s.WaitForText("TARADO!!!")) << s.ScreenText();
+  EXPECT_FALSE(s.CellAt(11, 34).blink);  // no blink attribute: drawn on and off instead
+  EXPECT_TRUE(s.WaitFor([&] { return !s.Contains("TARADO"); }, std::chrono::seconds(3))) << "never blinked off";
+  EXPECT_TRUE(s.WaitForText("TARADO!!!", std::chrono::seconds(3))) << "never blinked on again";
+  s.Send("x");
+}
+
+TEST(EndToEnd, CtrlCEndsWith255AndRestoresTheTerminal) {
+  Wrapped w("--mute");
+  ASSERT_TRUE(w.session->WaitForText("Me diga qual e o seu nome")) << w.session->ScreenText();
+  w.session->Send("Ze\x03");
+  EXPECT_EQ(w.session->Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), "255\n");
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+  EXPECT_FALSE(ReadFile(w.dir + "/after").empty());
+}
+
+TEST(EndToEnd, SigtermRestoresTheTerminalToo) {
+  Wrapped w("--mute");
+  ASSERT_TRUE(w.session->WaitForText("Hoje nao estou afim de trabalhar.")) << w.session->ScreenText();
+  const pid_t chato = w.ChatoPid();
+  ASSERT_GT(chato, 0);
+  kill(chato, SIGTERM);
+  EXPECT_EQ(w.session->Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), "143\n");
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+}
+
+TEST(EndToEnd, ExitEndsWithZero) {
+  Wrapped w("--mute");
+  ASSERT_TRUE(w.session->WaitForText("Me diga qual e o seu nome")) << w.session->ScreenText();
+  w.session->Send(" exit \r");
+  EXPECT_EQ(w.session->Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), "0\n");
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+}
+
+TEST(EndToEnd, A24RowTerminalFollowsTheCursor) {
+  PtySession s({kChato, "--mute"}, 24, 80);
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  EXPECT_EQ(s.RowText(0), "Hoje nao estou afim de trabalhar.");
+  ToTheMenu(s);
+  EXPECT_TRUE(s.Contains("[0,1,2,3,4,5,6]?"));
+}
+
+TEST(EndToEnd, ATooSmallWindowAsksToBeEnlargedAndComesBack) {
+  PtySession s({kChato, "--mute"});
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->"));
+  s.Resize(20, 60);
+  ASSERT_TRUE(s.WaitForText("Aumente a janela para 80x25")) << s.ScreenText();
+  s.Resize(30, 100);
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  EXPECT_EQ(s.RowText(0), "Hoje nao estou afim de trabalhar.");
+  EXPECT_EQ(s.CellAt(0, 0).bg, 4);
+  EXPECT_NE(s.CellAt(0, 85).bg, 4);  // outside the 80x25 screen: nothing
+  EXPECT_EQ(s.CellAt(0, 85).ch, U' ');
+}
+
+TEST(EndToEnd, WithoutATerminalItRefusesClearly) {
+  const std::string cmd = kChato + " --mute < /dev/null > /dev/null 2>&1; echo $?";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char out[16] = {};
+  (void)!fgets(out, sizeof out, p);
+  pclose(p);
+  EXPECT_STREQ(out, "2\n");
+}
+
+TEST(EndToEnd, HelpVersionAndUnknownOptions) {
+  auto run = [](const std::string& args) {
+    std::string out;
+    FILE* p = popen((kChato + " " + args + " 2>&1; echo \"rc=$?\"").c_str(), "r");
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+  };
+  EXPECT_NE(run("--help").find("Uso: chato"), std::string::npos);
+  EXPECT_NE(run("--help").find("rc=0"), std::string::npos);
+  EXPECT_NE(run("--version").find("chato "), std::string::npos);
+  EXPECT_NE(run("--bogus").find("rc=2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace chato::testing

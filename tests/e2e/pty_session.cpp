@@ -1,0 +1,138 @@
+#include "pty_session.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cp850.h"
+
+namespace chato::testing {
+
+PtySession::PtySession(std::vector<std::string> argv, int rows, int columns, std::vector<std::string> environment)
+    : rows_(rows), columns_(columns) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+  // Answers to the program's queries go back through the pty.
+  vterm_output_set_callback(
+      vt_, [](const char* s, size_t len, void* user) { (void)!write(*static_cast<int*>(user), s, len); },
+      &master_);
+
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const std::string& kv : environment) putenv(strdup(kv.c_str()));
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && status_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  vterm_free(vt_);
+}
+
+void PtySession::Send(std::string_view bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+
+void PtySession::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void PtySession::Pump(std::chrono::milliseconds wait) {
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return;
+  char buffer[65536];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n > 0) {
+    bytes_read_ += static_cast<std::size_t>(n);
+    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  }
+}
+
+bool PtySession::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Pump(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+bool PtySession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitFor([&] { return Contains(text); }, timeout);
+}
+
+int PtySession::Wait(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (status_ < 0 && std::chrono::steady_clock::now() < deadline) {
+    Pump(std::chrono::milliseconds(20));
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_)
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // Whatever it wrote last.
+  for (int i = 0; i < 5; ++i) Pump(std::chrono::milliseconds(10));
+  return status_;
+}
+
+TermCell PtySession::CellAt(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+  TermCell t;
+  t.ch = cell.chars[0] ? static_cast<char32_t>(cell.chars[0]) : U' ';
+  t.fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg) ? -1 : cell.fg.indexed.idx;
+  t.bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) || !VTERM_COLOR_IS_INDEXED(&cell.bg) ? -1 : cell.bg.indexed.idx;
+  t.blink = cell.attrs.blink;
+  t.bold = cell.attrs.bold;
+  return t;
+}
+
+std::string PtySession::RowText(int row) const {
+  std::string s;
+  for (int c = 0; c < columns_; ++c) AppendUtf8(s, CellAt(row, c).ch);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::string PtySession::ScreenText() const {
+  std::string s;
+  for (int r = 0; r < rows_; ++r) s += RowText(r) + "\n";
+  return s;
+}
+
+bool PtySession::Contains(std::string_view text) const {
+  for (int r = 0; r < rows_; ++r)
+    if (RowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace chato::testing

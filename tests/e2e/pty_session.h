@@ -1,0 +1,62 @@
+// chato on a real pseudo-terminal, with libvterm as the terminal: what a
+// user's terminal would show, cell by cell.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace chato::testing {
+
+struct TermCell {
+  char32_t ch = ' ';
+  int fg = -1;  // palette index, -1 for the default colour
+  int bg = -1;
+  bool blink = false;
+  bool bold = false;
+};
+
+class PtySession {
+ public:
+  // Starts `argv` (argv[0] a path) on a new pty of rows x columns.
+  PtySession(std::vector<std::string> argv, int rows = 25, int columns = 80,
+             std::vector<std::string> environment = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void Send(std::string_view bytes);
+  void Resize(int rows, int columns);
+  // Reads the program's output for up to `timeout` until the predicate holds.
+  bool WaitFor(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  // Waits for the program to end; its exit status (exit code, or 128+signal).
+  int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  pid_t Pid() const { return pid_; }
+
+  std::string RowText(int row) const;  // 0-based, UTF-8, trailing blanks dropped
+  std::string ScreenText() const;
+  bool Contains(std::string_view text) const;
+  TermCell CellAt(int row, int column) const;
+  std::size_t BytesRead() const { return bytes_read_; }
+
+ private:
+  void Pump(std::chrono::milliseconds wait);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = -1;
+  int rows_, columns_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::size_t bytes_read_ = 0;
+};
+
+}  // namespace chato::testing
