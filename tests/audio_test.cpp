@@ -1,0 +1,152 @@
+// The speaker engine rendered offline, and once through SDL's disk driver.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "console/audio/speaker.h"
+#include "console/audio/synth.h"
+
+namespace chato {
+namespace {
+
+struct Offline {
+  EventRing ring;
+  SquareSynth synth;
+  std::vector<ToneEvent> applied;
+  std::vector<float> out;
+  Offline() { synth.applied = &applied; }
+  void Post(std::uint64_t frame, std::uint16_t hz) { ASSERT_TRUE(ring.Push({frame, hz})); }
+  // Renders in uneven chunks, as a callback would.
+  void Render(std::size_t frames, int chunk = 256) {
+    while (frames > 0) {
+      const int n = static_cast<int>(std::min<std::size_t>(frames, static_cast<std::size_t>(chunk)));
+      const std::size_t at = out.size();
+      out.resize(at + static_cast<std::size_t>(n));
+      synth.Render(out.data() + at, n, at, ring);
+      frames -= static_cast<std::size_t>(n);
+      chunk = chunk == 256 ? 173 : 256;
+    }
+  }
+};
+
+// A rising edge of the wave itself, not the band-limited ringing around it.
+bool RisingEdge(const std::vector<float>& s, std::size_t i) { return s[i - 1] < -0.05f && s[i] >= 0; }
+
+// Mean frequency between two frames, from the rising zero crossings.
+double FrequencyBetween(const std::vector<float>& s, std::size_t from, std::size_t to) {
+  std::vector<double> crossings;
+  for (std::size_t i = from + 1; i < to; ++i)
+    if (RisingEdge(s, i)) crossings.push_back(static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]));
+  if (crossings.size() < 2) return 0;
+  return (static_cast<double>(crossings.size()) - 1) * kSampleRate / (crossings.back() - crossings.front());
+}
+
+TEST(SquareSynth, TheWarbleChangesToneAtTheExactFrames) {
+  Offline o;
+  std::vector<ToneEvent> script;
+  std::uint64_t frame = 1000;
+  for (int k = 1; k <= 10; ++k)
+    for (int hz : {110 - 10 * k, 310 - 10 * k, 210 - 10 * k}) {
+      if (hz > 18) script.push_back({frame, static_cast<std::uint16_t>(hz)});
+      frame += 45 * kFramesPerMs;
+    }
+  script.push_back({frame, 0});
+  for (const ToneEvent& e : script) o.Post(e.frame, e.hz);
+  o.Render(frame + 2000);
+  ASSERT_EQ(o.applied.size(), script.size());
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    EXPECT_EQ(o.applied[i].frame, script[i].frame) << i;
+    EXPECT_EQ(o.applied[i].hz, script[i].hz) << i;
+  }
+  // And each tone sounds at its pitch: 300 Hz in the second slot.
+  const double hz = FrequencyBetween(o.out, 1000 + 2160 + 300, 1000 + 2 * 2160);
+  EXPECT_NEAR(hz, 300, 3);
+}
+
+TEST(SquareSynth, EverySirenStepIsHeard) {
+  Offline o;
+  std::uint64_t frame = 500;
+  int steps = 0;
+  for (int hz = 400; hz <= 2100; hz += 10, ++steps, frame += kFramesPerMs) o.Post(frame, static_cast<std::uint16_t>(hz));
+  o.Post(frame, 0);
+  o.Render(frame + 100);
+  ASSERT_EQ(steps, 171);
+  ASSERT_EQ(o.applied.size(), 172u);
+  for (std::size_t i = 1; i < 171; ++i) EXPECT_EQ(o.applied[i].frame - o.applied[i - 1].frame, 48u);
+}
+
+TEST(SquareSynth, AboveHearingIsExactSilence) {
+  Offline o;
+  o.Post(100, 65526);
+  o.Post(148, 0);
+  o.Post(200, 20001);
+  o.Render(4000);
+  for (float s : o.out) ASSERT_EQ(s, 0.0f);
+}
+
+TEST(SquareSynth, PhaseRunsOnAcrossAChange) {
+  // A change of pitch in mid-cycle makes no jump of its own.
+  Offline o;
+  o.Post(0, 1000);
+  o.Post(1000 + 7, 1500);
+  o.Render(3000);
+  float largest = 0;
+  for (std::size_t i = 1100 - 60; i < 1100 + 60; ++i) largest = std::max(largest, std::abs(o.out[i]));
+  EXPECT_LT(largest, SquareSynth::kLevel * 1.2f);
+  EXPECT_NEAR(FrequencyBetween(o.out, 200, 1000), 1000, 10);
+  EXPECT_NEAR(FrequencyBetween(o.out, 1200, 3000), 1500, 15);
+}
+
+TEST(SquareSynth, SilenceAfterToneOff) {
+  Offline o;
+  o.Post(0, 440);
+  o.Post(4800, 0);
+  o.Render(4800 * 12);
+  float tail = 0;
+  for (std::size_t i = o.out.size() - 4800; i < o.out.size(); ++i) tail = std::max(tail, std::abs(o.out[i]));
+  EXPECT_LT(tail, 1e-3f);  // the DC blocker's tail has died away
+}
+
+TEST(Speaker, ThroughTheDiskDriver) {
+  char path[] = "/tmp/chato-audio-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path, 1);
+  {
+    std::unique_ptr<Speaker> speaker = OpenSoundCard();
+    if (!speaker) GTEST_SKIP() << "SDL has no disk audio driver here";
+    speaker->ToneOn(1000);
+    std::this_thread::sleep_until(speaker->Advance(100));
+    speaker->ToneOff();
+    std::this_thread::sleep_until(speaker->Advance(50));
+    speaker->Stop();
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  std::ifstream in(path, std::ios::binary);
+  std::vector<float> samples;
+  float s;
+  while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
+  unlink(path);
+  ASSERT_GT(samples.size(), 4800u);
+  // A 1000 Hz tone of at least the 100 ms asked for (the disk driver runs
+  // faster than real time, so the cursor may have had to jump ahead).
+  std::size_t first = 0;
+  while (first < samples.size() && samples[first] == 0) ++first;
+  ASSERT_LT(first, samples.size());
+  EXPECT_NEAR(FrequencyBetween(samples, first, samples.size()), 1000, 5);
+  std::size_t crossings = 0;
+  for (std::size_t i = first + 1; i < samples.size(); ++i) crossings += RisingEdge(samples, i);
+  EXPECT_GE(crossings, 99u);
+  float peak = 0;
+  for (float v : samples) peak = std::max(peak, std::abs(v));
+  EXPECT_NEAR(peak, SquareSynth::kLevel, 0.1);
+}
+
+}  // namespace
+}  // namespace chato
