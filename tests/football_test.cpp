@@ -22,7 +22,9 @@ class FootballTest : public SceneTest {
     EXPECT_EQ(NonEmptyTail(), Lines{});  // every path ends on a cleared screen
     EXPECT_EQ(ConsoleScreen().TextColour(), 14);
     EXPECT_EQ(ConsoleScreen().BackColour(), 1);
-    if (!vp.tones.empty()) EXPECT_EQ(vp.tones.back().hz, 0) << "the tone is left on";
+    if (!vp.tones.empty()) {
+      EXPECT_EQ(vp.tones.back().hz, 0) << "the tone is left on";
+    }
   }
   void ClosingKeys() { vp.Type("x"); }  // "O que que voce acha?"
   const Lines kClosing{"", "", "Nao quero mais falar sobre futebol.", "O que que voce acha?",
@@ -81,7 +83,9 @@ TEST_F(FootballTest, TheCelebrationBanner) {
       ASSERT_EQ(cell.bg, 2) << "banner row " << b + 1 << " column " << c;
       ASSERT_EQ(cell.fg, 15);
       const bool block = std::find(blocks[b].begin(), blocks[b].end(), c) != blocks[b].end();
-      if (b != 1) ASSERT_EQ(cell.ch, block ? 0xDB : ' ') << "banner row " << b + 1 << " column " << c;
+      if (b != 1) {
+        ASSERT_EQ(cell.ch, block ? 0xDB : ' ') << "banner row " << b + 1 << " column " << c;
+      }
     }
   }
   // Seven line ends in yellow on blue below it.
@@ -159,7 +163,7 @@ TEST_F(RivalTest, OutrageChantsFanfareAndTheReasons) {
             (Lines{"Botafogo de Futebol e Regatas", "O QUE???",
                    "Como ousa nao torcer para o FLUMINENSE, o MELHOR time do mundo ????", "O CAMPEAO CARIOCA !!!",
                    "O FUTURO BICAMPEAO BRASILEIRO ?!??", "A QUINTA TORCIDA DO BRASIL !?!",
-                   "O OCTABIDECACAMPEAO CARIOCA ??!", "A TORCIDA QUE MAIS CRESCEU NOS ULTIMOS DEZ ANOS !??",
+                   "O OCTABIDECACAMPEAO CARIOCA ?" "?!", "A TORCIDA QUE MAIS CRESCEU NOS ULTIMOS DEZ ANOS !??",
                    "O TIME MAIS BATALHADOR ?!!", "O TIME COM MAIOR NUMERO DE TITULOS CARIOCAS !!!",
                    "O TIME MAIS FOFINHO E MAIS CHEIROSO ???",
                    "Torcer para esse time ai e pior do que pegar virus de disquete!"}));

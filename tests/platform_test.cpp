@@ -72,8 +72,9 @@ TEST(Cp850, EveryCodeHasAPrintableGlyphAndComesBack) {
   for (int code = 0; code < 256; ++code) {
     const char32_t glyph = Cp850Glyph(static_cast<std::uint8_t>(code));
     EXPECT_TRUE(glyph >= 0x20 && (glyph < 0x7F || glyph >= 0xA0)) << code;  // never a control
-    if (code >= 0x20 && code != 0x7F && code != 0xF0)
+    if (code >= 0x20 && code != 0x7F && code != 0xF0) {
       EXPECT_EQ(Cp850FromUnicode(glyph), static_cast<std::uint8_t>(code)) << code;
+    }
   }
   EXPECT_EQ(Cp850Glyph(219), U'\u2588');  // the full block
   EXPECT_EQ(Cp850Glyph(0xA0), U'\u00E1');

@@ -110,9 +110,17 @@ std::string Row(int row) { return Row(ConsoleScreen(), row); }
 std::string ScreenText(const Screen& screen) {
   std::string s;
   for (int r = 1; r <= Screen::kRows; ++r) {
-    s += (r < 10 ? " " : "") + std::to_string(r) + "|" + Row(screen, r) + "\n";
+    if (r < 10) s += ' ';
+    s += std::to_string(r);
+    s += '|';
+    s += Row(screen, r);
+    s += '\n';
   }
-  s += "cursor at column " + std::to_string(screen.Column()) + ", row " + std::to_string(screen.Row()) + "\n";
+  s += "cursor at column ";
+  s += std::to_string(screen.Column());
+  s += ", row ";
+  s += std::to_string(screen.Row());
+  s += '\n';
   return s;
 }
 

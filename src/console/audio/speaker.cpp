@@ -30,6 +30,9 @@ int BufferFrames() {
 // tone change is an event at the cursor's frame.
 class SdlSpeaker final : public Speaker {
  public:
+  explicit SdlSpeaker(SpeakerProbe* probe) : probe_(probe) {
+    if (probe_) synth_.applied = probe_->applied;
+  }
   bool Open();
   ~SdlSpeaker() override { Stop(); }
 
@@ -48,7 +51,13 @@ class SdlSpeaker final : public Speaker {
   std::uint64_t Cursor();
   void Post(const ToneEvent& e);
 
+  // The card's real rate as measured, so deadlines follow its clock even
+  // where it drifts from the nominal 48 kHz.
+  double FramesPerSecond() const;
+
+  SpeakerProbe* probe_;
   SDL_AudioDeviceID device_ = 0;
+  std::int64_t started_ns_ = 0;
   int buffer_ = kDefaultBuffer;
   EventRing ring_;
   SquareSynth synth_;
@@ -84,7 +93,9 @@ bool SdlSpeaker::Open() {
     ok = device_ != 0;
     if (ok) {
       buffer_ = have.samples;
-      rendered_at_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+      started_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+      rendered_at_ns_ = started_ns_;
+      if (probe_) probe_->buffer_frames = buffer_;
       SDL_PauseAudioDevice(device_, 0);
     } else {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -103,14 +114,21 @@ void SdlSpeaker::Callback(void* user, Uint8* stream, int bytes) {
   auto* out = reinterpret_cast<float*>(stream);
   const int frames = bytes / static_cast<int>(sizeof(float));
   const std::uint64_t start = self->rendered_.load(std::memory_order_relaxed);
+  const auto began = SteadyClock::now();
   if (self->stopped_.load(std::memory_order_acquire)) {
     std::fill(out, out + frames, 0.0f);
   } else {
     self->synth_.Render(out, frames, start, self->ring_);
   }
-  self->rendered_at_ns_.store(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count(),
-      std::memory_order_relaxed);
+  const auto ended = SteadyClock::now();
+  if (self->probe_) {
+    self->probe_->callback_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count();
+    ++self->probe_->callbacks;
+  }
+  // Stamped when the callback was entered: that is when the card asked for
+  // these frames.
+  self->rendered_at_ns_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(began.time_since_epoch()).count(),
+                              std::memory_order_relaxed);
   self->rendered_.store(start + static_cast<std::uint64_t>(frames), std::memory_order_release);
 }
 
@@ -138,7 +156,15 @@ SteadyClock::time_point SdlSpeaker::Advance(std::uint16_t ms) {
   const std::uint64_t played = rendered_.load(std::memory_order_acquire);
   const SteadyClock::time_point at{std::chrono::nanoseconds(rendered_at_ns_.load(std::memory_order_relaxed))};
   if (wanted <= played) return SteadyClock::now();
-  return at + std::chrono::microseconds((wanted - played) * 1000000 / kSampleRate);
+  const double seconds = static_cast<double>(wanted - played) / FramesPerSecond();
+  return at + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
+}
+
+double SdlSpeaker::FramesPerSecond() const {
+  const double elapsed = static_cast<double>(rendered_at_ns_.load(std::memory_order_relaxed) - started_ns_) * 1e-9;
+  const auto frames = static_cast<double>(rendered_.load(std::memory_order_acquire));
+  if (elapsed < 1.0 || frames <= 0) return kSampleRate;  // too early to tell
+  return std::clamp(frames / elapsed, kSampleRate * 0.9, kSampleRate * 1.1);
 }
 
 void SdlSpeaker::Stop() {
@@ -152,8 +178,8 @@ void SdlSpeaker::Stop() {
 
 }  // namespace
 
-std::unique_ptr<Speaker> OpenSoundCard() {
-  auto speaker = std::make_unique<SdlSpeaker>();
+std::unique_ptr<Speaker> OpenSoundCard(SpeakerProbe* probe) {
+  auto speaker = std::make_unique<SdlSpeaker>(probe);
   if (!speaker->Open()) return nullptr;
   return speaker;
 }

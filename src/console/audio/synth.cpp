@@ -118,7 +118,8 @@ void SquareSynth::Render(float* out, int frames, std::uint64_t start, EventRing&
       c = 0;
     }
     // A DC blocker: the speaker's square wave sits off centre otherwise.
-    const float y = x - dc_in_ + 0.9995f * dc_out_;
+    float y = x - dc_in_ + 0.9995f * dc_out_;
+    if (std::abs(y) < 1e-9f) y = 0;  // the tail is inaudible long before: no denormals, true silence
     dc_in_ = x;
     dc_out_ = y;
     out[k] = y;

@@ -1,0 +1,159 @@
+// The speaker engine, measured: the warble, the fanfare and 340 siren steps
+// through the real engine into SDL's disk driver, then the recording
+// analysed against the script.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_platform.h"
+#include "console/audio/speaker.h"
+#include "console/audio/synth.h"
+#include "console/console.h"
+#include "console/sound_effects.h"
+#include "flow/chat_state.h"
+
+using namespace chato;
+
+namespace {
+
+void Fft(std::vector<std::complex<double>>& a) {
+  const std::size_t n = a.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double ang = -2 * std::numbers::pi / static_cast<double>(len);
+    const std::complex<double> wl(std::cos(ang), std::sin(ang));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1);
+      for (std::size_t k = 0; k < len / 2; ++k, w *= wl) {
+        const auto u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+}
+
+// The strongest component that is not a harmonic, relative to the
+// fundamental, in dB, for a steady tone rendered offline.
+double AliasLevel(std::uint16_t hz) {
+  EventRing ring;
+  SquareSynth synth;
+  ring.Push({0, hz});
+  constexpr std::size_t n = 32768;
+  std::vector<float> samples(4800 + n);
+  synth.Render(samples.data(), static_cast<int>(samples.size()), 0, ring);
+  std::vector<std::complex<double>> spectrum(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = 2 * std::numbers::pi * static_cast<double>(i) / (n - 1);
+    const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+    spectrum[i] = samples[4800 + i] * w;
+  }
+  Fft(spectrum);
+  const double bin_hz = static_cast<double>(kSampleRate) / n;
+  auto magnitude = [&](std::size_t b) { return std::abs(spectrum[b]); };
+  const auto fundamental_bin = static_cast<std::size_t>(std::lround(hz / bin_hz));
+  double fundamental = 0;
+  for (std::size_t b = fundamental_bin - 3; b <= fundamental_bin + 3; ++b) fundamental = std::max(fundamental, magnitude(b));
+  double worst = 0;
+  for (std::size_t b = static_cast<std::size_t>(20 / bin_hz); b < static_cast<std::size_t>(20000 / bin_hz); ++b) {
+    const double f = static_cast<double>(b) * bin_hz;
+    const double harmonic = std::round(f / hz);
+    if (harmonic >= 1 && std::abs(f - harmonic * hz) < 8 * bin_hz) continue;  // a harmonic's main lobe
+    worst = std::max(worst, magnitude(b));
+  }
+  return 20 * std::log10(worst / fundamental);
+}
+
+}  // namespace
+
+int main() {
+  char path[] = "/tmp/chato-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return 1;
+  close(fd);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path, 1);
+  std::vector<ToneEvent> applied;
+  applied.reserve(1 << 16);
+  SpeakerProbe probe;
+  probe.applied = &applied;
+  std::unique_ptr<Speaker> speaker = OpenSoundCard(&probe);
+  if (!speaker) {
+    std::puts("no SDL disk driver");
+    return 1;
+  }
+  bench::BenchPlatform platform(*speaker);
+  AttachConsole(platform);
+
+  PlayWarble();
+  PlayFanfare();
+  Pause(500);  // silence, so the siren's first steps are heard on their own
+  // The first alarm's sweep: from 0 Hz falling, as a run begins.
+  chat.SirenFrequency = 0;
+  chat.SirenRising = false;
+  for (int step = 0; step < 340; ++step) {
+    ToneOn(static_cast<std::uint16_t>(chat.SirenFrequency));
+    Pause(1);
+    chat.SirenFrequency = static_cast<std::int16_t>(chat.SirenFrequency + (chat.SirenRising ? 10 : -10));
+    if (chat.SirenFrequency >= 2100) chat.SirenRising = false;
+    if (chat.SirenFrequency <= 400) chat.SirenRising = true;
+  }
+  ToneOff();
+  Pause(100);
+  speaker->Stop();
+
+  std::ifstream in(path, std::ios::binary);
+  std::vector<float> recording;
+  for (float s; in.read(reinterpret_cast<char*>(&s), sizeof s);) recording.push_back(s);
+  unlink(path);
+
+  const auto& script = platform.script;
+  if (applied.size() != script.size() || script.empty()) {
+    std::printf("the engine applied %zu tone changes for %zu asked\n", applied.size(), script.size());
+    return 1;
+  }
+  double worst_ms = 0;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    const double got = static_cast<double>(applied[i].frame - applied[0].frame) / kFramesPerMs;
+    const double want = static_cast<double>(script[i].at_ms - script[0].at_ms);
+    worst_ms = std::max(worst_ms, std::abs(got - want));
+  }
+  const double recorded_ms = static_cast<double>(applied.back().frame - applied.front().frame) / kFramesPerMs;
+  const double scripted_ms = static_cast<double>(script.back().at_ms - script.front().at_ms);
+
+  // The 65526 Hz step: what the recording holds while it is asked for.
+  double step_peak = 0;
+  for (std::size_t i = 0; i + 1 < applied.size(); ++i)
+    if (applied[i].hz == 65526)
+      for (std::uint64_t f = applied[i].frame; f < applied[i + 1].frame && f < recording.size(); ++f)
+        step_peak = std::max(step_peak, static_cast<double>(std::abs(recording[f])));
+
+  double worst_alias = -1000;
+  for (std::uint16_t hz : {530, 560, 595, 1260, 1340, 1420, 2250, 2385, 2520, 3560, 3780, 4000})
+    worst_alias = std::max(worst_alias, AliasLevel(hz));
+
+  const double callback_us = static_cast<double>(probe.callback_ns) / 1000.0 / static_cast<double>(probe.callbacks);
+  const double buffer_us = probe.buffer_frames * 1e6 / kSampleRate;
+
+  std::printf("tone changes: %zu, all applied\n", applied.size());
+  std::printf("largest tone-boundary error: %.3f ms (target under 0.05)\n", worst_ms);
+  std::printf("tempo recorded/scripted: %.1f / %.1f ms = %.4f (target 1.000)\n", recorded_ms, scripted_ms,
+              recorded_ms / scripted_ms);
+  std::printf("worst alias at 530-4000 Hz: %.1f dB below the fundamental (target below -60)\n", -worst_alias);
+  std::printf("65526 Hz step: peak %s\n",
+              step_peak == 0 ? "exactly 0 (silent)" : (std::to_string(20 * std::log10(step_peak)) + " dBFS").c_str());
+  std::printf("callback: %.1f us per %d-frame buffer of %.0f us = %.3f%% (target under 1%%)\n", callback_us,
+              probe.buffer_frames, buffer_us, 100 * callback_us / buffer_us);
+  return 0;
+}
