@@ -47,6 +47,8 @@ TEST(KeyDecoder, TerminalBytesToPcKeys) {
       {"\xe2\x82\xac", ""},                          // the euro sign: not in the code page, no key
       {"\xc3", ""},                                  // cut short: dropped
       {"\x80z", "z"},                                // a stray continuation byte
+      {"\xc0\x80\xe0\x81\x81\xed\xa0\x80z", "z"},       // overlong forms and a surrogate
+      {std::string("a\0b", 3), std::string("a\0\x03" "b", 4)},  // Ctrl+Space: the PC's Ctrl+2
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Decode(in), want) << testing::PrintToString(in);
 }

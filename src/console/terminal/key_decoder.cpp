@@ -25,6 +25,17 @@ std::uint8_t AltScan(std::uint8_t b) {
   return 0;
 }
 
+// A key with a character. A NUL byte is what terminals send for Ctrl+Space
+// and Ctrl+2; alone it would be the first half of a two-part key and
+// swallow the next key, so it becomes the PC's Ctrl+2, 0 then 3.
+void Typed(std::uint8_t code, std::deque<std::uint8_t>& keys) {
+  if (code == 0) {
+    Special(keys, 3);
+  } else {
+    keys.push_back(code);
+  }
+}
+
 }  // namespace
 
 bool KeyDecoder::Feed(std::string_view bytes, std::deque<std::uint8_t>& keys) {
@@ -97,8 +108,10 @@ void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk)
         utf8_ = (utf8_ << 6) | (b & 0x3Fu);
         if (--utf8_left_ == 0) {
           state_ = State::kGround;
-          // A character the code page lacks is not a key at all.
-          if (auto code = Cp850FromUnicode(utf8_)) keys.push_back(*code);
+          // Overlong forms and surrogates are not characters; a character
+          // the code page lacks is not a key at all.
+          const bool valid = utf8_ >= utf8_min_ && utf8_ <= 0x10FFFF && (utf8_ < 0xD800 || utf8_ > 0xDFFF);
+          if (auto code = valid ? Cp850FromUnicode(utf8_) : std::nullopt) Typed(*code, keys);
         }
         return;
       }
@@ -114,13 +127,13 @@ void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk)
   } else if (b == 0x7F) {
     keys.push_back(8);  // DEL from the Backspace key
   } else if (b < 0x80) {
-    keys.push_back(b);
+    Typed(b, keys);
   } else if ((b & 0xE0) == 0xC0) {
-    state_ = State::kUtf8, utf8_ = b & 0x1Fu, utf8_left_ = 1;
+    state_ = State::kUtf8, utf8_ = b & 0x1Fu, utf8_left_ = 1, utf8_min_ = 0x80;
   } else if ((b & 0xF0) == 0xE0) {
-    state_ = State::kUtf8, utf8_ = b & 0x0Fu, utf8_left_ = 2;
+    state_ = State::kUtf8, utf8_ = b & 0x0Fu, utf8_left_ = 2, utf8_min_ = 0x800;
   } else if ((b & 0xF8) == 0xF0) {
-    state_ = State::kUtf8, utf8_ = b & 0x07u, utf8_left_ = 3;
+    state_ = State::kUtf8, utf8_ = b & 0x07u, utf8_left_ = 3, utf8_min_ = 0x10000;
   }
   // Stray continuation bytes and invalid lead bytes are dropped.
 }

@@ -33,6 +33,7 @@ class KeyDecoder {
   bool linux_function_ = false;
   char32_t utf8_ = 0;
   int utf8_left_ = 0;
+  char32_t utf8_min_ = 0;  // the least value its length may encode
 };
 
 }  // namespace chato

@@ -1,0 +1,34 @@
+// Raw terminal bytes to keys. Besides not crashing, the decoder must not
+// care how the bytes were split into reads: a terminal may deliver an
+// escape sequence or a UTF-8 character in any number of pieces.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <string_view>
+
+#include "console/terminal/key_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t split = data[0] % size;  // where the second read starts
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  chato::KeyDecoder whole;
+  std::deque<std::uint8_t> whole_keys;
+  const bool whole_break = whole.Feed(bytes, whole_keys);
+  whole.Timeout(whole_keys);
+
+  chato::KeyDecoder pieces;
+  std::deque<std::uint8_t> piece_keys;
+  bool piece_break = pieces.Feed(bytes.substr(0, split), piece_keys);
+  piece_break |= pieces.Feed(bytes.substr(split), piece_keys);
+  pieces.Timeout(piece_keys);
+
+  if (whole_break != piece_break || whole_keys != piece_keys) std::abort();
+  if (whole.Pending() || pieces.Pending()) std::abort();  // a timeout settles everything
+  // Every key the decoder makes is a byte; a two-part key is a 0 and a
+  // scan code, so a 0 is never the last key.
+  if (!whole_keys.empty() && whole_keys.back() == 0) std::abort();
+  return 0;
+}
