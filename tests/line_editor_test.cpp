@@ -51,6 +51,25 @@ TEST_F(LineEditorTest, HoldsAtMost126Characters) {
   EXPECT_EQ(line, std::string(125, 'x') + "y");
 }
 
+TEST_F(LineEditorTest, AHugePasteKeepsItsLinesInOrder) {
+  // 100 KB of lines from empty to far past the limit, all queued at once:
+  // each read takes exactly one line, cut at 126, and leaves the rest queued.
+  vp.record_frames = false;
+  std::vector<std::string> typed;
+  std::size_t bytes = 0;
+  for (int i = 0; bytes < 100 * 1024; ++i) {
+    std::string line;
+    for (int k = 0; k < (i * 37) % 300; ++k) line.push_back(static_cast<char>('!' + (i + k) % 90));
+    vp.TypeAt(0, line + "\r");
+    bytes += line.size() + 1;
+    typed.push_back(std::move(line));
+  }
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    ASSERT_EQ(Read(), typed[i].substr(0, 126)) << "line " << i;
+  }
+  EXPECT_EQ(vp.KeysLeft(), 0u);
+}
+
 TEST_F(LineEditorTest, CapacityCutComesBeforeAnyTrimming) {
   vp.Line("     abcdefghijklmnopqrst");
   EXPECT_EQ(Read(18), "     abcdefghijklm");

@@ -88,6 +88,7 @@ TEST(Cp850, EveryCodeHasAPrintableGlyphAndComesBack) {
 TEST(Cp850, Utf8ToCodePage) {
   EXPECT_EQ(Utf8ToCp850("Diret\xc3\xb3rio\n"), "Diret\xa2rio\r\n");
   EXPECT_EQ(Utf8ToCp850("\xff\xfe" "a"), "??a");
+  EXPECT_EQ(Utf8ToCp850("\xc0\x8a\xc0\x9b" "b"), "????b");  // an overlong line end and ESC
   EXPECT_EQ(NameToCp850("a\x1b[31m\nb\a"), "a\x1b[31m?b?");  // ESC stays a glyph, line ends do not move
 }
 

@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -22,6 +23,14 @@ PtySession::PtySession(std::vector<std::string> argv, int rows, int columns, std
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<PtySession*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean;
+    if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = value->boolean;
+    return 1;
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
   // Answers to the program's queries go back through the pty.
   vterm_output_set_callback(
@@ -57,6 +66,35 @@ PtySession::~PtySession() {
 
 void PtySession::Send(std::string_view bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
 
+void PtySession::SendAll(std::string_view bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size() && master_ >= 0) {
+    pollfd p{master_, POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    if (p.revents & POLLIN) Pump(std::chrono::milliseconds(0));
+    if (p.revents & POLLOUT) {
+      // Small writes: the pty's input queue is only a few KB.
+      const std::size_t chunk = std::min<std::size_t>(512, bytes.size() - sent);
+      const ssize_t n = write(master_, bytes.data() + sent, chunk);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+    }
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+  }
+}
+
+void PtySession::Drain() {
+  for (;;) {
+    const std::size_t before = bytes_read_;
+    Pump(std::chrono::milliseconds(0));
+    if (bytes_read_ == before) return;
+  }
+}
+
+void PtySession::CloseTerminal() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
 void PtySession::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
@@ -68,6 +106,10 @@ void PtySession::Resize(int rows, int columns) {
 }
 
 void PtySession::Pump(std::chrono::milliseconds wait) {
+  if (master_ < 0) {
+    usleep(static_cast<useconds_t>(wait.count() * 1000));
+    return;
+  }
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return;
   char buffer[65536];
@@ -96,8 +138,12 @@ int PtySession::Wait(std::chrono::milliseconds timeout) {
   while (status_ < 0 && std::chrono::steady_clock::now() < deadline) {
     Pump(std::chrono::milliseconds(20));
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_)
+    rusage usage{};
+    if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      cpu_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
   }
   // Whatever it wrote last.
   for (int i = 0; i < 5; ++i) Pump(std::chrono::milliseconds(10));

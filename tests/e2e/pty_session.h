@@ -32,6 +32,13 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void Send(std::string_view bytes);
+  // Sends a large paste the way a terminal does: writing as the program
+  // reads, and reading what it writes meanwhile, so neither side blocks.
+  void SendAll(std::string_view bytes);
+  // Reads whatever the program has written so far, without waiting.
+  void Drain();
+  // The terminal window closes: the master side goes away.
+  void CloseTerminal();
   void Resize(int rows, int columns);
   // Reads the program's output for up to `timeout` until the predicate holds.
   bool WaitFor(const std::function<bool()>& condition,
@@ -40,6 +47,10 @@ class PtySession {
   // Waits for the program to end; its exit status (exit code, or 128+signal).
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(15));
   pid_t Pid() const { return pid_; }
+  // CPU time the program used, user and system, once it has ended.
+  double CpuSeconds() const { return cpu_seconds_; }
+  bool CursorVisible() const { return cursor_visible_; }
+  bool AltScreen() const { return alt_screen_; }
 
   std::string RowText(int row) const;  // 0-based, UTF-8, trailing blanks dropped
   std::string ScreenText() const;
@@ -57,6 +68,9 @@ class PtySession {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::size_t bytes_read_ = 0;
+  double cpu_seconds_ = 0;
+  bool cursor_visible_ = true;
+  bool alt_screen_ = false;
 };
 
 }  // namespace chato::testing

@@ -1,0 +1,70 @@
+// What the end-to-end tests share: the program's path, the way to the
+// menu, and a run inside a shell that records the terminal modes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace chato::testing {
+
+inline const std::string kChato = CHATO_BINARY;
+
+// Answers the opening's follow-up questions, whichever comes, until the menu.
+inline void AnswerUntilTheMenu(PtySession& s) {
+  const bool menu = s.WaitFor(
+      [&] {
+        if (s.Contains("[0,1,2,3,4,5,6]?")) return true;
+        s.Send("s");
+        return false;
+      },
+      std::chrono::seconds(30));
+  ASSERT_TRUE(menu) << s.ScreenText();
+}
+
+inline void ToTheMenu(PtySession& s, std::string_view name = "Zeca") {
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  s.Send(name);
+  s.Send("\r");
+  AnswerUntilTheMenu(s);
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs chato inside a shell that records the terminal modes before and after.
+struct Wrapped {
+  std::string dir;
+  std::unique_ptr<PtySession> session;
+  explicit Wrapped(const std::string& options, std::vector<std::string> environment = {}) {
+    char tmpl[] = "/tmp/chato-e2e-XXXXXX";
+    dir = mkdtemp(tmpl);
+    const std::string script = "stty -g > " + dir + "/before; " + kChato + " " + options + "; echo $? > " + dir +
+                               "/code; stty -g > " + dir + "/after";
+    session = std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script}, 25, 80,
+                                           std::move(environment));
+  }
+  ~Wrapped() {
+    session.reset();
+    (void)!system(("rm -rf " + dir).c_str());
+  }
+  pid_t ChatoPid() const {
+    std::string children = ReadFile("/proc/" + std::to_string(session->Pid()) + "/task/" +
+                                    std::to_string(session->Pid()) + "/children");
+    return static_cast<pid_t>(std::atoi(children.c_str()));
+  }
+};
+
+}  // namespace chato::testing

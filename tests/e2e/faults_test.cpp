@@ -1,0 +1,149 @@
+// Faults from outside: signals at any moment, the terminal window closing,
+// a storm of resizes, a huge paste. Whatever happens, the user's terminal
+// comes back as it was and the program never spins.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <thread>
+
+#include "e2e_helpers.h"
+
+namespace chato::testing {
+namespace {
+
+enum class Moment { kLineEdit, kSiren, kTone };
+
+struct FaultCase {
+  const char* name;
+  int signal;
+  Moment moment;
+  int exit_code;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class SignalTest : public ::testing::TestWithParam<FaultCase> {};
+
+// Brings the program to the moment, then waits a random while inside it.
+void ReachMoment(PtySession& s, Moment moment, std::mt19937& random) {
+  auto within = [&](int from_ms, int to_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(from_ms, to_ms)(random)));
+  };
+  switch (moment) {
+    case Moment::kLineEdit:
+      ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+      s.Send("Zeq");
+      ASSERT_TRUE(s.WaitForText("->Zeq")) << s.ScreenText();
+      within(0, 200);
+      return;
+    case Moment::kSiren:
+      ToTheMenu(s);
+      s.Send("5");
+      ASSERT_TRUE(s.WaitForText("TARADO!!!")) << s.ScreenText();
+      within(0, 700);
+      return;
+    case Moment::kTone:  // the second of 1500 Hz before the tantrum
+      ToTheMenu(s);
+      s.Send("6");
+      ASSERT_TRUE(s.WaitForText("computadores que nao querem trabalhar?")) << s.ScreenText();
+      s.Send("s");
+      within(100, 800);
+      return;
+  }
+}
+
+TEST_P(SignalTest, TheTerminalComesBackAndTheSoundStops) {
+  const FaultCase& c = GetParam();
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  // With sound on: the sound card is SDL's disk driver, recording to a file.
+  char tmpl[] = "/tmp/chato-audio-XXXXXX";
+  const std::string audio_dir = mkdtemp(tmpl);
+  const std::string audio = audio_dir + "/out.raw";
+  Wrapped w("", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio});
+  ReachMoment(*w.session, c.moment, random);
+  if (HasFatalFailure()) return;
+  const pid_t chato = w.ChatoPid();
+  ASSERT_GT(chato, 0);
+  kill(chato, c.signal);
+  EXPECT_EQ(w.session->Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), std::to_string(c.exit_code) + "\n");
+  EXPECT_FALSE(ReadFile(w.dir + "/after").empty());
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+  EXPECT_TRUE(w.session->CursorVisible());
+  EXPECT_FALSE(w.session->AltScreen());
+  // The sound card was playing, and the program is gone: nothing sounds on.
+  struct stat st {};
+  EXPECT_EQ(stat(audio.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);
+  EXPECT_NE(kill(chato, 0), 0);
+  (void)!system(("rm -rf " + audio_dir).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtAnyMoment, SignalTest,
+    ::testing::Values(FaultCase{"SigintMidLineEdit", SIGINT, Moment::kLineEdit, 255},
+                      FaultCase{"SigtermMidLineEdit", SIGTERM, Moment::kLineEdit, 143},
+                      FaultCase{"SighupMidLineEdit", SIGHUP, Moment::kLineEdit, 129},
+                      FaultCase{"SigintMidSiren", SIGINT, Moment::kSiren, 255},
+                      FaultCase{"SigtermMidSiren", SIGTERM, Moment::kSiren, 143},
+                      FaultCase{"SighupMidSiren", SIGHUP, Moment::kSiren, 129},
+                      FaultCase{"SigintMidTone", SIGINT, Moment::kTone, 255},
+                      FaultCase{"SigtermMidTone", SIGTERM, Moment::kTone, 143},
+                      FaultCase{"SighupMidTone", SIGHUP, Moment::kTone, 129}),
+    [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
+
+TEST(Faults, TheTerminalClosingEndsTheWaitWithoutSpinning) {
+  PtySession s({kChato, "--mute"});
+  ToTheMenu(s);
+  s.CloseTerminal();
+  const int status = s.Wait(std::chrono::seconds(10));
+  // The hang-up signal, or the end of input seen first: either way it ends.
+  EXPECT_TRUE(status == 129 || status == 255) << status;
+  EXPECT_LT(s.CpuSeconds(), 0.5) << "it spun";
+}
+
+TEST(Faults, AThousandResizesDuringTheSirenLeaveACorrectScreen) {
+  PtySession s({kChato, "--mute"});
+  ToTheMenu(s);
+  s.Send("5");
+  ASSERT_TRUE(s.WaitForText("TARADO!!!")) << s.ScreenText();
+  const int sizes[][2] = {{30, 100}, {24, 80}, {20, 60}, {40, 132}, {25, 80}};
+  for (int i = 0; i < 1000; ++i) {
+    s.Resize(sizes[i % 5][0], sizes[i % 5][1]);
+    s.Drain();
+  }
+  s.Resize(25, 80);
+  // All red, and the word at its place in either phase of the blink.
+  const bool correct = s.WaitFor([&] {
+    for (int r = 0; r < 25; ++r)
+      for (int c = 0; c < 80; ++c)
+        if (s.CellAt(r, c).bg != 1) return false;
+    for (int r = 0; r < 25; ++r) {
+      const std::string row = s.RowText(r);
+      if (r == 11 ? !(row.empty() || row == std::string(34, ' ') + "TARADO!!!") : !row.empty()) return false;
+    }
+    return true;
+  });
+  EXPECT_TRUE(correct) << s.ScreenText();
+  s.Send("x");
+  EXPECT_TRUE(s.WaitForText("Escolha outro assunto, seu pervertido:")) << s.ScreenText();
+}
+
+TEST(Faults, AHugePasteAtTheNameIsCutAndTheRestKeepsItsOrder) {
+  PtySession s({kChato, "--mute"});
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  // 100 KB in one line: the editor keeps 126 characters, the name 18, and
+  // the Enter at the very end still arrives.
+  std::string paste = "Zeca";
+  while (paste.size() < 100 * 1024) paste += "abcdefghijklmnopqrstuvwxyz";
+  s.SendAll(paste + "\r");
+  AnswerUntilTheMenu(s);
+  EXPECT_TRUE(s.Contains("E ai, Zecaabcdefghijklmn, vamos bater um papo")) << s.ScreenText();
+}
+
+}  // namespace
+}  // namespace chato::testing
