@@ -1,10 +1,13 @@
 // Ten thousand turns of the menu: the program's memory stays flat.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#else
 #include <malloc.h>
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer keeps its own heap; g++ ships no header for its query.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "console/console.h"
