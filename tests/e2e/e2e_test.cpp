@@ -31,6 +31,19 @@ TEST(EndToEnd, OpeningInYellowOnBlueAndTheMenu) {
   EXPECT_TRUE(s.Contains("E ai, Jos\xc3\xa9, vamos bater um papo")) << s.ScreenText();
 }
 
+TEST(EndToEnd, EightColourTerminalsShowBrightColoursAsBold) {
+  for (const char* term : {"TERM=xterm", "TERM=screen", "TERM=linux"}) {
+    SCOPED_TRACE(term);
+    PtySession s({kChato, "--mute"}, 25, 80, {term});
+    ASSERT_TRUE(s.WaitForText("Hoje nao estou afim de trabalhar.")) << s.ScreenText();
+    const TermCell h = s.CellAt(0, 0);
+    EXPECT_EQ(h.fg, 3);  // yellow is bold brown
+    EXPECT_TRUE(h.bold);
+    EXPECT_EQ(h.bg, 4);
+    EXPECT_EQ(s.CellAt(24, 79).bg, 4);
+  }
+}
+
 TEST(EndToEnd, ArrowsComeAsTwoCodes) {
   // In the line editor an arrow's second code is typed like a letter: up is H.
   PtySession s({kChato, "--mute"});
