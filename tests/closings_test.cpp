@@ -38,8 +38,7 @@ TEST_F(PraiseQuizTest, LettersAreAcceptedAndEverythingElseBeeps) {
   };
   for (const Case& c : cases) {
     SetUp();
-    vp.SetTimeOfDay(TimeOfDayDrawing(4, 0));
-    ReseedFromClock();
+    SeedAt(TimeOfDayDrawing(4, 0));
     c.keys(vp);
     vp.Type("c");  // the self-evaluation
     PraiseQuiz();
@@ -50,8 +49,7 @@ TEST_F(PraiseQuizTest, LettersAreAcceptedAndEverythingElseBeeps) {
 }
 
 TEST_F(PraiseQuizTest, TheLayout) {
-  vp.SetTimeOfDay(TimeOfDayDrawing(4, 3));
-  ReseedFromClock();
+  SeedAt(TimeOfDayDrawing(4, 3));
   vp.Type("ab");
   PraiseQuiz();
   const Lines first = FrameShowing(vp, "Muito obrigado. Fico lisonjeado.");
@@ -80,8 +78,7 @@ TEST_F(PraiseQuizTest, TheLayout) {
 TEST_F(PraiseQuizTest, TheSelfEvaluationLineIsRare) {
   for (std::uint16_t draw : {0, 1, 2}) {
     SetUp();
-    vp.SetTimeOfDay(TimeOfDayDrawing(4, draw));
-    ReseedFromClock();
+    SeedAt(TimeOfDayDrawing(4, draw));
     vp.Type("ab");
     PraiseQuiz();
     EXPECT_EQ(Row(20), "[A,B,C,D,E,F,G,H,I,J,K,L] ?");

@@ -15,8 +15,7 @@ TEST_F(FoodTest, OneLineOrFiveByTheDraw) {
                    "Voce ja viu computador comer, meu filho?", "Parece que e moco!", "Escolhe outro assunto ai."};
   for (std::uint16_t draw = 0; draw < 5; ++draw) {
     SetUp();
-    vp.SetTimeOfDay(TimeOfDayDrawing(5, draw));
-    ReseedFromClock();  // the last seeding, as the scene does not re-seed
+    SeedAt(TimeOfDayDrawing(5, draw));
     TopicFood();
     EXPECT_TRUE(chat.FoodVisited);
     EXPECT_EQ(chat.Choice, draw);

@@ -14,12 +14,6 @@ class JokesTest : public SceneTest {
     SceneTest::SetUp();
     chat.UserName = "Zeca";
   }
-  // The scene draws without re-seeding: the last seeding (here, the test's)
-  // decides the set and the reaction.
-  void Seed(const std::function<bool(Generator)>& draws) {
-    vp.SetTimeOfDay(TimeOfDayWhere(draws));
-    ReseedFromClock();
-  }
   int Warbles() const {
     int n = 0;
     for (const ToneEvent& e : vp.tones) n += e.hz == 300;  // the first high note of each
@@ -81,7 +75,7 @@ TEST_F(JokesTest, EachSetIsToldWholeAndInOrder) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Seed([&](Generator g) { return g.Below(6) == c.set; });
+    SeedWhere([&](Generator g) { return g.Below(6) == c.set; });
     vp.Line("uma piada");
     TopicJokes();
     Lines want{"Oba! Piadas! Eu conheco piadas otimas!", "Tem uma que e assim..."};
@@ -95,7 +89,7 @@ TEST_F(JokesTest, EachSetIsToldWholeAndInOrder) {
 TEST_F(JokesTest, TheTimingOfASet) {
   // Set 2: the script's pauses and two rim shots, then 750 ms, the last
   // warble and 500 ms before the bragging.
-  Seed([](Generator g) { return g.Below(6) == 2; });
+  SeedWhere([](Generator g) { return g.Below(6) == 2; });
   vp.Line("x");
   TopicJokes();
   const std::uint64_t told = 1000 + 2000 + 1000 + 3000 + 2000 + 1350 + 2000 + 2000 + 2000 + 1350 + 1500 + 3000 + 1500;
@@ -106,7 +100,7 @@ TEST_F(JokesTest, TheTimingOfASet) {
 }
 
 TEST_F(JokesTest, ThePromptIsAskedAgainInPlace) {
-  Seed([](Generator g) { return g.Below(6) == 1; });
+  SeedWhere([](Generator g) { return g.Below(6) == 1; });
   vp.Line("");
   vp.Line("    ");
   vp.Line("  um pato entrou num bar  ");
@@ -133,7 +127,7 @@ TEST_F(JokesTest, TheReactions) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Seed([&](Generator g) {
+    SeedWhere([&](Generator g) {
       g.Below(6);
       if (g.Below(2) != c.laugh) return false;
       return c.laugh == 1 || g.Below(2) == c.apology;

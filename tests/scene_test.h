@@ -24,6 +24,14 @@ class SceneTest : public ::testing::Test {
     ClearScreen();
   }
 
+  // A scene that draws without re-seeding continues from the last seeding:
+  // make that a re-seed at a time of day, or at one that makes `draws` come out.
+  void SeedAt(TimeOfDay t) {
+    vp.SetTimeOfDay(t);
+    ReseedFromClock();
+  }
+  void SeedWhere(const std::function<bool(Generator)>& draws) { SeedAt(TimeOfDayWhere(draws)); }
+
   // Runs a procedure that is expected to end the program; returns the code.
   template <typename F>
   int ExitCodeOf(F&& f) {

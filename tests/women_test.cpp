@@ -14,11 +14,6 @@ class WomenTest : public SceneTest {
     SceneTest::SetUp();
     chat.UserName = "Zeca";
   }
-  // The scene continues the generator from the last seeding.
-  void Seed(const std::function<bool(Generator)>& draws) {
-    vp.SetTimeOfDay(TimeOfDayWhere(draws));
-    ReseedFromClock();
-  }
   void Run() {
     TopicWomen();
     EXPECT_EQ(vp.KeysLeft(), 0u) << ScreenText();
@@ -41,7 +36,7 @@ TEST_F(WomenTest, RepeatVisit) {
 }
 
 TEST_F(WomenTest, TheQuestionnaire) {
-  Seed([](Generator g) { return A1(g); });
+  SeedWhere([](Generator g) { return A1(g); });
   vp.Type("k");         // confirms the loaded question
   vp.Type("q");         // "Aperte alguma tecla ai"
   vp.Type("f1a");       // question 1: F is not an option there
@@ -103,7 +98,7 @@ TEST_F(WomenTest, TheQuestionnaire) {
 TEST_F(WomenTest, TheRiggedTypingShowsItsOwnSentence) {
   for (auto [sentence, shown] : {std::pair{0, "EU SOU UM FRANGO!"}, std::pair{1, "EU SOU CHORAO!"}}) {
     SetUp();
-    Seed([s = sentence](Generator g) { return A2(g, s); });
+    SeedWhere([s = sentence](Generator g) { return A2(g, s); });
     // Accepted keys count whatever they are; Enter, Backspace, '.' and the
     // zero of an arrow are refused; the arrow's code 'H' counts.
     vp.Type("\r\b.");
@@ -124,7 +119,7 @@ TEST_F(WomenTest, TheRiggedTypingShowsItsOwnSentence) {
 }
 
 TEST_F(WomenTest, TheLoveStoryBelieved) {
-  Seed([](Generator g) { return B1(g, 1); });
+  SeedWhere([](Generator g) { return B1(g, 1); });
   vp.Type("x?s");
   Run();
   const Lines rows = FrameShowing(vp, "pessoas e ate hoje voce foi o unico trouxa a acreditar.", Which::kFirst);
@@ -141,7 +136,7 @@ TEST_F(WomenTest, TheLoveStoryBelieved) {
 }
 
 TEST_F(WomenTest, TheLoveStoryDoubtedAndConceded) {
-  Seed([](Generator g) { return B1(g, 0) && g.Below(7) == 0; });
+  SeedWhere([](Generator g) { return B1(g, 0) && g.Below(7) == 0; });
   vp.Type("n");
   Run();
   EXPECT_TRUE(FrameShowing(vp, "Bem que meu avo ENIAC dizia...").empty());
@@ -150,7 +145,7 @@ TEST_F(WomenTest, TheLoveStoryDoubtedAndConceded) {
 }
 
 TEST_F(WomenTest, TheConfessionLoopNeverGivesUp) {
-  Seed([](Generator g) { return B1(g, 0) && g.Below(7) == 3; });
+  SeedWhere([](Generator g) { return B1(g, 0) && g.Below(7) == 3; });
   vp.Type("N");
   const char* refused[] = {"EU ACREDITO  EM VOCE", "eu acredito em voce.", "EU ACREDITO EM VOCE!", "EU ACREDITO EM VOC\x90",
                            "NAO"};
@@ -169,7 +164,7 @@ TEST_F(WomenTest, TheConfessionLoopNeverGivesUp) {
 }
 
 TEST_F(WomenTest, TheGrumble) {
-  Seed([](Generator g) { return g.Below(3) == 2 && g.Below(5) == 4; });
+  SeedWhere([](Generator g) { return g.Below(3) == 2 && g.Below(5) == 4; });
   Run();
   EXPECT_EQ(FrameShowing(vp, "Pelo menos eu nao demoro duas horas para me arrumar: so o tempo do boot.", Which::kFirst),
             (Lines{"Mulher???", "Toda vez que eu falo com uma, ela so quer saber de jogar paciencia.",
