@@ -92,10 +92,7 @@ std::string Utf8ToCp850(std::string_view utf8) {
       if ((c & 0xC0) != 0x80) valid = false;
       ch = (ch << 6) | (c & 0x3Fu);
     }
-    // Overlong forms (a disguised line end or ESC) and surrogates are not
-    // characters either.
-    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && (ch < kLeast[len] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))) valid = false;
+    if (valid && !IsUtf8Character(ch, static_cast<int>(len))) valid = false;
     if (!valid) {
       out.push_back('?');
       ++i;

@@ -108,10 +108,9 @@ void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk)
         utf8_ = (utf8_ << 6) | (b & 0x3Fu);
         if (--utf8_left_ == 0) {
           state_ = State::kGround;
-          // Overlong forms and surrogates are not characters; a character
-          // the code page lacks is not a key at all.
-          const bool valid = utf8_ >= utf8_min_ && utf8_ <= 0x10FFFF && (utf8_ < 0xD800 || utf8_ > 0xDFFF);
-          if (auto code = valid ? Cp850FromUnicode(utf8_) : std::nullopt) Typed(*code, keys);
+          // Broken forms, and characters the code page lacks, are no keys.
+          if (auto code = IsUtf8Character(utf8_, utf8_length_) ? Cp850FromUnicode(utf8_) : std::nullopt)
+            Typed(*code, keys);
         }
         return;
       }
@@ -129,11 +128,11 @@ void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk)
   } else if (b < 0x80) {
     Typed(b, keys);
   } else if ((b & 0xE0) == 0xC0) {
-    state_ = State::kUtf8, utf8_ = b & 0x1Fu, utf8_left_ = 1, utf8_min_ = 0x80;
+    state_ = State::kUtf8, utf8_ = b & 0x1Fu, utf8_left_ = 1, utf8_length_ = 2;
   } else if ((b & 0xF0) == 0xE0) {
-    state_ = State::kUtf8, utf8_ = b & 0x0Fu, utf8_left_ = 2, utf8_min_ = 0x800;
+    state_ = State::kUtf8, utf8_ = b & 0x0Fu, utf8_left_ = 2, utf8_length_ = 3;
   } else if ((b & 0xF8) == 0xF0) {
-    state_ = State::kUtf8, utf8_ = b & 0x07u, utf8_left_ = 3, utf8_min_ = 0x10000;
+    state_ = State::kUtf8, utf8_ = b & 0x07u, utf8_left_ = 3, utf8_length_ = 4;
   }
   // Stray continuation bytes and invalid lead bytes are dropped.
 }

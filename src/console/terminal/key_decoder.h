@@ -33,7 +33,7 @@ class KeyDecoder {
   bool linux_function_ = false;
   char32_t utf8_ = 0;
   int utf8_left_ = 0;
-  char32_t utf8_min_ = 0;  // the least value its length may encode
+  int utf8_length_ = 0;  // bytes in the whole sequence
 };
 
 }  // namespace chato
