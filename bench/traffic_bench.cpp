@@ -3,19 +3,17 @@
 // pseudo-terminal, driven by the scripted platform so no pause takes time.
 // Soft-blink redraws happen only in real waits and are measured by
 // terminal_bench instead.
-#include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
 #include "console/terminal/terminal.h"
 #include "flow/chat_state.h"
 #include "flow/flow.h"
+#include "e2e/pty_session.h"
 #include "virtual_platform.h"
 
 using namespace chato;
@@ -87,40 +85,22 @@ int RunTour(int report_fd) {
 int main() {
   int report[2];
   if (pipe(report) != 0) return 1;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid == 0) {
+  const PtyRun run = RunOnPty([&] {
     close(report[0]);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    _exit(RunTour(report[1]));
-  }
+    return RunTour(report[1]);
+  });
   close(report[1]);
-  std::size_t bytes = 0;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) break;
-    char buffer[65536];
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    bytes += static_cast<std::size_t>(n);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
   char line[64] = {};
   (void)!read(report[0], line, sizeof line - 1);
   long presents = 0, virtual_ms = 0;
   std::sscanf(line, "%ld %ld", &presents, &virtual_ms);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::printf("the tour did not reach the farewell (status %d)\n", status);
+  if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+    std::printf("the tour did not reach the farewell (status %d)\n", run.status);
     return 1;
   }
   std::printf("terminal bytes, a whole tour (%.0f s of script, %ld frames): %zu = %.0f per frame"
               " (a full repaint of 2000 cells is about 2000+ bytes)\n",
-              static_cast<double>(virtual_ms) / 1000, presents, bytes,
-              static_cast<double>(bytes) / static_cast<double>(presents));
+              static_cast<double>(virtual_ms) / 1000, presents, run.output.size(),
+              static_cast<double>(run.output.size()) / static_cast<double>(presents));
   return 0;
 }

@@ -38,6 +38,7 @@ class WholeRunTest : public SceneTest {
   }
   void Jokes() { vp.Type("4"), vp.Line("um pato"); }
   void Sex() { vp.Type("5"), vp.TypeAfter(700, "x"); }
+  void EveryRequiredTopicBut6() { Football(), Women(), Music(), Jokes(), Sex(); }
   void Computers(char answer) {
     vp.Type("6");
     vp.Type(std::string(1, answer));
@@ -64,11 +65,7 @@ TEST_F(WholeRunTest, ARestartThenTheTourThenThePraiseQuiz) {
   Jokes();
   Sex();
   Computers('n');  // again: the loop goes on until topic 6 is answered yes
-  Football();
-  Women();
-  Music();
-  Jokes();
-  Sex();
+  EveryRequiredTopicBut6();
   Computers('s');
   vp.Type("s");    // enjoying the chat
   vp.Type("aa");   // the two quizzes
@@ -97,11 +94,7 @@ TEST_F(WholeRunTest, TheFakeShellClosings) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Football();
-    Women();
-    Music();
-    Jokes();
-    Sex();
+    EveryRequiredTopicBut6();
     Computers('s');
     vp.Type("xn");  // not enjoying it: the fake shell
     c.keys(vp);

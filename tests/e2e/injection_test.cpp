@@ -2,8 +2,6 @@
 // control sequences and broken UTF-8. They must reach the user's terminal
 // as glyphs only: nothing in them may retitle, query or drive it.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include "console/host_services.h"
 #include "console/screen.h"
 #include "console/terminal/terminal.h"
+#include "pty_session.h"
 
 namespace chato::testing {
 namespace {
@@ -41,15 +40,9 @@ Rendered RenderHostileNames() {
   const std::string dir = base + "/" + kHostileDirectory;
   EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
 
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    if (chdir(dir.c_str()) != 0) _exit(3);
+  Rendered r;
+  const PtyRun run = RunOnPty([&] {
+    if (chdir(dir.c_str()) != 0) return 3;
     Screen screen;
     screen.Clear();
     for (char c : std::string(HostCurrentDirectory().view())) screen.Put(static_cast<std::uint8_t>(c));
@@ -57,25 +50,13 @@ Rendered RenderHostileNames() {
     for (char c : std::string(Text<12>(NameToCp850(kHostileLabel)).view())) screen.Put(static_cast<std::uint8_t>(c));
     Terminal terminal(BlinkMode::kSoft);
     std::string error;
-    if (!terminal.Open(error)) _exit(4);
+    if (!terminal.Open(error)) return 4;
     terminal.Render(screen, true);
     terminal.Close();
-    _exit(0);
-  }
-
-  Rendered r;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) break;
-    char buffer[4096];
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // the child closed its side
-    r.bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  close(master);
+    return 0;
+  });
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  r.bytes = run.output;
 
   // Replay the bytes into a terminal, taking the screen as it was before
   // the program gave the normal screen back.

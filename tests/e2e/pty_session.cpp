@@ -16,6 +16,44 @@
 #include "console/cp850.h"
 
 namespace chato::testing {
+namespace {
+
+winsize WindowSize(int rows, int columns) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  return ws;
+}
+
+void SetUpTerminalEnvironment() {
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  unsetenv("LC_ALL");
+}
+
+}  // namespace
+
+PtyRun RunOnPty(const std::function<int()>& child) {
+  winsize ws = WindowSize(25, 80);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid == 0) {
+    SetUpTerminalEnvironment();
+    _exit(child());
+  }
+  PtyRun run;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    char buffer[65536];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the child closed its side
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  waitpid(pid, &run.status, 0);
+  close(master);
+  return run;
+}
 
 PtySession::PtySession(std::vector<std::string> argv, int rows, int columns, std::vector<std::string> environment)
     : rows_(rows), columns_(columns) {
@@ -37,14 +75,10 @@ PtySession::PtySession(std::vector<std::string> argv, int rows, int columns, std
       vt_, [](const char* s, size_t len, void* user) { (void)!write(*static_cast<int*>(user), s, len); },
       &master_);
 
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(columns);
+  winsize ws = WindowSize(rows, columns);
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
+    SetUpTerminalEnvironment();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const std::string& kv : environment) putenv(strdup(kv.c_str()));
     std::vector<char*> args;
@@ -99,9 +133,7 @@ void PtySession::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(vt_, rows, columns);
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(columns);
+  const winsize ws = WindowSize(rows, columns);
   ioctl(master_, TIOCSWINSZ, &ws);
 }
 

@@ -22,6 +22,15 @@ struct TermCell {
   bool bold = false;
 };
 
+// Runs `child` in a new process whose terminal is a fresh 25x80 pty set up
+// as a UTF-8 xterm; `child` returns the exit code. Gives back every byte it
+// wrote to the terminal and its wait status.
+struct PtyRun {
+  std::string output;
+  int status = -1;
+};
+PtyRun RunOnPty(const std::function<int()>& child);
+
 class PtySession {
  public:
   // Starts `argv` (argv[0] a path) on a new pty of rows x columns.
