@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "bench_platform.h"
-#include "console/audio/speaker.h"
-#include "console/audio/synth.h"
+#include "platform/sdl/sound_card.h"
+#include "platform/audio/synth.h"
 #include "console/console.h"
-#include "console/sound_effects.h"
-#include "flow/chat_state.h"
+#include "chat/sound_effects.h"
+#include "chat/chat_state.h"
 
 using namespace chato;
 

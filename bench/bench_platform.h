@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/pacer.h"
+#include "platform/audio/speaker.h"
 #include "console/platform.h"
 
 namespace chato::bench {

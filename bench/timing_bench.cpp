@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "bench_platform.h"
-#include "console/audio/speaker.h"
+#include "platform/sdl/sound_card.h"
 #include "console/console.h"
-#include "console/sound_effects.h"
-#include "flow/chat_state.h"
+#include "chat/sound_effects.h"
+#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 using namespace chato;

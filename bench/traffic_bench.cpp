@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/terminal/terminal.h"
-#include "flow/chat_state.h"
+#include "platform/terminal/terminal.h"
+#include "chat/chat_state.h"
 #include "flow/flow.h"
 #include "e2e/pty_session.h"
 #include "virtual_platform.h"

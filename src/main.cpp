@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/audio/speaker.h"
+#include "platform/sdl/sound_card.h"
 #include "console/console.h"
-#include "console/pacer.h"
-#include "console/terminal/real_platform.h"
-#include "console/terminal/terminal.h"
+#include "platform/audio/speaker.h"
+#include "platform/terminal/real_platform.h"
+#include "platform/terminal/terminal.h"
 #include "flow/flow.h"
 
 #ifndef CHATO_VERSION

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "console/audio/speaker.h"
-#include "console/audio/synth.h"
+#include "platform/sdl/sound_card.h"
+#include "platform/audio/synth.h"
 
 namespace chato {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/cp850.h"
-#include "console/host_services.h"
-#include "console/terminal/key_decoder.h"
+#include "platform/host/host_services.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace chato {
 namespace {

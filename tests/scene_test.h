@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "flow/chat_state.h"
+#include "chat/chat_state.h"
 #include "virtual_platform.h"
 
 namespace chato::testing {

@@ -11,7 +11,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "console/console.h"
-#include "flow/chat_state.h"
+#include "chat/chat_state.h"
 #include "flow/flow.h"
 #include "virtual_platform.h"
 

@@ -1,4 +1,4 @@
-#include "console/sound_effects.h"
+#include "chat/sound_effects.h"
 
 #include <gtest/gtest.h>
 

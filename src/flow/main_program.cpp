@@ -2,13 +2,11 @@
 // question, one of the two closings and the farewell.
 #include "console/console.h"
 #include "console/procedures.h"
-#include "flow/chat_state.h"
+#include "chat/chat_state.h"
 #include "flow/flow.h"
 #include "topics/topics.h"
 
 namespace chato {
-
-ChatState chat;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The opening: the chime, the greeting, the name, and the mockery of it.
 #include "console/console.h"
 #include "console/procedures.h"
-#include "flow/chat_state.h"
+#include "chat/chat_state.h"
 #include "flow/flow.h"
 
 namespace chato {

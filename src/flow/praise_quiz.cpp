@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/procedures.h"
-#include "flow/chat_state.h"
+#include "chat/chat_state.h"
 #include "flow/flow.h"
 
 namespace chato {

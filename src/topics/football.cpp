@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "console/procedures.h"
-#include "console/sound_effects.h"
-#include "flow/chat_state.h"
+#include "chat/sound_effects.h"
+#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {

@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "console/procedures.h"
-#include "flow/chat_state.h"
+#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "console/cp850.h"
-#include "console/host_services.h"
+#include "platform/host/host_services.h"
 #include "console/screen.h"
-#include "console/terminal/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "pty_session.h"
 
 namespace chato::testing {

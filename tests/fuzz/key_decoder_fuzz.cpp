@@ -7,7 +7,7 @@
 #include <deque>
 #include <string_view>
 
-#include "console/terminal/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

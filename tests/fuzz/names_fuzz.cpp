@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/cp850.h"
-#include "console/host_services.h"
+#include "platform/host/host_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

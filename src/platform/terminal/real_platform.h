@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console/pacer.h"
+#include "platform/audio/speaker.h"
 #include "console/platform.h"
-#include "console/terminal/key_decoder.h"
-#include "console/terminal/terminal.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal.h"
 
 namespace chato {
 

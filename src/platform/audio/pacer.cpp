@@ -1,4 +1,4 @@
-#include "console/pacer.h"
+#include "platform/audio/pacer.h"
 
 namespace chato {
 

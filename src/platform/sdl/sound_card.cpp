@@ -1,4 +1,4 @@
-#include "console/audio/speaker.h"
+#include "platform/sdl/sound_card.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "console/audio/synth.h"
+#include "platform/audio/synth.h"
 
 namespace chato {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/audio/synth.h"
+#include "platform/audio/synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,29 +1,12 @@
-// The program's timeline when no sound card keeps time: pauses end at
-// absolute deadlines (the start plus the sum of the pauses), so a scene of
-// a thousand short pauses does not drift by the wake-up latency of each.
+// The speaker as a back end sees it, and the silent one. Free of any sound
+// library, so every back end can share it.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
+#include "platform/audio/pacer.h"
+
 namespace chato {
-
-using SteadyClock = std::chrono::steady_clock;
-
-class Pacer {
- public:
-  // Moves the timeline on by ms and returns when that pause ends.
-  SteadyClock::time_point Advance(std::uint16_t ms);
-  // Starts the timeline afresh at the next pause (after a wait for a key).
-  void Resync() { valid_ = false; }
-
- private:
-  // Behind by more than this (descheduled, a blocked write): start from now
-  // instead of rushing the next pauses to catch up.
-  static constexpr std::chrono::milliseconds kMaxLag{30};
-  SteadyClock::time_point cursor_{};
-  bool valid_ = false;
-};
 
 // The speaker as the platform sees it: tones, the beep, and the timeline
 // on which pauses end.

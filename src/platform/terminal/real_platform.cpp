@@ -1,4 +1,4 @@
-#include "console/terminal/real_platform.h"
+#include "platform/terminal/real_platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "console/host_services.h"
+#include "platform/host/host_services.h"
 
 namespace chato {
 namespace {

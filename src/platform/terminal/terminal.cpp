@@ -1,4 +1,4 @@
-#include "console/terminal/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <curses.h>
 #include <langinfo.h>

@@ -1,4 +1,4 @@
-#include "console/host_services.h"
+#include "platform/host/host_services.h"
 
 #include <dirent.h>
 #include <fcntl.h>

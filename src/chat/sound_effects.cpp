@@ -1,10 +1,10 @@
-#include "console/sound_effects.h"
+#include "chat/sound_effects.h"
 
 #include <array>
 #include <cstdint>
 
 #include "console/console.h"
-#include "flow/chat_state.h"
+#include "chat/chat_state.h"
 
 namespace chato {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/terminal/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include "console/cp850.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/pacer.h"
+#include "platform/audio/speaker.h"
 
 namespace chato {
 

@@ -1,0 +1,7 @@
+#include "chat/chat_state.h"
+
+namespace chato {
+
+ChatState chat;
+
+}  // namespace chato
