@@ -39,10 +39,4 @@ struct ChatState {
 
 extern ChatState chat;
 
-// The standing scheme: yellow on blue.
-inline void NormalColours() {
-  SetTextColour(14);
-  SetBackColour(1);
-}
-
 }  // namespace chato

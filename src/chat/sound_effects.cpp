@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/procedures.h"
 #include "chat/chat_state.h"
 
 namespace chato {
@@ -60,10 +61,8 @@ void PlayRandomTune() {
   for (;;) {
     // Both draws re-seed from the clock; within one hundredth of a second
     // they see the same seed, so the octave follows the semitone.
-    ReseedFromClock();
-    chat.SoundValue = kSemitones[RandomBelow(12)];
-    ReseedFromClock();
-    chat.Octave = static_cast<std::uint8_t>(RandomBelow(4) + 1);
+    chat.SoundValue = kSemitones[ReseedAndDraw(12)];
+    chat.Octave = static_cast<std::uint8_t>(ReseedAndDraw(4) + 1);
     ToneOn(static_cast<std::uint16_t>(chat.Octave * chat.SoundValue));
     Pause(100);
     if (chat.NoteCount == 100) break;

@@ -29,6 +29,23 @@ void WriteCentered(std::uint8_t row, std::string_view text) {
   WriteLine(text);
 }
 
+void ReturnToDos() {
+  DosColours();
+  ClearScreen();
+  EndProgram(0);
+}
+
+void Tone(std::uint16_t hz, std::uint16_t ms) {
+  ToneOn(hz);
+  Pause(ms);
+  ToneOff();
+}
+
+std::uint16_t ReseedAndDraw(std::uint16_t n) {
+  ReseedFromClock();
+  return RandomBelow(n);
+}
+
 std::int16_t RandomBetween(std::int16_t a, std::int16_t b) {
   ReseedFromClock();
   if (b < a) std::swap(a, b);
@@ -49,6 +66,10 @@ LongText TrimSpaces(std::string_view text) {
   return LongText(s);
 }
 
+void AnswerRow::MoveThere() const {
+  MoveCursor(1, row_ != 0 ? row_ : static_cast<std::uint8_t>(CursorRow() - 1));
+}
+
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 LongText UpperText(std::string_view text) {
@@ -57,13 +78,26 @@ LongText UpperText(std::string_view text) {
   return result;
 }
 
-char KeyQuestion(const KeySet& keys) {
-  FlushKeys();
+char NextKeyIn(const KeySet& keys) {
   char key;
   do {
     key = UpperChar(ReadKey());
   } while (!keys.Contains(key));
   return key;
+}
+
+char KeyQuestion(const KeySet& keys) {
+  FlushKeys();
+  return NextKeyIn(keys);
+}
+
+char KeyQuestion(const KeySet& keys, void (*complaint)()) {
+  FlushKeys();
+  for (;;) {
+    const char key = UpperChar(ReadKey());
+    if (keys.Contains(key)) return key;
+    complaint();
+  }
 }
 
 bool IsYesNo(char key) { return key == 'S' || key == 'N'; }

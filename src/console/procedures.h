@@ -33,21 +33,82 @@ LongText UpperText(std::string_view text);
 char UpperChar(char c);  // the UpperText rule for one key
 void FlushKeys();
 
+// The standing scheme: yellow on blue.
+inline void NormalColours() {
+  SetTextColour(14);
+  SetBackColour(1);
+}
+// The command prompt's light grey on black.
+inline void DosColours() {
+  SetTextColour(7);
+  SetBackColour(0);
+}
+// The end of every normal run: the prompt's colours on a clear screen,
+// exit code 0.
+[[noreturn]] void ReturnToDos();
+
+// A tone of fixed length; the speaker is silent again when it returns.
+void Tone(std::uint16_t hz, std::uint16_t ms);
+
+// The two kinds of draw. Some scenes seed afresh from the clock right
+// before drawing; others go on with the sequence of the last seeding, so
+// what they draw depends on everything drawn since.
+std::uint16_t ReseedAndDraw(std::uint16_t n);
+inline std::uint16_t DrawNext(std::uint16_t n) { return RandomBelow(n); }
+
+// Keys (upper-cased) until one is in the set; returns it. No flush: keys
+// typed ahead count.
+char NextKeyIn(const KeySet& keys);
 // FlushKeys, then keys (upper-cased) until one is in the set; returns it.
 char KeyQuestion(const KeySet& keys);
+// The same, but every refused key is answered with `complaint` (a beep of
+// some kind) before the next one is read.
+char KeyQuestion(const KeySet& keys, void (*complaint)());
 // KeyQuestion over "S" and "N".
 char YesNoQuestion();
 bool IsYesNo(char key);
+// The console's short beep: the bell character, which shows nothing.
+inline void RingTheBell() { WriteText("\a"); }
 
 // What a typed answer does to the line before storing it.
-enum class AnswerForm { AsTyped, Trimmed, Upper, TrimmedUpper };
+enum class AnswerForm { AsTyped, Trimmed, TrimmedUpper };
+
+// The prompt (the typing follows it on its row), the line editor with the
+// field's capacity, then the form; the result is stored in the field.
 template <std::size_t N>
 void TypedAnswer(std::string_view prompt, Text<N>& field, AnswerForm form) {
   WriteText(prompt);
+  // Cut to the capacity first, then trimmed: leading blanks use up room.
   LongText line = ReadLine(static_cast<std::uint8_t>(N));
-  if (form == AnswerForm::Trimmed || form == AnswerForm::TrimmedUpper) line = TrimSpaces(line);
-  if (form == AnswerForm::Upper || form == AnswerForm::TrimmedUpper) line = UpperText(line);
+  if (form != AnswerForm::AsTyped) line = TrimSpaces(line);
+  if (form == AnswerForm::TrimmedUpper) line = UpperText(line);
   field = line;
+}
+
+// Where an answer that is asked again in place sits: a fixed row, or the
+// row above the cursor, which is the row of the last answer once the line
+// editor has ended its line (and, the first time, the blank line the
+// question wrote for it).
+class AnswerRow {
+ public:
+  static constexpr AnswerRow Fixed(std::uint8_t row) { return AnswerRow(row); }
+  static constexpr AnswerRow AboveCursor() { return AnswerRow(0); }
+  void MoveThere() const;
+
+ private:
+  constexpr explicit AnswerRow(std::uint8_t row) : row_(row) {}
+  std::uint8_t row_;  // 0: the row above the cursor
+};
+
+// A TypedAnswer from column 1 of `row`, asked again there while it is blank
+// (empty once trimmed, whatever the form keeps): the new prompt covers the
+// old one.
+template <std::size_t N>
+void TypedAnswerInPlace(AnswerRow row, std::string_view prompt, Text<N>& field, AnswerForm form) {
+  do {
+    row.MoveThere();
+    TypedAnswer(prompt, field, form);
+  } while (TrimSpaces(field).empty());
 }
 
 // The script's pairs: a line (or a piece of one) and the pause after it.

@@ -31,15 +31,15 @@ struct Penance {
   std::string_view error;
   bool nao_ends_it;
 };
-constexpr Penance kUseA{"VOCE E O MELHOR COMPUTADOR DO MUNDO",
-                        "Ta errado. Digite: VOCE E O MELHOR COMPUTADOR DO MUNDO ", true};
-constexpr Penance kUseB{"EU SOU MANE", "Ta errado. Digite: EU SOU MANE ", false};
-constexpr Penance kUseC{"EU NAO SOU SUBMISSO", "Ta errado. Digite: EU NAO SOU SUBMISSO", false};
-
-void ReadTypedLine() {
-  chat.InputLine = ReadLine(255);
-  chat.InputLine = TrimSpaces(UpperText(chat.InputLine));
-}
+// The way out after the reveal: praise, or "NAO", which nobody tells the user.
+constexpr Penance kPraisePenance{.phrase = "VOCE E O MELHOR COMPUTADOR DO MUNDO",
+                                 .error = "Ta errado. Digite: VOCE E O MELHOR COMPUTADOR DO MUNDO ",
+                                 .nao_ends_it = true};
+constexpr Penance kManePenance{
+    .phrase = "EU SOU MANE", .error = "Ta errado. Digite: EU SOU MANE ", .nao_ends_it = false};
+constexpr Penance kNotSubmissivePenance{.phrase = "EU NAO SOU SUBMISSO",
+                                        .error = "Ta errado. Digite: EU NAO SOU SUBMISSO",
+                                        .nao_ends_it = false};
 
 void WriteNumber(int n) {
   char digits[8];
@@ -47,21 +47,11 @@ void WriteNumber(int n) {
   WriteText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void PromptOnRowAbove() {
-  MoveCursor(1, static_cast<std::uint8_t>(CursorRow() - 1));
-  WriteText("->");
-}
-
 // Ten times the phrase. Returns true when "NAO" ended it.
 bool TypedPenance(const Penance& use) {
   for (;;) {
     WriteLine();
-    PromptOnRowAbove();
-    ReadTypedLine();
-    while (chat.InputLine.empty()) {
-      PromptOnRowAbove();
-      ReadTypedLine();
-    }
+    TypedAnswerInPlace(AnswerRow::AboveCursor(), "->", chat.InputLine, AnswerForm::TrimmedUpper);
     if (chat.InputLine == use.phrase) {
       ++chat.Counter;
       if (chat.Counter <= 8) {
@@ -112,8 +102,7 @@ bool IsDir(const LongText& command) {
 }
 
 void FakePrompt() {
-  SetTextColour(7);
-  SetBackColour(0);
+  DosColours();
   ClearScreen();
   chat.CurrentDir = CurrentDirectory();
   ReseedFromClock();
@@ -122,8 +111,7 @@ void FakePrompt() {
   chat.Counter = 0;
   do {
     WriteText(chat.CurrentDir);
-    WriteText(">");
-    ReadTypedLine();
+    TypedAnswer(">", chat.InputLine, AnswerForm::TrimmedUpper);
     if (IsDir(chat.InputLine)) {
       Dir();
     } else if (chat.InputLine == "CLS") {
@@ -137,7 +125,8 @@ void FakePrompt() {
   } while (chat.Counter != chat.Choice);
 }
 
-void BranchX() {
+// Six times in ten: whatever the answer, the user proves to be a mane.
+void ProveYoureSubmissive() {
   WriteText("Olha, ");
   WriteText(chat.UserName);
   Say(", me responda com franqueza.", 2000);
@@ -154,10 +143,12 @@ void BranchX() {
   WriteLine("Digite agora 10 vezes EU SOU MANE");
   chat.Counter = 0;
   FlushKeys();
-  TypedPenance(kUseB);
+  TypedPenance(kManePenance);
 }
 
-void BranchY() {
+// Four times in ten: whatever the answer, the user is cured of submission
+// by obeying.
+void TalkOutOfSubmission() {
   WriteText("Olha, ");
   WriteText(chat.UserName);
   Say(", me diz, voce e um cara submisso?", 500);
@@ -180,7 +171,7 @@ void BranchY() {
   }
   FlushKeys();
   chat.Counter = 0;
-  TypedPenance(kUseC);
+  TypedPenance(kNotSubmissivePenance);
 }
 
 }  // namespace
@@ -210,18 +201,17 @@ void FakeShell() {
   WriteLine("VOCE E O MELHOR COMPUTADOR DO MUNDO");
   chat.Counter = 0;
   FlushKeys();
-  if (TypedPenance(kUseA)) return;
+  if (TypedPenance(kPraisePenance)) return;
 
-  // No re-seed: this draw follows the prompt's.
-  Say(RandomBelow(2) == 0 ? "PREGO!" : "PATO!", 1500);
+  // This draw follows the prompt's.
+  Say(DrawNext(2) == 0 ? "PREGO!" : "PATO!", 1500);
   Say("Era so digitar NAO que saia!", 2000);
   WriteLine();
-  ReseedFromClock();
-  chat.Choice = static_cast<std::int16_t>(RandomBelow(10));
+  chat.Choice = static_cast<std::int16_t>(ReseedAndDraw(10));
   if (chat.Choice <= 5)
-    BranchX();
+    ProveYoureSubmissive();
   else
-    BranchY();
+    TalkOutOfSubmission();
 }
 
 }  // namespace chato

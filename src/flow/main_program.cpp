@@ -68,10 +68,7 @@ void MainProgram() {
 
   WriteLine("Pronto. Pode mexer agora, mane! Aperte alguma tecla.");
   AwaitAnyKey();
-  SetTextColour(7);
-  SetBackColour(0);
-  ClearScreen();
-  EndProgram(0);
+  ReturnToDos();
 }
 
 }  // namespace chato

@@ -22,13 +22,8 @@ void StartChime() {
 }
 
 void AskName() {
-  do {
-    MoveCursor(1, 4);
-    WriteText("Me diga qual e o seu nome, meu filho ->");
-    // Cut to 18 characters first, then trimmed: leading blanks use up room.
-    chat.UserName = ReadLine(18);
-    chat.UserName = TrimSpaces(chat.UserName);
-  } while (chat.UserName.empty());
+  TypedAnswerInPlace(AnswerRow::Fixed(4), "Me diga qual e o seu nome, meu filho ->", chat.UserName,
+                     AnswerForm::Trimmed);
 }
 
 void RemarkOnName() {
@@ -78,22 +73,21 @@ void RemarkOnName() {
 }
 
 // A yes/no question that is written again over itself after each wrong key.
-char AskInPlace(std::uint8_t row, std::string_view question) {
+char AskInPlace(std::uint8_t row, void (*write_question)()) {
   do {
     MoveCursor(1, row);
-    WriteLine(question);
+    write_question();
     chat.LastKey = UpperChar(ReadKey());
   } while (!IsYesNo(chat.LastKey));
   return chat.LastKey;
 }
 
-// Follow-up 0: three questions, and the computer's own name.
+// The three questions, and the computer's own name.
 void AskAboutParentsAndMyName() {
   Say("Pensando bem, com esse nome eu entendo por que voce so tem um computador.", 2000);
   FlushKeys();
-  AskInPlace(2, "Seus pais ainda falam com voce depois de te darem esse nome? (S/N)");
-  ReseedFromClock();
-  chat.Counter = static_cast<std::int16_t>(RandomBelow(3));
+  AskInPlace(2, [] { WriteLine("Seus pais ainda falam com voce depois de te darem esse nome? (S/N)"); });
+  chat.Counter = static_cast<std::int16_t>(ReseedAndDraw(3));
   static constexpr std::string_view kYesReplies[] = {
       "Coitados. Devem ter a paciencia de um santo.",
       "Entao eles sao bem mais corajosos do que eu.",
@@ -107,19 +101,17 @@ void AskAboutParentsAndMyName() {
   WriteLine(chat.LastKey == 'S' ? kYesReplies[chat.Counter] : kNoReplies[chat.Counter]);
   Pause(1000);
   FlushKeys();
-  do {
-    MoveCursor(1, 4);
+  AskInPlace(4, [] {
     WriteText("Ei, ");
     WriteName();
     WriteLine(", voce sabe qual e o meu nome?");
-    chat.LastKey = UpperChar(ReadKey());
-  } while (!IsYesNo(chat.LastKey));
+  });
   if (chat.LastKey == 'S') {
     Say("Quem perguntou?", 1000);
     return;
   }
   FlushKeys();
-  if (AskInPlace(5, "Deseja saber?") == 'S') {
+  if (AskInPlace(5, [] { WriteLine("Deseja saber?"); }) == 'S') {
     VolumeLabel(chat.VolumeInfo);
     WriteText("Pois meu nome e o volume ");
     WriteLine(chat.VolumeInfo.Name);
@@ -128,7 +120,7 @@ void AskAboutParentsAndMyName() {
   }
 }
 
-// Follow-up 1: the echo.
+// The echo: the name three times on one row.
 void EchoName() {
   WriteLine();
   for (chat.Counter = 1; chat.Counter <= 3; ++chat.Counter) {
@@ -139,7 +131,7 @@ void EchoName() {
   Say("Isso e nome de xampu ou de remedio?", 2500);
 }
 
-// Follow-up 2: have you talked to a computer before?
+// The question about computers: have you talked to one before?
 void AskAboutComputers() {
   WriteText("E ai, ");
   WriteName();
@@ -167,21 +159,14 @@ void OpeningScene() {
   WriteLine();
 
   AskName();
-  if (UpperText(chat.UserName) == "EXIT") {
-    SetTextColour(7);
-    SetBackColour(0);
-    ClearScreen();
-    EndProgram(0);
-  }
+  if (UpperText(chat.UserName) == "EXIT") ReturnToDos();
 
-  ReseedFromClock();
-  chat.Choice = static_cast<std::int16_t>(RandomBelow(10));
+  chat.Choice = static_cast<std::int16_t>(ReseedAndDraw(10));
   RemarkOnName();
   Pause(2000);
   ClearScreen();
 
-  ReseedFromClock();
-  chat.Choice = static_cast<std::int16_t>(RandomBelow(3));
+  chat.Choice = static_cast<std::int16_t>(ReseedAndDraw(3));
   switch (chat.Choice) {
     case 0: AskAboutParentsAndMyName(); break;
     case 1: EchoName(); break;

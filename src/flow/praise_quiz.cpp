@@ -43,14 +43,7 @@ constexpr std::array<std::string_view, 12> kSelfEvaluation{
 
 // Every refused key rings the bell; an arrow's zero rings it too, and its
 // second code is judged like any key.
-void LetterQuestion() {
-  FlushKeys();
-  for (;;) {
-    chat.LastKey = UpperChar(ReadKey());
-    if (chat.LetterKeysAL.Contains(chat.LastKey)) return;
-    WriteText("\a");
-  }
-}
+void LetterQuestion() { chat.LastKey = KeyQuestion(chat.LetterKeysAL, RingTheBell); }
 
 void Choose(const std::array<std::string_view, 12>& options) {
   WriteLine();
@@ -84,8 +77,7 @@ void PraiseQuiz() {
   Pause(500);  // and no blank line this time
   LetterQuestion();
 
-  // No re-seed: the sequence goes on from the last one.
-  if (RandomBelow(4) == 3) Say("Isso e que e falta de amor proprio!", 2000);
+  if (DrawNext(4) == 3) Say("Isso e que e falta de amor proprio!", 2000);
   Say("Eu acho que voce tem razao.", 2000);
   Say("Voce e isso tudo e muito mais!", 2000);
   Say("Sua mae deve ter chorado muito quando viu que voce nao vinha com garantia.", 2000);

@@ -12,9 +12,7 @@ namespace {
 bool NoDisk() { return UpperText(ProgramArgument(1)) == "NODISK"; }
 
 void Tantrum() {
-  ToneOn(1500);
-  Pause(1000);
-  ToneOff();
+  Tone(1500, 1000);
   SetTextColour(31);
   SetBackColour(4);
   WriteLine();

@@ -14,7 +14,7 @@ void TopicFood() {
   }
   chat.FoodVisited = true;
   Say("Nao to afim de falar sobre comida!", 1500);
-  chat.Choice = static_cast<std::int16_t>(RandomBelow(5));  // no re-seed: the sequence goes on
+  chat.Choice = static_cast<std::int16_t>(DrawNext(5));
   if (chat.Choice <= 2) {
     Say("Onde ja se viu falar de comida com um computador!!!", 2000);
     Say("Voce ja viu computador comer, meu filho?", 2000);

@@ -51,23 +51,11 @@ static_assert([] {
   return true;
 }());
 
-void Draw(std::uint16_t n) {
-  ReseedFromClock();
-  chat.Choice = static_cast<std::int16_t>(RandomBelow(n));
-}
+// Every draw of the scene is seeded afresh from the clock.
+void Draw(std::uint16_t n) { chat.Choice = static_cast<std::int16_t>(ReseedAndDraw(n)); }
 
 bool IsTheClub(std::string_view upper) {
   return upper == "FLUMINENSE" || upper == "FLU" || upper == "FLUZAO" || upper == "NENSE";
-}
-
-// A typed answer on the row above the cursor; blank answers are asked
-// again in place.
-template <std::size_t N>
-void AnswerOnRowAbove(Text<N>& field) {
-  do {
-    MoveCursor(1, static_cast<std::uint8_t>(CursorRow() - 1));
-    field = ReadLine(static_cast<std::uint8_t>(N));
-  } while (TrimSpaces(field).empty());
 }
 
 void Closing() {
@@ -136,11 +124,7 @@ void ConvertTheUser() {
     Pause(1000);
     WriteLine("Para que time voce torce mesmo??? ");
     WriteLine();
-    do {
-      MoveCursor(1, static_cast<std::uint8_t>(CursorRow() - 1));
-      chat.InputLine = ReadLine(255);
-      chat.InputLine = TrimSpaces(UpperText(chat.InputLine));
-    } while (chat.InputLine.empty());
+    TypedAnswerInPlace(AnswerRow::AboveCursor(), "", chat.InputLine, AnswerForm::TrimmedUpper);
     // "FLUZAO" is good enough at the club question, not here.
     if (chat.InputLine == "FLU" || chat.InputLine == "NENSE") chat.InputLine = "FLUMINENSE";
     if (chat.InputLine == "FLUMINENSE") break;
@@ -218,14 +202,10 @@ void Celebrate() {
   NormalColours();
   for (chat.Counter = 1; chat.Counter <= 7; ++chat.Counter) WriteLine();
   for (int beep = 0; beep < 3; ++beep) {
-    ToneOn(1590);
-    Pause(180);
-    ToneOff();
+    Tone(1590, 180);
     Pause(10);
   }
-  ToneOn(1260);
-  Pause(1800);
-  ToneOff();
+  Tone(1260, 1800);
   Pause(1000);
   ClearScreen();
   Say("Desculpe, eu me empolguei.", 1000);
@@ -254,8 +234,7 @@ void TopicFootball() {
   chat.FootballVisited = true;
   WriteLine("Beleza! que time e teu?");
   WriteLine();
-  AnswerOnRowAbove(chat.TeamName);
-  chat.TeamName = TrimSpaces(chat.TeamName);
+  TypedAnswerInPlace(AnswerRow::AboveCursor(), "", chat.TeamName, AnswerForm::Trimmed);
 
   if (UpperText(chat.TeamName) == "TRICOLOR") {
     WriteText("Mas tricolor carioca ou paulista ou nenhum dos dois (C/P/N)?");

@@ -131,8 +131,7 @@ void TopicJokes() {
   Say(" Eu conheco piadas otimas!", 2000);
   Say("Tem uma que e assim...", 1000);
 
-  // The generator goes on from its last seeding: no re-seed here.
-  chat.Choice = static_cast<std::int16_t>(RandomBelow(6));
+  chat.Choice = static_cast<std::int16_t>(DrawNext(6));
   for (const JokeLine& line : kJokeSets[static_cast<std::size_t>(chat.Choice)]) Tell(line);
   Pause(750);
   PlayWarble();
@@ -146,23 +145,17 @@ void TopicJokes() {
   WriteText(chat.UserName);
   WriteLine(". Digita uma piada ai bem legal!");
   WriteLine();
-  LongText trimmed;
-  do {
-    MoveCursor(1, static_cast<std::uint8_t>(CursorRow() - 1));
-    WriteText("-> ");
-    chat.InputLine = ReadLine(255);  // kept as typed
-    trimmed = TrimSpaces(chat.InputLine);
-  } while (trimmed.empty());
+  TypedAnswerInPlace(AnswerRow::AboveCursor(), "-> ", chat.InputLine, AnswerForm::AsTyped);
 
   Say("So isso?", 1000);
   Say("Nao tem graca nenhuma!", 1500);
   Say("Que piadinha boba!", 1500);
-  chat.Choice = static_cast<std::int16_t>(RandomBelow(2));
+  chat.Choice = static_cast<std::int16_t>(DrawNext(2));
   const bool laughed = chat.Choice == 0;
   if (laughed) {
     Say("Vou rir so para nao perder a amizade.", 2000);
     Say("Ra! Ra! Ra!", 2000);
-    chat.Choice = static_cast<std::int16_t>(RandomBelow(2));
+    chat.Choice = static_cast<std::int16_t>(DrawNext(2));
     if (chat.Choice == 1) Say("Desculpe minha falta de impolgacao, mas a sua piadinha e muito ruim!", 3000);
   } else {
     // Not even a pity laugh: the computer sulks instead.

@@ -13,7 +13,7 @@ namespace chato {
 namespace {
 
 // Letter to pitch, rising along the QWERTY rows: bottom, home, top.
-constexpr std::array<std::uint16_t, 26> PianoFrequencies{
+constexpr std::array<std::uint16_t, 26> kPianoFrequencies{
     /*A*/ 530,  /*B*/ 397,  /*C*/ 335,  /*D*/ 670,  /*E*/ 1590, /*F*/ 710,  /*G*/ 795,
     /*H*/ 890,  /*I*/ 2680, /*J*/ 1000, /*K*/ 1060, /*L*/ 1190, /*M*/ 500,  /*N*/ 445,
     /*O*/ 2840, /*P*/ 3180, /*Q*/ 1340, /*R*/ 1780, /*S*/ 595,  /*T*/ 2000, /*U*/ 2380,
@@ -51,15 +51,14 @@ void RiggedSelector() {
 }
 
 void Piano() {
-  ReseedFromClock();
-  chat.SoundValue = static_cast<std::uint16_t>(RandomBelow(35) + 10);
+  chat.SoundValue = static_cast<std::uint16_t>(ReseedAndDraw(35) + 10);
   chat.NoteCount = 0;
   FlushKeys();
   // No flush between notes: keys typed ahead play one after the other.
   do {
     chat.LastKey = UpperChar(ReadKey());
     if (chat.LastKey >= 'A' && chat.LastKey <= 'Z') {
-      ToneOn(PianoFrequencies[static_cast<std::size_t>(chat.LastKey - 'A')]);
+      ToneOn(kPianoFrequencies[static_cast<std::size_t>(chat.LastKey - 'A')]);
     } else if (chat.NoteCount > 0) {
       --chat.NoteCount;
     }
@@ -112,10 +111,7 @@ void TopicMusic() {
   WriteLine();
   WriteLine("Opcoes [0,1,2] ->");
   WriteLine();
-  FlushKeys();
-  do {
-    chat.LastKey = ReadKey();
-  } while (!chat.RatingKeys.Contains(chat.LastKey));
+  chat.LastKey = KeyQuestion(chat.RatingKeys);
 
   WriteLine("Muito obrigado. Eu sabia que voce saberia apreciar minha arte. Agora");
   WriteLine("e a sua vez de tocar. Utilize o proprio teclado. (Aperte so nas letras)");
@@ -137,13 +133,8 @@ void TopicMusic() {
   SetTextColour(14);
   WriteLine("Opcoes [0] ->");
   WriteLine();
-  FlushKeys();
   // The only grade on offer; anything else gets a rude beep.
-  for (chat.LastKey = ReadKey(); chat.LastKey != '0'; chat.LastKey = ReadKey()) {
-    ToneOn(2000);
-    Pause(100);
-    ToneOff();
-  }
+  chat.LastKey = KeyQuestion(KeySet::Of("0"), [] { Tone(2000, 100); });
 
   Say("Concordo. Foi a pior manifestacao sonora que eu ja presenciei.", 3000);
   Say("Voce realmente nao tem o menor senso artistico.", 2000);

@@ -12,10 +12,7 @@ namespace chato {
 namespace {
 
 // What the rigged typing prompt accepts (after upper-casing).
-const KeySet TypingKeys = [] {
-  KeySet keys = KeySet::Of(" !0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  return keys;
-}();
+const KeySet kTypingKeys = KeySet::Of(" !0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 struct Question {
   std::uint8_t colour;
@@ -126,13 +123,11 @@ void RumoursAndRiggedTyping() {
   WriteLine("Digite \"EU SOU MACHO MESMO!\", e vamos deixar de lado as fofocas.");
   WriteText("-> ");
   FlushKeys();
-  chat.Choice = static_cast<std::int16_t>(RandomBelow(2));
+  chat.Choice = static_cast<std::int16_t>(DrawNext(2));
   static constexpr std::array<std::string_view, 2> kSentences{"EU SOU UM FRANGO!", "EU SOU CHORAO!"};
   static_assert(kSentences[0].size() == 17 && kSentences[1].size() == 14);
   for (char shown : kSentences[static_cast<std::size_t>(chat.Choice)]) {
-    do {
-      chat.LastKey = UpperChar(ReadKey());
-    } while (!TypingKeys.Contains(chat.LastKey));
+    chat.LastKey = NextKeyIn(kTypingKeys);
     WriteText(std::string_view(&shown, 1));  // the sentence's character, not the key
   }
   WriteLine();
@@ -145,22 +140,17 @@ void RumoursAndRiggedTyping() {
   Say("Pamonha!", 2500);
 }
 
+// Every key but S and N gets a short high beep.
 bool Believes() {
-  FlushKeys();
-  for (;;) {
-    chat.LastKey = UpperChar(ReadKey());
-    if (IsYesNo(chat.LastKey)) return chat.LastKey == 'S';
-    ToneOn(1900);
-    Pause(100);
-    ToneOff();
-  }
+  chat.LastKey = KeyQuestion(KeySet::Of("SN"), [] { Tone(1900, 100); });
+  return chat.LastKey == 'S';
 }
 
 // Branch B1: the computer's love story, and a confession it insists on.
 void LoveStory() {
   SayPart("Ah, as mulheres. ", 1000);
   Say("As mulheres sao maravilhosas.", 1500);
-  if (RandomBelow(2) == 1) WriteLine("Bem que meu avo ENIAC dizia...");
+  if (DrawNext(2) == 1) WriteLine("Bem que meu avo ENIAC dizia...");
   Pause(1000);
   Say("O que seria do computador sem as mulheres...", 2500);
   Say("Houve mulheres inesqueciveis em minha vida...", 2500);
@@ -193,7 +183,7 @@ void LoveStory() {
     Say("pessoas e ate hoje voce foi o unico trouxa a acreditar.", 5000);
     return;
   }
-  chat.Counter = static_cast<std::int16_t>(RandomBelow(7));
+  chat.Counter = static_cast<std::int16_t>(DrawNext(7));
   if (chat.Counter == 0) {
     Say("Nao acredita??", 1500);
     Say("Ta bom, ta bom. A Zuleide eu inventei. Ela era so uma calculadora.", 3000);
@@ -212,11 +202,7 @@ void LoveStory() {
   WriteLine();
   // It never gives up.
   for (;;) {
-    MoveCursor(1, static_cast<std::uint8_t>(CursorRow() - 1));
-    WriteText("-> ");
-    chat.InputLine = ReadLine(255);
-    chat.InputLine = UpperText(TrimSpaces(chat.InputLine));
-    if (chat.InputLine.empty()) continue;
+    TypedAnswerInPlace(AnswerRow::AboveCursor(), "-> ", chat.InputLine, AnswerForm::TrimmedUpper);
     if (chat.InputLine == "EU ACREDITO EM VOCE") break;
     Say("Ta errado! Digite direitinho: \"EU ACREDITO EM VOCE\".", 1000);
     WriteLine("Vou insistir ate voce digitar.");
@@ -248,17 +234,16 @@ void TopicWomen() {
     return;
   }
   chat.WomenVisited = true;
-  // No re-seed in this scene: the draws follow the last seeding.
-  chat.Counter = static_cast<std::int16_t>(RandomBelow(3));
+  chat.Counter = static_cast<std::int16_t>(DrawNext(3));
   if (chat.Counter <= 1) {
-    chat.Choice = static_cast<std::int16_t>(RandomBelow(2));
+    chat.Choice = static_cast<std::int16_t>(DrawNext(2));
     if (chat.Choice == 0)
       Questionnaire();
     else
       RumoursAndRiggedTyping();
     Refusal();
   } else {
-    chat.Choice = static_cast<std::int16_t>(RandomBelow(5));
+    chat.Choice = static_cast<std::int16_t>(DrawNext(5));
     if (chat.Choice <= 3)
       LoveStory();
     else
