@@ -21,6 +21,8 @@ namespace {
 std::size_t AllocatedBytes() {
 #if defined(__SANITIZE_ADDRESS__)
   return __sanitizer_get_current_allocated_bytes();
+#elif defined(__EMSCRIPTEN__)
+  return static_cast<std::size_t>(mallinfo().uordblks);  // its malloc predates mallinfo2
 #else
   return mallinfo2().uordblks;
 #endif

@@ -1,0 +1,476 @@
+// The page's half of the browser edition: it draws the PC's screen, turns
+// key events into the PC's key codes, keeps the program's time and plays
+// its speaker through WebAudio. The program (chato.js and its wasm) calls
+// in through Module.chato; nothing here decides what the screen says.
+'use strict';
+
+(() => {
+  const COLUMNS = 80;
+  const ROWS = 25;
+  const CELL_WIDTH = 8;
+  const CELL_HEIGHT = 16;
+  const PALETTE = [
+    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+  ];
+  // The VGA's rates: the cursor turns over every 8 frames of its 70 Hz
+  // refresh, blinking text every 16.
+  const VGA_FRAME_MS = 1000 / 70.086;
+  const CURSOR_PHASE_MS = 8 * VGA_FRAME_MS;
+  const BLINK_PHASE_MS = 16 * VGA_FRAME_MS;
+  // Pauses: the timer until this close to the deadline, then message ticks,
+  // which the browser does not hold back.
+  const TIMER_MARGIN_MS = 4;
+  const KEY_QUEUE_LIMIT = 4096;
+  const MUTE_KEY = 'chato.mute';
+
+  const canvas = document.getElementById('screen');
+  const screenText = document.getElementById('screen-text');
+  const power = document.getElementById('power');
+  const powerButton = document.getElementById('power-button');
+  const muteButton = document.getElementById('mute');
+  const restartButton = document.getElementById('restart');
+  const status = document.getElementById('status');
+  const context2d = canvas.getContext('2d', { alpha: false });
+  const image = context2d.createImageData(COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT);
+  const pixels = new Uint32Array(image.data.buffer);
+  // Canvas pixels are RGBA bytes in memory: little-endian words are ABGR.
+  const colours = PALETTE.map((rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
+
+  // ---- The screen -------------------------------------------------------
+
+  const cells = new Uint8Array(COLUMNS * ROWS * 2);
+  for (let i = 0; i < cells.length; i += 2) cells[i + 1] = 0x07;
+  const cursor = { column: 1, row: 1, visible: false };
+  let font = null; // 256 glyphs x 16 rows, one byte a row
+  let glyphs = null; // code page 850 code -> the character the PC shows
+  let dirty = true;
+  let textDirty = true;
+  let shown = { blinkOn: true, cursorOn: true };
+
+  function anyBlinking() {
+    for (let i = 1; i < cells.length; i += 2) if (cells[i] & 0x80) return true;
+    return false;
+  }
+
+  function draw(blinkOn, cursorOn) {
+    if (!font) return;
+    const width = COLUMNS * CELL_WIDTH;
+    for (let row = 0; row < ROWS; ++row) {
+      for (let column = 0; column < COLUMNS; ++column) {
+        const i = (row * COLUMNS + column) * 2;
+        const code = cells[i];
+        const attribute = cells[i + 1];
+        const back = colours[(attribute >> 4) & 7];
+        const fore = (attribute & 0x80) && !blinkOn ? back : colours[attribute & 15];
+        let at = row * CELL_HEIGHT * width + column * CELL_WIDTH;
+        const glyph = code * CELL_HEIGHT;
+        for (let line = 0; line < CELL_HEIGHT; ++line, at += width) {
+          let bits = font[glyph + line];
+          if (cursorOn && cursor.visible && line >= 13 && line <= 14 && row === cursor.row - 1 && column === cursor.column - 1)
+            bits = 0xff; // the underline cursor, in the cell's text colour
+          for (let x = 0; x < CELL_WIDTH; ++x) pixels[at + x] = bits & (0x80 >> x) ? fore : back;
+        }
+      }
+    }
+    context2d.putImageData(image, 0, 0);
+  }
+
+  function updateText() {
+    if (!glyphs) return;
+    const lines = [];
+    for (let row = 0; row < ROWS; ++row) {
+      let line = '';
+      for (let column = 0; column < COLUMNS; ++column) line += glyphs[cells[(row * COLUMNS + column) * 2]];
+      lines.push(line.replace(/ +$/, ''));
+    }
+    screenText.textContent = lines.join('\n');
+  }
+
+  function onFrame(now) {
+    const blinkOn = Math.floor(now / BLINK_PHASE_MS) % 2 === 0;
+    const cursorOn = Math.floor(now / CURSOR_PHASE_MS) % 2 === 0;
+    if (dirty || (blinkOn !== shown.blinkOn && anyBlinking()) || (cursor.visible && cursorOn !== shown.cursorOn)) {
+      draw(blinkOn, cursorOn);
+      shown = { blinkOn, cursorOn };
+      dirty = false;
+    }
+    if (textDirty) {
+      updateText();
+      textDirty = false;
+    }
+    requestAnimationFrame(onFrame);
+  }
+
+  // Whole device pixels per PC pixel, as large as the window allows.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = document.getElementById('controls').offsetHeight + 24;
+    const scale = Math.max(1, Math.floor(Math.min((window.innerWidth * ratio) / canvas.width,
+                                                  ((window.innerHeight - room) * ratio) / canvas.height)));
+    canvas.style.width = `${(canvas.width * scale) / ratio}px`;
+    canvas.style.height = `${(canvas.height * scale) / ratio}px`;
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  // ---- Time ---------------------------------------------------------------
+
+  const ticks = new MessageChannel();
+  let waiter = null; // { deadline, untilKey, resolve }
+  let timer = 0;
+  let tickPending = false;
+
+  function checkWaiter() {
+    const w = waiter;
+    if (!w) return;
+    if (w.untilKey && (keys.length > 0 || breakRequested)) {
+      waiter = null;
+      w.resolve();
+      return;
+    }
+    if (w.deadline < 0) return;
+    const left = w.deadline - performance.now();
+    if (left <= 0) {
+      waiter = null;
+      w.resolve();
+    } else if (left > TIMER_MARGIN_MS) {
+      clearTimeout(timer);
+      timer = setTimeout(checkWaiter, left - TIMER_MARGIN_MS);
+    } else if (!tickPending) {
+      tickPending = true;
+      ticks.port2.postMessage(0);
+    }
+  }
+  ticks.port1.onmessage = () => {
+    tickPending = false;
+    checkWaiter();
+  };
+
+  function wait(deadline, untilKey) {
+    return new Promise((resolve) => {
+      waiter = { deadline, untilKey, resolve };
+      checkWaiter();
+    });
+  }
+
+  function timeOfDay() {
+    const now = new Date();
+    return ((now.getHours() << 24) | (now.getMinutes() << 16) | (now.getSeconds() << 8) |
+            Math.floor(now.getMilliseconds() / 10)) >>> 0;
+  }
+
+  // ---- The speaker ----------------------------------------------------------
+
+  // The speaker on an audio graph: a square wave behind a gate, and the
+  // beep's own. Every change lands at its time on the program's timeline
+  // (performance.now() milliseconds), mapped onto the audio clock.
+  class Speaker {
+    static LEVEL = 0.12;
+    static AUDIBLE_HZ = 20000; // above this the PC's speaker is silent
+    static BEEP_HZ = 900;
+    static BEEP_SECONDS = 0.1;
+    // Heard this long after the program's time, so that every change can
+    // still be scheduled ahead of the audio clock.
+    static LEAD_SECONDS = 0.03;
+    // Audio and page clocks further apart than this: anchor again.
+    static DRIFT_SECONDS = 0.015;
+
+    constructor(context, destination) {
+      this.context = context;
+      this.tone = context.createOscillator();
+      this.tone.type = 'square';
+      this.gate = context.createGain();
+      this.gate.gain.value = 0;
+      this.tone.connect(this.gate).connect(destination);
+      this.beepTone = context.createOscillator();
+      this.beepTone.type = 'square';
+      this.beepTone.frequency.value = Speaker.BEEP_HZ;
+      this.beepGate = context.createGain();
+      this.beepGate.gain.value = 0;
+      this.beepTone.connect(this.beepGate).connect(destination);
+      this.tone.start();
+      this.beepTone.start();
+      this.offset = null; // audio seconds minus timeline seconds
+      this.last = 0;
+    }
+
+    // Where the timeline's now is heard, from the clock pair the output
+    // reports (what plays at which page time) plus its latency.
+    idealOffset() {
+      const c = this.context;
+      let audioTime = c.currentTime;
+      let pageTime = performance.now();
+      const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
+      if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
+        audioTime = stamp.contextTime;
+        pageTime = stamp.performanceTime;
+      }
+      return audioTime - pageTime / 1000 + (c.outputLatency || c.baseLatency || 0) + Speaker.LEAD_SECONDS;
+    }
+
+    at(timelineMs) {
+      const ideal = this.idealOffset();
+      if (this.offset === null || Math.abs(ideal - this.offset) > Speaker.DRIFT_SECONDS) this.offset = ideal;
+      // Never before a change already made, never in the past.
+      const t = Math.max(timelineMs / 1000 + this.offset, this.last, this.context.currentTime);
+      this.last = t;
+      return t;
+    }
+
+    setTone(timelineMs, hz) {
+      const t = this.at(timelineMs);
+      if (hz > 0 && hz <= Speaker.AUDIBLE_HZ) {
+        this.tone.frequency.setValueAtTime(hz, t);
+        this.gate.gain.setValueAtTime(Speaker.LEVEL, t);
+      } else {
+        this.gate.gain.setValueAtTime(0, t);
+      }
+    }
+
+    beep(timelineMs) {
+      const t = this.at(timelineMs);
+      this.beepGate.gain.setValueAtTime(Speaker.LEVEL, t);
+      this.beepGate.gain.setValueAtTime(0, t + Speaker.BEEP_SECONDS);
+    }
+
+    silence() {
+      const t = this.context.currentTime;
+      this.gate.gain.cancelScheduledValues(t);
+      this.gate.gain.setValueAtTime(0, t);
+      this.beepGate.gain.cancelScheduledValues(t);
+      this.beepGate.gain.setValueAtTime(0, t);
+      this.last = t;
+    }
+  }
+
+  let audio = null; // { context, master, speaker }
+  let muted = false;
+  try {
+    muted = localStorage.getItem(MUTE_KEY) === '1';
+  } catch {
+    // storage may be off: the choice is then only for this visit
+  }
+
+  function showMute() {
+    muteButton.textContent = muted ? 'Som: desligado' : 'Som: ligado';
+    muteButton.setAttribute('aria-pressed', String(muted));
+    if (audio) audio.master.gain.value = muted ? 0 : 1;
+  }
+
+  async function startAudio() {
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) return;
+    try {
+      const context = new AudioContextClass({ latencyHint: 'interactive' });
+      const master = context.createGain();
+      master.connect(context.destination);
+      audio = { context, master, speaker: new Speaker(context, master) };
+      showMute();
+      if (context.state !== 'running') await context.resume();
+      // Anchor once the output reports where it is, not while it starts.
+      const started = performance.now();
+      while (performance.now() - started < 200) {
+        const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+        if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) break;
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
+    } catch {
+      audio = null; // no sound here: the program runs silent
+    }
+  }
+
+  // ---- Keys -------------------------------------------------------------------
+
+  const keys = [];
+  let breakRequested = false;
+  let phase = 'off'; // off -> on (the program runs) -> ended
+  let runtimeReady = false;
+  let wantStart = false;
+
+  // Keys without a character: 0, then the PC's scan code.
+  const SCAN_CODES = {
+    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79, PageUp: 73, PageDown: 81,
+    Insert: 82, Delete: 83, F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+    F11: 133, F12: 134,
+  };
+  const CONTROL_CODES = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+  // Function keys the browser keeps for itself as well: reload,
+  // full screen, developer tools.
+  const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
+  // Ctrl+letters the program acts on; the rest still reach it but keep
+  // their browser meaning. Ctrl+V is the paste, typed as text.
+  const CONTROL_LETTERS_TAKEN = new Set(['C', 'H', 'M', 'S']);
+
+  function queue(...codes) {
+    for (const code of codes) if (keys.length < KEY_QUEUE_LIMIT) keys.push(code);
+    if (waiter && waiter.untilKey) checkWaiter();
+  }
+
+  function cp850(character) {
+    const code = Module._chato_cp850_from_unicode(character.codePointAt(0));
+    return code >= 0 ? code : null;
+  }
+
+  function requestBreak() {
+    breakRequested = true;
+    if (waiter && waiter.untilKey) checkWaiter();
+  }
+
+  function onKeyDown(event) {
+    if (phase === 'off') {
+      if (['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'Tab'].includes(event.key) || event.ctrlKey || event.metaKey || event.altKey) return;
+      event.preventDefault();
+      switchOn();
+      return;
+    }
+    if (phase !== 'on' || event.isComposing || event.key === 'Dead') return;
+    if (event.altKey || event.metaKey) return;
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) event.target.blur();
+    if (event.ctrlKey) {
+      const letter = event.key.length === 1 ? event.key.toUpperCase() : '';
+      if (letter < 'A' || letter > 'Z' || letter.length !== 1 || letter === 'V') return;
+      if (letter === 'C') requestBreak();
+      else queue(letter.charCodeAt(0) - 64);
+      if (CONTROL_LETTERS_TAKEN.has(letter)) event.preventDefault();
+      return;
+    }
+    if (event.key in CONTROL_CODES) {
+      queue(CONTROL_CODES[event.key]);
+      event.preventDefault();
+    } else if (event.key in SCAN_CODES) {
+      queue(0, SCAN_CODES[event.key]);
+      if (!BROWSER_KEYS.has(event.key)) event.preventDefault();
+    } else if ([...event.key].length === 1) {
+      const code = cp850(event.key);
+      if (code !== null) {
+        queue(code);
+        event.preventDefault();
+      }
+    }
+  }
+
+  function onPaste(event) {
+    if (phase !== 'on') return;
+    const text = event.clipboardData ? event.clipboardData.getData('text') : '';
+    event.preventDefault();
+    for (const character of text.replace(/\r\n?/g, '\n')) {
+      if (character === '\n') queue(13);
+      else if (character === '\t') queue(9);
+      else queue(cp850(character) ?? 0x3f);
+    }
+  }
+
+  window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('paste', onPaste);
+  canvas.addEventListener('click', () => canvas.focus());
+  canvas.tabIndex = 0;
+
+  // ---- Starting and ending ----------------------------------------------------
+
+  async function switchOn() {
+    if (phase !== 'off') return;
+    phase = 'starting';
+    power.hidden = true;
+    await startAudio();
+    wantStart = true;
+    run();
+  }
+
+  function run() {
+    if (!wantStart || !runtimeReady) return;
+    wantStart = false;
+    keys.length = 0;
+    breakRequested = false;
+    status.textContent = '';
+    restartButton.hidden = true;
+    phase = 'on';
+    canvas.focus();
+    Module.ccall('chato_run', null, [], [], { async: true });
+  }
+
+  function ended(code) {
+    phase = 'ended';
+    if (audio) audio.speaker.silence();
+    status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (codigo ${code}).`;
+    restartButton.hidden = false;
+    restartButton.focus();
+  }
+
+  powerButton.addEventListener('click', switchOn);
+  power.addEventListener('click', switchOn);
+  restartButton.addEventListener('click', () => {
+    if (phase !== 'ended') return;
+    wantStart = true;
+    run();
+  });
+  muteButton.addEventListener('click', () => {
+    muted = !muted;
+    try {
+      localStorage.setItem(MUTE_KEY, muted ? '1' : '0');
+    } catch {
+      // as above
+    }
+    showMute();
+    muteButton.blur();
+    canvas.focus();
+  });
+  showMute();
+
+  // ---- The program's side ------------------------------------------------------
+
+  const params = new URLSearchParams(window.location.search);
+  // The one word the program takes: the page's query, as in ?NODISK.
+  const words = [...params.keys()].filter((w) => w.length > 0);
+
+  window.Module = {
+    chato: {
+      present(packed, column, row, visible) {
+        cells.set(packed);
+        cursor.column = column;
+        cursor.row = row;
+        cursor.visible = visible;
+        dirty = true;
+        textDirty = true;
+      },
+      tone(atMs, hz) {
+        if (audio) audio.speaker.setTone(atMs, hz);
+      },
+      beep(atMs) {
+        if (audio) audio.speaker.beep(atMs);
+      },
+      breakRequested: () => breakRequested,
+      keyCount: () => keys.length,
+      takeKey: () => keys.shift(),
+      wait,
+      timeOfDay,
+      argument: (n) => words[n - 1] || '',
+      ended,
+    },
+    onRuntimeInitialized() {
+      glyphs = [];
+      for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(Module._chato_cp850_glyph(code)));
+      runtimeReady = true;
+      textDirty = true;
+      run();
+    },
+  };
+
+  // What other scripts may use: the speaker, to render a schedule offline.
+  window.chato = { Speaker };
+
+  fetch('chato.font')
+    .then((response) => {
+      if (!response.ok) throw new Error(`chato.font: ${response.status}`);
+      return response.arrayBuffer();
+    })
+    .then((buffer) => {
+      font = new Uint8Array(buffer);
+      dirty = true;
+    })
+    .catch(() => {
+      status.textContent = 'A fonte da tela nao carregou.';
+    });
+
+  requestAnimationFrame(onFrame);
+})();

@@ -1,0 +1,90 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include "console/cp850.h"
+
+// The page's side of the seam (site/chato.js sets Module.chato up before
+// the program starts).
+// clang-format off
+EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int row, int cursor_visible), {
+  Module.chato.present(HEAPU8.subarray(cells, cells + size), column, row, cursor_visible != 0);
+});
+EM_JS(void, web_tone, (double at_ms, int hz), { Module.chato.tone(at_ms, hz); });
+EM_JS(void, web_beep, (double at_ms), { Module.chato.beep(at_ms); });
+EM_JS(int, web_break_requested, (), { return Module.chato.breakRequested() ? 1 : 0; });
+EM_JS(int, web_key_count, (), { return Module.chato.keyCount(); });
+EM_JS(int, web_take_key, (), { return Module.chato.takeKey(); });
+EM_JS(int, web_time_of_day, (), { return Module.chato.timeOfDay(); });
+EM_JS(void, web_argument, (int n, char* buffer, int size), {
+  stringToUTF8(Module.chato.argument(n), buffer, size);
+});
+// Until the deadline (performance.now() milliseconds; negative: none) or,
+// with until_key, until a key or a break is there.
+EM_ASYNC_JS(void, web_wait, (double deadline, int until_key), {
+  await Module.chato.wait(deadline, until_key != 0);
+});
+// clang-format on
+
+namespace chato {
+
+double Timeline::Advance(double now, std::uint16_t ms) {
+  if (!valid_ || now - cursor_ > kMaxLagMs) cursor_ = now;
+  valid_ = true;
+  cursor_ += ms;
+  return cursor_;
+}
+
+void PackScreen(const Screen& screen, PackedScreen& out) {
+  std::size_t i = 0;
+  for (int row = 1; row <= Screen::kRows; ++row)
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      const Cell& c = screen.At(column, row);
+      out[i++] = c.ch;
+      out[i++] = static_cast<std::uint8_t>((c.fg & 15) | ((c.bg & 7) << 4) | (c.blink ? 0x80 : 0));
+    }
+}
+
+void WebPlatform::Present(const Screen& screen) {
+  PackScreen(screen, packed_);
+  web_present(packed_.data(), static_cast<int>(packed_.size()), screen.Column(), screen.Row(),
+              screen.CursorVisible() ? 1 : 0);
+}
+
+void WebPlatform::Beep() { web_beep(timeline_.Position(emscripten_get_now())); }
+
+bool WebPlatform::BreakRequested() { return web_break_requested() != 0; }
+
+bool WebPlatform::KeyWaiting() { return web_key_count() > 0; }
+
+std::uint8_t WebPlatform::ReadKey() {
+  while (web_key_count() == 0) {
+    if (web_break_requested()) return 0;  // the caller's break check ends the program
+    web_wait(-1, 1);
+  }
+  return static_cast<std::uint8_t>(web_take_key());
+}
+
+void WebPlatform::Pause(std::uint16_t ms) { web_wait(timeline_.Advance(emscripten_get_now(), ms), 0); }
+
+TimeOfDay WebPlatform::Now() {
+  const int packed = web_time_of_day();
+  return TimeOfDay{static_cast<std::uint8_t>(packed >> 24), static_cast<std::uint8_t>(packed >> 16),
+                   static_cast<std::uint8_t>(packed >> 8), static_cast<std::uint8_t>(packed)};
+}
+
+void WebPlatform::ToneOn(std::uint16_t hz) { web_tone(timeline_.Position(emscripten_get_now()), hz); }
+
+void WebPlatform::ToneOff() { web_tone(timeline_.Position(emscripten_get_now()), 0); }
+
+void WebPlatform::QueryDriveSize(int) { web_wait(emscripten_get_now() + kDriveAccessMs, 0); }
+
+Text<255> WebPlatform::ProgramArgument(int n) {
+  char utf8[1024] = {};
+  web_argument(n, utf8, sizeof utf8);
+  return Text<255>(Utf8ToCp850(utf8));
+}
+
+Text<67> WebPlatform::CurrentDirectory() { return Text<67>(kDirectory); }
+
+}  // namespace chato
