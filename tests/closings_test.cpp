@@ -6,47 +6,47 @@
 namespace chato::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class PraiseQuizTest : public SceneTest {
+class PraiseQuizTest : public ConversationTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
-    chat.UserName = "Zeca";
+    ConversationTest::SetUp();
     WriteLine("Zeca, voce ta ou nao ta gostando da nossa conversa?");
   }
 };
 
-TEST_F(PraiseQuizTest, LettersAreAcceptedAndEverythingElseBeeps) {
-  struct Case {
-    const char* what;
-    std::function<void(VirtualPlatform&)> keys;
-    std::size_t beeps;
-  };
-  const Case cases[] = {
-      {"lower case", [](VirtualPlatform& v) { v.Type("b"); }, 0},
-      {"M, a digit, Enter", [](VirtualPlatform& v) { v.Type("M1\rl"); }, 3},
-      {"up arrow: its zero beeps, its H answers", [](VirtualPlatform& v) { v.Special(kUp); }, 1},
-      {"left arrow answers K", [](VirtualPlatform& v) { v.Special(kLeft); }, 1},
-      {"right and down arrows beep twice each",
-       [](VirtualPlatform& v) {
-         v.Special(kRight);
-         v.Special(kDown);
-         v.Type("a");
-       },
-       4},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    SeedAt(TimeOfDayDrawing(4, 0));
-    c.keys(vp);
-    vp.Type("c");  // the self-evaluation
-    PraiseQuiz();
-    EXPECT_EQ(vp.beeps.size(), c.beeps) << c.what;
-    EXPECT_EQ(vp.KeysLeft(), 0u) << c.what;
-    EXPECT_EQ(chat.LastKey, 'C');
-  }
+struct PraiseKeys {
+  const char* what;
+  std::function<void(VirtualPlatform&)> keys;
+  std::size_t beeps;
+  friend void PrintTo(const PraiseKeys& c, std::ostream* os) { *os << c.what; }
+};
+using PraiseQuizKeysTest = CasesOf<PraiseQuizTest, PraiseKeys>;
+
+TEST_P(PraiseQuizKeysTest, LettersAreAcceptedAndEverythingElseBeeps) {
+  const PraiseKeys& c = GetParam();
+  SeedAt(TimeOfDayDrawing(4, 0));
+  c.keys(vp);
+  vp.Type("c");  // the self-evaluation
+  PraiseQuiz();
+  EXPECT_EQ(vp.beeps.size(), c.beeps);
+  EXPECT_EQ(vp.KeysLeft(), 0u);
+  EXPECT_EQ(chat.LastKey, 'C');
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PraiseQuizKeysTest,
+    ::testing::Values(PraiseKeys{"lower case", [](VirtualPlatform& v) { v.Type("b"); }, 0},
+                      PraiseKeys{"M, a digit, Enter", [](VirtualPlatform& v) { v.Type("M1\rl"); }, 3},
+                      PraiseKeys{"up arrow: its zero beeps, its H answers",
+                                 [](VirtualPlatform& v) { v.Special(kUp); }, 1},
+                      PraiseKeys{"left arrow answers K", [](VirtualPlatform& v) { v.Special(kLeft); }, 1},
+                      PraiseKeys{"right and down arrows beep twice each",
+                                 [](VirtualPlatform& v) {
+                                   v.Special(kRight);
+                                   v.Special(kDown);
+                                   v.Type("a");
+                                 },
+                                 4}));
 
 TEST_F(PraiseQuizTest, TheLayout) {
   SeedAt(TimeOfDayDrawing(4, 3));
@@ -75,31 +75,32 @@ TEST_F(PraiseQuizTest, TheLayout) {
   EXPECT_EQ(vp.beeps.size(), 0u);
 }
 
-TEST_F(PraiseQuizTest, TheSelfEvaluationLineIsRare) {
-  for (std::uint16_t draw : {0, 1, 2}) {
-    SetUp();
-    SeedAt(TimeOfDayDrawing(4, draw));
-    vp.Type("ab");
-    PraiseQuiz();
-    EXPECT_EQ(Row(20), "[A,B,C,D,E,F,G,H,I,J,K,L] ?");
-    EXPECT_EQ(Row(21), "Eu acho que voce tem razao.") << draw;
-  }
+using PraiseQuizDrawTest = CasesOf<PraiseQuizTest, std::uint16_t>;
+
+TEST_P(PraiseQuizDrawTest, TheSelfEvaluationLineIsRare) {
+  SeedAt(TimeOfDayDrawing(4, GetParam()));
+  vp.Type("ab");
+  PraiseQuiz();
+  EXPECT_EQ(Row(20), "[A,B,C,D,E,F,G,H,I,J,K,L] ?");
+  EXPECT_EQ(Row(21), "Eu acho que voce tem razao.");
 }
 
-class FakeShellTest : public SceneTest {
+INSTANTIATE_TEST_SUITE_P(ThreeDrawsInFour, PraiseQuizDrawTest, ::testing::Values(0, 1, 2));
+
+class FakeShellTest : public ConversationTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
-    chat.UserName = "Zeca";
+    ConversationTest::SetUp();
     WriteLine("Zeca, voce ta ou nao ta gostando da nossa conversa?");
     vp.current_directory = "/home/zeca";
   }
-  // The prompt's limit (4 to 7), the PREGO/PATO draw after it, then the branch.
-  void Draws(std::uint16_t invalid_limit, std::uint16_t prego_pato = 0, std::uint16_t branch = 0) {
+  // The prompt's limit (4 to 7), the PREGO/PATO draw after it, then the
+  // draw that picks the penance.
+  void Draws(std::uint16_t invalid_limit, std::uint16_t prego_pato = 0, std::uint16_t penance = 0) {
     const TimeOfDay prompt = TimeOfDayWhere([=](Generator g) {
       return g.Below(8) == invalid_limit && g.Below(2) == prego_pato;
     });
-    vp.SetTimesOfDay({prompt, prompt, TimeOfDayDrawing(10, branch)});
+    vp.SetTimesOfDay({prompt, prompt, TimeOfDayDrawing(10, penance)});
   }
   void IntoThePrompt() { vp.Type("sk"); }
   void Invalid(int n) {
@@ -185,85 +186,99 @@ TEST_F(FakeShellTest, ClsPutsTheNextPromptOnRowThree) {
   EXPECT_EQ(NonEmptyTail(), (Lines{"", "", "/home/zeca>"}));
 }
 
-TEST_F(FakeShellTest, TheRevealAndAnEarlyNao) {
-  for (auto [nao, shown] : {std::pair{"nao", "->nao"}, std::pair{"  NaO  ", "->  NaO"}}) {
-    SetUp();
-    Draws(5);
-    IntoThePrompt();
-    Invalid(5);
-    vp.Line("voce e o melhor computador do mundo");
-    vp.Line("sei la");
-    vp.Line(nao);
-    FakeShell();
-    EXPECT_EQ(vp.KeysLeft(), 0u);
-    EXPECT_EQ(vp.beeps.size(), 3u) << "two at the reveal, one for the wrong entry";
-    EXPECT_EQ(NonEmptyTail(),
-              (Lines{"Como eu sou engracado!", "Enganei o trouxa!",
-                     "Isso e pra voce ficar esperto e saber quem manda aqui!",
-                     "Se voce quiser sair desse papo digite 10 vezes:", "VOCE E O MELHOR COMPUTADOR DO MUNDO",
-                     "->voce e o melhor computador do mundo", "[OK] - SO MAIS 9 VEZES.", "->sei la",
-                     "Ta errado. Digite: VOCE E O MELHOR COMPUTADOR DO MUNDO",
-                     shown}));
-    EXPECT_EQ(ConsoleScreen().BackColour(), 1);
-    EXPECT_EQ(vp.tones.front().hz, 100);  // the warble of the reveal
-  }
+// What is typed as "NAO", and how the screen shows it.
+struct Nao {
+  const char* typed;
+  const char* shown;
+  friend void PrintTo(const Nao& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
+};
+using FakeShellNaoTest = CasesOf<FakeShellTest, Nao>;
+
+TEST_P(FakeShellNaoTest, TheRevealAndAnEarlyNao) {
+  const auto [nao, shown] = GetParam();
+  Draws(5);
+  IntoThePrompt();
+  Invalid(5);
+  vp.Line("voce e o melhor computador do mundo");
+  vp.Line("sei la");
+  vp.Line(nao);
+  FakeShell();
+  EXPECT_EQ(vp.KeysLeft(), 0u);
+  EXPECT_EQ(vp.beeps.size(), 3u) << "two at the reveal, one for the wrong entry";
+  EXPECT_EQ(NonEmptyTail(),
+            (Lines{"Como eu sou engracado!", "Enganei o trouxa!",
+                   "Isso e pra voce ficar esperto e saber quem manda aqui!",
+                   "Se voce quiser sair desse papo digite 10 vezes:", "VOCE E O MELHOR COMPUTADOR DO MUNDO",
+                   "->voce e o melhor computador do mundo", "[OK] - SO MAIS 9 VEZES.", "->sei la",
+                   "Ta errado. Digite: VOCE E O MELHOR COMPUTADOR DO MUNDO", shown}));
+  EXPECT_EQ(ConsoleScreen().BackColour(), 1);
+  EXPECT_EQ(vp.tones.front().hz, 100);  // the warble of the reveal
 }
 
-TEST_F(FakeShellTest, TenTimesCountsDownAndLeadsToABranch) {
-  struct Case {
-    std::uint16_t prego_pato, branch;
-    const char* answer;
-    std::string phrase;
-    std::string error;
-    Lines lead;
-  };
-  const Case cases[] = {
-      {0, 5, "s", "EU SOU MANE", "Ta errado. Digite: EU SOU MANE",
-       {"Sim???", "Entao eu vou conferir para ver se e verdade.", "Digite agora 10 vezes EU SOU MANE"}},
-      {1, 0, "n", "EU SOU MANE", "Ta errado. Digite: EU SOU MANE",
-       {"Nao????", "Pois eu vou te provar que voce e sim.", "Digite agora 10 vezes EU SOU MANE"}},
-      {0, 6, "S", "EU NAO SOU SUBMISSO", "Ta errado. Digite: EU NAO SOU SUBMISSO",
-       {"Sim???", "Mas nao pode!", "Isso nao pode ficar assim.", "Vamos la, Zeca, eu vou mudar sua maneira de pensar.",
-        "Voce vai deixar de ser submisso.", "Escreva 10 vezes EU NAO SOU SUBMISSO"}},
-      {1, 9, "N", "EU NAO SOU SUBMISSO", "Ta errado. Digite: EU NAO SOU SUBMISSO",
-       {"Nao acredito.", "Ta errado.", "Se voce quer mesmo me convencer de que nao e submisso eu vou",
-        "te dar uma chance.", "Digite 10 vezes EU NAO SOU SUBMISSO"}},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    Draws(7, c.prego_pato, c.branch);
-    IntoThePrompt();
-    Invalid(7);
-    for (int i = 0; i < 10; ++i) vp.Line("Voce e o melhor computador do mundo");
-    vp.Type(c.answer);
-    for (int i = 0; i < 10; ++i) {
-      if (i == 4) vp.Line("nao");  // not a way out here
-      if (i == 6) vp.Line("");     // asked again in place
-      vp.Line(c.phrase);
-    }
-    FakeShell();
-    EXPECT_EQ(vp.KeysLeft(), 0u);
-    const Lines rows = FrameShowing(vp, "Era so digitar NAO que saia!", Which::kFirst);
-    EXPECT_EQ(Lines(rows.end() - 4, rows.end()),
-              (Lines{"[OK] - SO MAIS 1 VEZ.", "->Voce e o melhor computador do mundo", c.prego_pato ? "PATO!" : "PREGO!",
-                     "Era so digitar NAO que saia!"}));
-    const Lines end = NonEmptyTail();
-    Lines want;
-    for (int i = 1; i <= 10; ++i) {
-      if (i == 5) want.insert(want.end(), {"->nao", c.error});  // echoed as typed
-      want.push_back("->" + c.phrase);
-      if (i <= 8) want.push_back("[OK] - SO MAIS " + std::to_string(10 - i) + " VEZES.");
-      if (i == 9) want.push_back("[OK] - SO MAIS 1 VEZ.");
-    }
-    EXPECT_EQ(Lines(end.end() - static_cast<long>(want.size()), end.end()), want) << c.phrase;
-    const Lines lead = FrameShowing(vp, c.lead.back(), Which::kFirst);
-    const auto last = std::find(lead.begin(), lead.end(), c.lead.back());
-    ASSERT_NE(last, lead.end());
-    EXPECT_EQ(Lines(last + 1 - static_cast<long>(c.lead.size()), last + 1), c.lead);
-    // The bottom row stays free under the prompt.
-    EXPECT_EQ(Row(25), "");
+INSTANTIATE_TEST_SUITE_P(AnyCaseAnyBlanks, FakeShellNaoTest,
+                         ::testing::Values(Nao{"nao", "->nao"}, Nao{"  NaO  ", "->  NaO"}));
+
+// After ten praises: the PREGO/PATO draw, the draw that picks the penance,
+// the answer to its question, and what follows.
+struct Penance {
+  std::uint16_t prego_pato, penance;
+  const char* answer;
+  std::string phrase;
+  std::string error;
+  Lines lead;
+  friend void PrintTo(const Penance& c, std::ostream* os) { *os << c.phrase << " after " << c.answer; }
+};
+using FakeShellPenanceTest = CasesOf<FakeShellTest, Penance>;
+
+TEST_P(FakeShellPenanceTest, TenTimesCountsDownAndLeadsToAPenance) {
+  const Penance& c = GetParam();
+  Draws(7, c.prego_pato, c.penance);
+  IntoThePrompt();
+  Invalid(7);
+  for (int i = 0; i < 10; ++i) vp.Line("Voce e o melhor computador do mundo");
+  vp.Type(c.answer);
+  for (int i = 0; i < 10; ++i) {
+    if (i == 4) vp.Line("nao");  // not a way out here
+    if (i == 6) vp.Line("");     // asked again in place
+    vp.Line(c.phrase);
   }
+  FakeShell();
+  EXPECT_EQ(vp.KeysLeft(), 0u);
+  const Lines rows = FrameShowing(vp, "Era so digitar NAO que saia!", Which::kFirst);
+  EXPECT_EQ(Lines(rows.end() - 4, rows.end()),
+            (Lines{"[OK] - SO MAIS 1 VEZ.", "->Voce e o melhor computador do mundo", c.prego_pato ? "PATO!" : "PREGO!",
+                   "Era so digitar NAO que saia!"}));
+  const Lines end = NonEmptyTail();
+  Lines want;
+  for (int i = 1; i <= 10; ++i) {
+    if (i == 5) want.insert(want.end(), {"->nao", c.error});  // echoed as typed
+    want.push_back("->" + c.phrase);
+    if (i <= 8) want.push_back("[OK] - SO MAIS " + std::to_string(10 - i) + " VEZES.");
+    if (i == 9) want.push_back("[OK] - SO MAIS 1 VEZ.");
+  }
+  EXPECT_EQ(Lines(end.end() - static_cast<long>(want.size()), end.end()), want);
+  const Lines lead = FrameShowing(vp, c.lead.back(), Which::kFirst);
+  const auto last = std::find(lead.begin(), lead.end(), c.lead.back());
+  ASSERT_NE(last, lead.end());
+  EXPECT_EQ(Lines(last + 1 - static_cast<long>(c.lead.size()), last + 1), c.lead);
+  // The bottom row stays free under the prompt.
+  EXPECT_EQ(Row(25), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPenancesBothAnswers, FakeShellPenanceTest,
+    ::testing::Values(
+        Penance{0, 5, "s", "EU SOU MANE", "Ta errado. Digite: EU SOU MANE",
+                {"Sim???", "Entao eu vou conferir para ver se e verdade.", "Digite agora 10 vezes EU SOU MANE"}},
+        Penance{1, 0, "n", "EU SOU MANE", "Ta errado. Digite: EU SOU MANE",
+                {"Nao????", "Pois eu vou te provar que voce e sim.", "Digite agora 10 vezes EU SOU MANE"}},
+        Penance{0, 6, "S", "EU NAO SOU SUBMISSO", "Ta errado. Digite: EU NAO SOU SUBMISSO",
+                {"Sim???", "Mas nao pode!", "Isso nao pode ficar assim.",
+                 "Vamos la, Zeca, eu vou mudar sua maneira de pensar.", "Voce vai deixar de ser submisso.",
+                 "Escreva 10 vezes EU NAO SOU SUBMISSO"}},
+        Penance{1, 9, "N", "EU NAO SOU SUBMISSO", "Ta errado. Digite: EU NAO SOU SUBMISSO",
+                {"Nao acredito.", "Ta errado.", "Se voce quer mesmo me convencer de que nao e submisso eu vou",
+                 "te dar uma chance.", "Digite 10 vezes EU NAO SOU SUBMISSO"}}));
 
 }  // namespace
 }  // namespace chato::testing

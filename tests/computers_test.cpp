@@ -6,8 +6,6 @@
 namespace chato::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class ComputersTest : public SceneTest {
  protected:
   // The backgrounds the user saw, in order, one per change of colour.
@@ -29,35 +27,38 @@ TEST_F(ComputersTest, RepeatVisit) {
   EXPECT_EQ(NonEmptyTail(), Lines{});
 }
 
-TEST_F(ComputersTest, TheTantrumQueriesBothDrivesOnEveryPass) {
-  for (const char* word : {"", "format", "NODISKX", " nodisk"}) {
-    SetUp();
-    if (*word) vp.arguments = {word};
-    vp.Type("xs");
-    TopicComputers();
-    ASSERT_EQ(vp.drive_queries.size(), 20u) << word;
-    for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(vp.drive_queries[i].drive, i % 2 == 0 ? 1 : 2);
-    // No pause of its own: the queries set the pace.
-    EXPECT_EQ(vp.now_ms, 1000u + 3000 + 1500 + 2000) << word;
-    // Each flash stands while the next pass queries the drives; the last
-    // one gives way to the normal colours at once.
-    EXPECT_EQ(BackgroundsShown(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1})) << word;
-  }
+// The command-line word.
+using DrivesTest = CasesOf<ComputersTest, std::string>;
+
+TEST_P(DrivesTest, TheTantrumQueriesBothDrivesOnEveryPass) {
+  const std::string& word = GetParam();
+  if (!word.empty()) vp.arguments = {word};
+  vp.Type("xs");
+  TopicComputers();
+  ASSERT_EQ(vp.drive_queries.size(), 20u);
+  for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(vp.drive_queries[i].drive, i % 2 == 0 ? 1 : 2);
+  // No pause of its own: the queries set the pace.
+  EXPECT_EQ(vp.now_ms, 1000u + 3000 + 1500 + 2000);
+  // Each flash stands while the next pass queries the drives; the last
+  // one gives way to the normal colours at once.
+  EXPECT_EQ(BackgroundsShown(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1}));
 }
 
-TEST_F(ComputersTest, NoDiskReplacesTheQueriesWithPauses) {
-  for (const char* word : {"NODISK", "nodisk", "NoDiSk"}) {
-    SetUp();
-    vp.arguments = {word, "ignored"};
-    vp.Type("S");
-    TopicComputers();
-    EXPECT_TRUE(vp.drive_queries.empty()) << word;
-    const std::uint64_t tone_start = 4000;
-    EXPECT_EQ(vp.tones, (std::vector<ToneEvent>{{0, 1500}, {1000, 0}, {tone_start, 3000}, {tone_start + 9 * 200, 0}}))
-        << word;
-    EXPECT_EQ(BackgroundsShown(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 1})) << word;
-  }
+INSTANTIATE_TEST_SUITE_P(AnyWordButNoDisk, DrivesTest, ::testing::Values("", "format", "NODISKX", " nodisk"));
+
+using NoDiskTest = CasesOf<ComputersTest, std::string>;
+
+TEST_P(NoDiskTest, NoDiskReplacesTheQueriesWithPauses) {
+  vp.arguments = {GetParam(), "ignored"};
+  vp.Type("S");
+  TopicComputers();
+  EXPECT_TRUE(vp.drive_queries.empty());
+  const std::uint64_t tone_start = 4000;
+  EXPECT_EQ(vp.tones, (std::vector<ToneEvent>{{0, 1500}, {1000, 0}, {tone_start, 3000}, {tone_start + 9 * 200, 0}}));
+  EXPECT_EQ(BackgroundsShown(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 1}));
 }
+
+INSTANTIATE_TEST_SUITE_P(AnyLetterCase, NoDiskTest, ::testing::Values("NODISK", "nodisk", "NoDiSk"));
 
 TEST_F(ComputersTest, TheBannerAndTheRestore) {
   vp.arguments = {"nodisk"};

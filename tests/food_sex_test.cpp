@@ -6,28 +6,26 @@
 namespace chato::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
+using FoodTest = CasesOf<SceneTest, std::uint16_t>;
 
-class FoodTest : public SceneTest {};
-
-TEST_F(FoodTest, OneLineOrFiveByTheDraw) {
+TEST_P(FoodTest, OneLineOrFiveByTheDrawThenTheRepeatVisit) {
+  const std::uint16_t draw = GetParam();
   const Lines five{"Nao to afim de falar sobre comida!", "Onde ja se viu falar de comida com um computador!!!",
                    "Voce ja viu computador comer, meu filho?", "Parece que e moco!", "Escolhe outro assunto ai."};
-  for (std::uint16_t draw = 0; draw < 5; ++draw) {
-    SetUp();
-    SeedAt(TimeOfDayDrawing(5, draw));
-    TopicFood();
-    EXPECT_TRUE(chat.FoodVisited);
-    EXPECT_EQ(chat.Choice, draw);
-    const Lines want = draw <= 2 ? five : Lines{five[0]};
-    EXPECT_EQ(FrameShowing(vp, want.back(), Which::kFirst), want) << draw;
-    EXPECT_EQ(vp.now_ms, draw <= 2 ? 8500u : 1500u);
-    EXPECT_EQ(NonEmptyTail(), Lines{});
-  }
+  SeedAt(TimeOfDayDrawing(5, draw));
+  TopicFood();
+  EXPECT_TRUE(chat.FoodVisited);
+  EXPECT_EQ(chat.Choice, draw);
+  const Lines want = draw <= 2 ? five : Lines{five[0]};
+  EXPECT_EQ(FrameShowing(vp, want.back(), Which::kFirst), want);
+  EXPECT_EQ(vp.now_ms, draw <= 2 ? 8500u : 1500u);
+  EXPECT_EQ(NonEmptyTail(), Lines{});
   TopicFood();  // and again: the repeat visit
   EXPECT_EQ(FrameShowing(vp, "Ja disse que nao to afim de falar sobre comida, cacete!"),
             Lines{"Ja disse que nao to afim de falar sobre comida, cacete!"});
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryDraw, FoodTest, ::testing::Values(0, 1, 2, 3, 4));
 
 class AlarmTest : public SceneTest {};
 

@@ -6,14 +6,8 @@
 namespace chato::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class FootballTest : public SceneTest {
+class FootballTest : public ConversationTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    chat.UserName = "Zeca";
-  }
   // The scene's single draw below n gives `value`.
   void Draw(std::uint16_t n, std::uint16_t value) { vp.SetTimeOfDay(TimeOfDayDrawing(n, value)); }
   void Run() {
@@ -64,12 +58,9 @@ TEST_F(FootballTest, TheCelebrationBanner) {
   // The last frame with the banner is the one of the beeps: find "VIVA O".
   const Screen* banner = nullptr;
   for (auto it = vp.frames.rbegin(); it != vp.frames.rend() && !banner; ++it)
-    for (int r = 1; r <= 25; ++r)
-      if (Row(*it, r).find("VIVA O") != std::string::npos) banner = &*it;
+    if (RowContaining(*it, "VIVA O") != 0) banner = &*it;
   ASSERT_NE(banner, nullptr);
-  int viva = 0;
-  for (int r = 1; r <= 25; ++r)
-    if (Row(*banner, r).find("VIVA O") != std::string::npos) viva = r;
+  const int viva = RowContaining(*banner, "VIVA O");
   const int top = viva - 1;
   EXPECT_EQ(Row(*banner, top - 2), "Aperte alguma tecla");
   EXPECT_EQ(Row(*banner, top - 1), "");  // the line end before the banner
@@ -113,23 +104,25 @@ TEST_F(FootballTest, TheCelebrationBanner) {
                    "Nao me interessa o que voce acha.", "Eu to afim de conversar sobre outra coisa!"}));
 }
 
-TEST_F(FootballTest, TheMockedSupporter) {
-  for (const char* club : {"FLU", "fluzao", "Nense", "fluminense"}) {
-    SetUp();
-    Draw(2, 1);
-    vp.Line(club);
-    ClosingKeys();
-    Run();
-    EXPECT_EQ(FrameShowing(vp, "Eu to afim de conversar sobre outra coisa!"),
-              (Lines{"Beleza! que time e teu?", club, "O QUE ?!!", "VOCE TORCE PARA O FLUMINENSE ???",
-                     "UM MANE QUE NEM VOCE ???", "Que vergonha para a torcida tricolor.",
-                     "Um cara com o nome de Zeca torcer para o FLU.", "Isto e decepicionante.", "", "",
-                     "Nao quero mais falar sobre futebol.", "O que que voce acha?",
-                     "Nao me interessa o que voce acha.", "Eu to afim de conversar sobre outra coisa!"}))
-        << club;
-    EXPECT_TRUE(vp.tones.empty());
-  }
+using MockedSupporterTest = CasesOf<FootballTest, std::string>;
+
+TEST_P(MockedSupporterTest, TheMockedSupporter) {
+  const std::string& club = GetParam();
+  Draw(2, 1);
+  vp.Line(club);
+  ClosingKeys();
+  Run();
+  EXPECT_EQ(FrameShowing(vp, "Eu to afim de conversar sobre outra coisa!"),
+            (Lines{"Beleza! que time e teu?", club, "O QUE ?!!", "VOCE TORCE PARA O FLUMINENSE ???",
+                   "UM MANE QUE NEM VOCE ???", "Que vergonha para a torcida tricolor.",
+                   "Um cara com o nome de Zeca torcer para o FLU.", "Isto e decepicionante.", "", "",
+                   "Nao quero mais falar sobre futebol.", "O que que voce acha?", "Nao me interessa o que voce acha.",
+                   "Eu to afim de conversar sobre outra coisa!"}));
+  EXPECT_TRUE(vp.tones.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryNameOfTheClub, MockedSupporterTest,
+                         ::testing::Values("FLU", "fluzao", "Nense", "fluminense"));
 
 TEST_F(FootballTest, ABlankAnswerIsAskedAgainInPlace) {
   Draw(2, 1);
@@ -184,27 +177,34 @@ TEST_F(RivalTest, OutrageChantsFanfareAndTheReasons) {
   EXPECT_EQ(fanfare, Fanfare(vp.tones[0].at_ms + 2000 + 2000 + 8000));
 }
 
-TEST_F(RivalTest, TricolorAsksWhichOne) {
-  struct Case {
-    const char* keys;
-    const char* team;
-  };
-  for (const Case& c : {Case{"xp", "sao paulo"}, Case{"N", "sei la qual"}}) {
-    SetUp();
-    Draw(4, 2);
-    vp.Line(" triCOLOR ");
-    vp.Type(c.keys);
-    vp.Type("0n");
-    ClosingKeys();
-    Run();
-    EXPECT_EQ(chat.TeamName, c.team);
-    const Lines rows = FrameShowing(vp, "O QUE???");
-    EXPECT_EQ(Lines(rows.begin() + 1, rows.begin() + 4),
-              (Lines{" triCOLOR", "Mas tricolor carioca ou paulista ou nenhum dos dois (C/P/N)?", "O QUE???"}));
-    EXPECT_EQ(FrameShowing(vp, "[0,1,2,3,4,5,6]?").at(1),
-              std::string("Me diz uma coisa, meu chegado. O que levou voce a torcer para o ") + c.team + "?");
-  }
-  SetUp();
+// The keys that answer "carioca ou paulista ou nenhum", and the team they make.
+struct Tricolor {
+  const char* keys;
+  const char* team;
+  friend void PrintTo(const Tricolor& c, std::ostream* os) { *os << c.team; }
+};
+using TricolorTest = CasesOf<RivalTest, Tricolor>;
+
+TEST_P(TricolorTest, TricolorAsksWhichOne) {
+  const Tricolor& c = GetParam();
+  Draw(4, 2);
+  vp.Line(" triCOLOR ");
+  vp.Type(c.keys);
+  vp.Type("0n");
+  ClosingKeys();
+  Run();
+  EXPECT_EQ(chat.TeamName, c.team);
+  const Lines rows = FrameShowing(vp, "O QUE???");
+  EXPECT_EQ(Lines(rows.begin() + 1, rows.begin() + 4),
+            (Lines{" triCOLOR", "Mas tricolor carioca ou paulista ou nenhum dos dois (C/P/N)?", "O QUE???"}));
+  EXPECT_EQ(FrameShowing(vp, "[0,1,2,3,4,5,6]?").at(1),
+            std::string("Me diz uma coisa, meu chegado. O que levou voce a torcer para o ") + c.team + "?");
+}
+
+INSTANTIATE_TEST_SUITE_P(PaulistaOrNeither, TricolorTest,
+                         ::testing::Values(Tricolor{"xp", "sao paulo"}, Tricolor{"N", "sei la qual"}));
+
+TEST_F(RivalTest, TricolorCariocaIsTheClub) {
   Draw(2, 1);
   vp.Line("Tricolor");
   vp.Type("c");
@@ -214,27 +214,32 @@ TEST_F(RivalTest, TricolorAsksWhichOne) {
   EXPECT_FALSE(FrameShowing(vp, "UM MANE QUE NEM VOCE ???").empty());
 }
 
-TEST_F(RivalTest, TheRefusals) {
-  const std::pair<std::uint16_t, Lines> cases[] = {
-      {0, {"Tudo bem, pode continuar sofrendo com esse timinho ai."}},
-      {1, {"Ta com medo de que?", "Deixa de ser ze, Zeca"}},
-      {2, {"O pior cego e aquele que nao quer ver."}},
-      {3, {"O pior cego e aquele que nao quer ver."}},
-  };
-  for (const auto& [draw, lines] : cases) {
-    SetUp();
-    Draw(4, draw);
-    AnswerRival("Vasco");
-    vp.Type("n");
-    ClosingKeys();
-    Run();
-    const Lines rows = FrameShowing(vp, "Eu to afim de conversar sobre outra coisa!");
-    Lines want{"Voce duvida que eu te converta para a torcida do FLUMINENSE?"};
-    want.insert(want.end(), lines.begin(), lines.end());
-    want.insert(want.end(), kClosing.begin(), kClosing.end());
-    EXPECT_EQ(Tail(rows, want.size()), want) << "draw " << draw;
-  }
+struct Refusal {
+  std::uint16_t draw;
+  Lines lines;
+  friend void PrintTo(const Refusal& c, std::ostream* os) { *os << "draw " << c.draw; }
+};
+using RefusalTest = CasesOf<RivalTest, Refusal>;
+
+TEST_P(RefusalTest, TheRefusals) {
+  const auto& [draw, lines] = GetParam();
+  Draw(4, draw);
+  AnswerRival("Vasco");
+  vp.Type("n");
+  ClosingKeys();
+  Run();
+  const Lines rows = FrameShowing(vp, "Eu to afim de conversar sobre outra coisa!");
+  Lines want{"Voce duvida que eu te converta para a torcida do FLUMINENSE?"};
+  want.insert(want.end(), lines.begin(), lines.end());
+  want.insert(want.end(), kClosing.begin(), kClosing.end());
+  EXPECT_EQ(Tail(rows, want.size()), want);
 }
+
+INSTANTIATE_TEST_SUITE_P(FourDraws, RefusalTest,
+                         ::testing::Values(Refusal{0, {"Tudo bem, pode continuar sofrendo com esse timinho ai."}},
+                                           Refusal{1, {"Ta com medo de que?", "Deixa de ser ze, Zeca"}},
+                                           Refusal{2, {"O pior cego e aquele que nao quer ver."}},
+                                           Refusal{3, {"O pior cego e aquele que nao quer ver."}}));
 
 TEST_F(RivalTest, TheConversionLoopNeverGivesUp) {
   Draw(4, 3);
@@ -272,23 +277,24 @@ TEST_F(RivalTest, TheConversionLoopNeverGivesUp) {
   EXPECT_TRUE(warned);
 }
 
-TEST_F(RivalTest, TheFanfareReaction) {
-  for (std::uint16_t draw : {0, 1}) {
-    SetUp();
-    Draw(4, draw);
-    AnswerRival("Vasco");
-    vp.Type("S");
-    vp.Line("FLU");
-    vp.Type("q");  // "Aperte alguma tecla"
-    ClosingKeys();
-    Run();
-    EXPECT_FALSE(FrameShowing(vp, "Beleza. Aperte alguma tecla para nos ouvirmos de novo a musica do FLUMINENSE.").empty());
-    // Two fanfares: after the chants and after the key.
-    int fanfares = 0;
-    for (const ToneEvent& e : vp.tones) fanfares += e.hz == 945;
-    EXPECT_EQ(fanfares, 2);
-  }
+using FanfareReactionTest = CasesOf<RivalTest, std::uint16_t>;
+
+TEST_P(FanfareReactionTest, TheFanfareReaction) {
+  Draw(4, GetParam());
+  AnswerRival("Vasco");
+  vp.Type("S");
+  vp.Line("FLU");
+  vp.Type("q");  // "Aperte alguma tecla"
+  ClosingKeys();
+  Run();
+  EXPECT_FALSE(FrameShowing(vp, "Beleza. Aperte alguma tecla para nos ouvirmos de novo a musica do FLUMINENSE.").empty());
+  // Two fanfares: after the chants and after the key.
+  int fanfares = 0;
+  for (const ToneEvent& e : vp.tones) fanfares += e.hz == 945;
+  EXPECT_EQ(fanfares, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(TwoDrawsInFour, FanfareReactionTest, ::testing::Values(0, 1));
 
 TEST_F(RivalTest, TheRetypingCheckTypesTheClubWhateverTheKeys) {
   Draw(4, 2);

@@ -6,8 +6,6 @@
 namespace chato::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 class MainProgramTest : public SceneTest {};
 
 const Lines kMenu{"Sobre o que voce quer conversar?",

@@ -6,14 +6,8 @@
 namespace chato::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class MusicTest : public SceneTest {
+class MusicTest : public ConversationTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    chat.UserName = "Zeca";
-  }
   // The piano's limit: the tune re-seeds 200 times, then the piano once.
   void PianoLimit(std::uint16_t notes) {
     std::vector<TimeOfDay> times(200, TimeOfDay{8, 0, 0, 0});
@@ -41,40 +35,31 @@ TEST_F(MusicTest, RepeatVisit) {
   EXPECT_EQ(vp.now_ms, 6000u);
 }
 
-TEST_F(MusicTest, TheSelectorAlwaysHighlightsYes) {
-  struct Case {
-    const char* what;
-    std::function<void(VirtualPlatform&)> keys;
-    int sim_column;
-  };
-  const Case cases[] = {
-      {"Enter at once", [](VirtualPlatform&) {}, 10},
-      {"right", [](VirtualPlatform& v) { v.Special(kRight); }, 30},
-      {"right, left", [](VirtualPlatform& v) { v.Special(kRight); v.Special(kLeft); }, 10},
-      {"capital M acts as right", [](VirtualPlatform& v) { v.Type("M"); }, 30},
-      {"small m does nothing", [](VirtualPlatform& v) { v.Type("m"); }, 10},
-      {"small k does nothing", [](VirtualPlatform& v) { v.Special(kRight); v.Type("kx"); }, 30},
-      {"up and down do nothing", [](VirtualPlatform& v) { v.Special(kUp); v.Special(kDown); }, 10},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    c.keys(vp);
-    vp.Enter();
-    EXPECT_THROW(TopicMusic(), ScriptExhausted) << c.what;  // it stops at "Aperte alguma tecla"
-    const Screen& s = ConsoleScreen();
-    const int nao_column = c.sim_column == 10 ? 30 : 10;
-    EXPECT_EQ(Cells(s, c.sim_column, 7, 5), " SIM ") << c.what;
-    EXPECT_EQ(Cells(s, nao_column, 7, 5), " NAO ") << c.what;
-    for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(s.At(c.sim_column + i, 7).fg, 1);
-      EXPECT_EQ(s.At(c.sim_column + i, 7).bg, 7);
-      EXPECT_EQ(s.At(nao_column + i, 7).fg, 7);
-      EXPECT_EQ(s.At(nao_column + i, 7).bg, 1);
-    }
-    EXPECT_EQ(Rows(8, 12), (Lines{"", "SIM ???", "Que bom!", "Entao la vou eu. Aperte alguma tecla para voce ouvir",
-                                  "uma musica de minha autoria"}))
-        << c.what;
+struct SelectorKeys {
+  const char* what;
+  std::function<void(VirtualPlatform&)> keys;
+  int sim_column;
+  friend void PrintTo(const SelectorKeys& c, std::ostream* os) { *os << c.what; }
+};
+using SelectorTest = CasesOf<MusicTest, SelectorKeys>;
+
+TEST_P(SelectorTest, TheSelectorAlwaysHighlightsYes) {
+  const SelectorKeys& c = GetParam();
+  c.keys(vp);
+  vp.Enter();
+  EXPECT_THROW(TopicMusic(), ScriptExhausted);  // it stops at "Aperte alguma tecla"
+  const Screen& s = ConsoleScreen();
+  const int nao_column = c.sim_column == 10 ? 30 : 10;
+  EXPECT_EQ(Cells(s, c.sim_column, 7, 5), " SIM ");
+  EXPECT_EQ(Cells(s, nao_column, 7, 5), " NAO ");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(s.At(c.sim_column + i, 7).fg, 1);
+    EXPECT_EQ(s.At(c.sim_column + i, 7).bg, 7);
+    EXPECT_EQ(s.At(nao_column + i, 7).fg, 7);
+    EXPECT_EQ(s.At(nao_column + i, 7).bg, 1);
   }
+  EXPECT_EQ(Rows(8, 12), (Lines{"", "SIM ???", "Que bom!", "Entao la vou eu. Aperte alguma tecla para voce ouvir",
+                                "uma musica de minha autoria"}));
   // The cursor rests at column 35 of row 7 when Enter is read.
   const Screen* before = nullptr;
   for (const Screen& f : vp.frames)
@@ -83,6 +68,31 @@ TEST_F(MusicTest, TheSelectorAlwaysHighlightsYes) {
   EXPECT_EQ(before->Column(), 35);
   EXPECT_EQ(before->Row(), 7);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SelectorTest,
+    ::testing::Values(SelectorKeys{"Enter at once", [](VirtualPlatform&) {}, 10},
+                      SelectorKeys{"right", [](VirtualPlatform& v) { v.Special(kRight); }, 30},
+                      SelectorKeys{"right, left",
+                                   [](VirtualPlatform& v) {
+                                     v.Special(kRight);
+                                     v.Special(kLeft);
+                                   },
+                                   10},
+                      SelectorKeys{"capital M acts as right", [](VirtualPlatform& v) { v.Type("M"); }, 30},
+                      SelectorKeys{"small m does nothing", [](VirtualPlatform& v) { v.Type("m"); }, 10},
+                      SelectorKeys{"small k does nothing",
+                                   [](VirtualPlatform& v) {
+                                     v.Special(kRight);
+                                     v.Type("kx");
+                                   },
+                                   30},
+                      SelectorKeys{"up and down do nothing",
+                                   [](VirtualPlatform& v) {
+                                     v.Special(kUp);
+                                     v.Special(kDown);
+                                   },
+                                   10}));
 
 TEST_F(MusicTest, TheWholeFirstVisit) {
   PianoLimit(10);
@@ -139,10 +149,9 @@ TEST_F(MusicTest, TheWholeFirstVisit) {
   EXPECT_EQ(rating->At(1, option_row + 2).fg, 14);
   const Screen* first = ScreenShowing(vp, "Opcoes [0,1,2] ->", Which::kFirst);
   ASSERT_NE(first, nullptr);
-  for (int r = 1; r <= 25; ++r)
-    if (Row(*first, r) == "1 - Muito otimo") {
-      EXPECT_EQ(first->At(1, r).fg, 15);
-    }
+  const int muito_otimo = RowContaining(*first, "1 - Muito otimo");
+  ASSERT_NE(muito_otimo, 0);
+  EXPECT_EQ(first->At(1, muito_otimo).fg, 15);
 }
 
 TEST_F(MusicTest, PianoFrequenciesRiseAlongTheKeyboardRows) {

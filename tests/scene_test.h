@@ -4,11 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "console/console.h"
 #include "chat/chat_state.h"
 #include "virtual_platform.h"
 
 namespace chato::testing {
+
+using Lines = std::vector<std::string>;
+
+// The user every scene talks to, unless a test types a name of its own.
+inline constexpr std::string_view kUserName = "Zeca";
+
+// The first row (1-based) of the screen that contains `text`; 0 when none does.
+inline int RowContaining(const Screen& screen, std::string_view text) {
+  for (int r = 1; r <= 25; ++r)
+    if (Row(screen, r).find(text) != std::string::npos) return r;
+  return 0;
+}
 
 class SceneTest : public ::testing::Test {
  protected:
@@ -54,5 +70,19 @@ class SceneTest : public ::testing::Test {
 
   VirtualPlatform vp;
 };
+
+// A scene in mid-conversation: the opening has named the user.
+class ConversationTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    chat.UserName = kUserName;
+  }
+};
+
+// A scene fixture run once for each case of a table: TEST_P over
+// CasesOf<TheFixture, Case>, with INSTANTIATE_TEST_SUITE_P listing the cases.
+template <typename Fixture, typename Case>
+class CasesOf : public Fixture, public ::testing::WithParamInterface<Case> {};
 
 }  // namespace chato::testing

@@ -6,8 +6,6 @@
 namespace chato::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // Whole conversations on a frozen clock: every re-seed gives the same seed,
 // chosen so the opening echoes the name, the football fan is mocked and
 // the women topic is a grumble; the other branches need no particular keys.
@@ -76,35 +74,38 @@ TEST_F(WholeRunTest, ARestartThenTheTourThenThePraiseQuiz) {
   EXPECT_EQ(vp.tones.back().hz, 0);
 }
 
-TEST_F(WholeRunTest, TheFakeShellClosings) {
-  struct Case {
-    const char* what;
-    std::function<void(VirtualPlatform&)> keys;
-    const char* last_words;
-  };
-  const Case cases[] = {
-      {"no to the prompt", [](VirtualPlatform& v) { v.Type("n"); }, "Voce me deixou magoado."},
-      {"NAO in the penance",
-       [](VirtualPlatform& v) {
-         v.Type("sk");
-         for (int i = 0; i < 7; ++i) v.Line("sair");
-         v.Line("nao");
-       },
-       "Se voce quiser sair desse papo digite 10 vezes:"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    EveryRequiredTopicBut6();
-    Computers('s');
-    vp.Type("xn");  // not enjoying it: the fake shell
-    c.keys(vp);
-    vp.Type("x");
-    // Seven invalid commands may be more than the prompt wants: the rest
-    // become wrong entries of the penance, and NAO still ends it.
-    EXPECT_EQ(Run(), 0) << c.what;
-    EXPECT_FALSE(FrameShowing(vp, c.last_words).empty()) << c.what;
-  }
+struct FakeShellClosing {
+  const char* what;
+  std::function<void(VirtualPlatform&)> keys;
+  const char* last_words;
+  friend void PrintTo(const FakeShellClosing& c, std::ostream* os) { *os << c.what; }
+};
+using FakeShellClosingTest = CasesOf<WholeRunTest, FakeShellClosing>;
+
+TEST_P(FakeShellClosingTest, TheFakeShellClosings) {
+  const FakeShellClosing& c = GetParam();
+  EveryRequiredTopicBut6();
+  Computers('s');
+  vp.Type("xn");  // not enjoying it: the fake shell
+  c.keys(vp);
+  vp.Type("x");
+  // Seven invalid commands may be more than the prompt wants: the rest
+  // become wrong entries of the penance, and NAO still ends it.
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(FrameShowing(vp, c.last_words).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NoOrNao, FakeShellClosingTest,
+    ::testing::Values(FakeShellClosing{"no to the prompt", [](VirtualPlatform& v) { v.Type("n"); },
+                                       "Voce me deixou magoado."},
+                      FakeShellClosing{"NAO in the penance",
+                                       [](VirtualPlatform& v) {
+                                         v.Type("sk");
+                                         for (int i = 0; i < 7; ++i) v.Line("sair");
+                                         v.Line("nao");
+                                       },
+                                       "Se voce quiser sair desse papo digite 10 vezes:"}));
 
 }  // namespace
 }  // namespace chato::testing

@@ -6,23 +6,23 @@
 namespace chato::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class WomenTest : public SceneTest {
+class WomenTest : public ConversationTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    chat.UserName = "Zeca";
-  }
   void Run() {
     TopicWomen();
     EXPECT_EQ(vp.KeysLeft(), 0u) << ScreenText();
     EXPECT_EQ(NonEmptyTail(), Lines{"Vamos conversar sobre outra coisa agora."});
     EXPECT_TRUE(chat.WomenVisited);
   }
-  static bool A1(Generator& g) { return g.Below(3) <= 1 && g.Below(2) == 0; }
-  static bool A2(Generator& g, int sentence) { return g.Below(3) <= 1 && g.Below(2) == 1 && g.Below(2) == sentence; }
-  static bool B1(Generator& g, int eniac) { return g.Below(3) == 2 && g.Below(5) <= 3 && g.Below(2) == eniac; }
+  // The draws that lead to each part of the scene.
+  static bool TheQuestionnaire(Generator& g) { return g.Below(3) <= 1 && g.Below(2) == 0; }
+  static bool TheRumours(Generator& g, int sentence) {
+    return g.Below(3) <= 1 && g.Below(2) == 1 && g.Below(2) == sentence;
+  }
+  static bool TheLoveStory(Generator& g, int eniac) {
+    return g.Below(3) == 2 && g.Below(5) <= 3 && g.Below(2) == eniac;
+  }
+  static bool TheGrumble(Generator& g) { return g.Below(3) == 2 && g.Below(5) == 4; }
 };
 
 TEST_F(WomenTest, RepeatVisit) {
@@ -36,7 +36,7 @@ TEST_F(WomenTest, RepeatVisit) {
 }
 
 TEST_F(WomenTest, TheQuestionnaire) {
-  SeedWhere([](Generator g) { return A1(g); });
+  SeedWhere([](Generator g) { return TheQuestionnaire(g); });
   vp.Type("k");         // confirms the loaded question
   vp.Type("q");         // "Aperte alguma tecla ai"
   vp.Type("f1a");       // question 1: F is not an option there
@@ -52,12 +52,7 @@ TEST_F(WomenTest, TheQuestionnaire) {
   // Each question in its colour; two empty rows before question 3.
   const Screen* q3 = ScreenShowing(vp, "3) Qual e o seu programa favorito de sabado a noite?", Which::kFirst);
   ASSERT_NE(q3, nullptr);
-  auto row_of = [](const Screen& f, std::string_view text) {
-    for (int r = 1; r <= 25; ++r)
-      if (Row(f, r) == text) return r;
-    return 0;
-  };
-  const int r3 = row_of(*q3, "3) Qual e o seu programa favorito de sabado a noite?");
+  const int r3 = RowContaining(*q3, "3) Qual e o seu programa favorito de sabado a noite?");
   ASSERT_GE(r3, 3);
   EXPECT_EQ(Row(*q3, r3 - 1), "");
   EXPECT_EQ(Row(*q3, r3 - 2), "");
@@ -66,7 +61,7 @@ TEST_F(WomenTest, TheQuestionnaire) {
   EXPECT_EQ(q3->At(1, r3 + 13).fg, 15);
   const Screen* q4 = ScreenShowing(vp, "4) Se voce encontrasse um rato no seu quarto, voce:", Which::kFirst);
   ASSERT_NE(q4, nullptr);
-  const int r4 = row_of(*q4, "4) Se voce encontrasse um rato no seu quarto, voce:");
+  const int r4 = RowContaining(*q4, "4) Se voce encontrasse um rato no seu quarto, voce:");
   EXPECT_EQ(q4->At(1, r4).fg, 11);
   EXPECT_EQ(Row(*q4, r4 - 1), "");
   EXPECT_EQ(Row(*q4, r4 - 2), "L - Todas as respostas acima.");
@@ -95,31 +90,41 @@ TEST_F(WomenTest, TheQuestionnaire) {
             (Lines{"Obrigado por colaborar. Eu vou encerrar o teste, que e para", "voce nao ficar nervoso(a)!"}));
 }
 
-TEST_F(WomenTest, TheRiggedTypingShowsItsOwnSentence) {
-  for (auto [sentence, shown] : {std::pair{0, "EU SOU UM FRANGO!"}, std::pair{1, "EU SOU CHORAO!"}}) {
-    SetUp();
-    SeedWhere([s = sentence](Generator g) { return A2(g, s); });
-    // Accepted keys count whatever they are; Enter, Backspace, '.' and the
-    // zero of an arrow are refused; the arrow's code 'H' counts.
-    vp.Type("\r\b.");
-    vp.Special(kUp);
-    vp.Type(std::string(std::string_view(shown).size() - 1, 'x'));
-    Run();
-    const Lines rows = FrameShowing(vp, "HA! HA! HA! Eu sabia!", Which::kFirst);
-    EXPECT_EQ(Lines(rows.end() - 3, rows.end()),
-              (Lines{"Digite \"EU SOU MACHO MESMO!\", e vamos deixar de lado as fofocas.", std::string("-> ") + shown,
-                     "HA! HA! HA! Eu sabia!"}));
-    const Lines end = FrameShowing(vp, "Pamonha!", Which::kFirst);
-    EXPECT_EQ(Lines(end.end() - 8, end.end()),
-              (Lines{"Medroso!", "Molenga!", "Frouxo!", "Bunda-mole!", "Chorao!", "Banana!", "Palerma!", "Pamonha!"}));
-    const Lines refusal = FrameShowing(vp, "Eu sinto muito, mas eu nao vou conversar com voce sobre mulheres.", Which::kFirst);
-    EXPECT_EQ(Lines(refusal.end() - 3, refusal.end()),
-              (Lines{"", "Agora chega de papo.", "Eu sinto muito, mas eu nao vou conversar com voce sobre mulheres."}));
-  }
+// The sentence drawn, and how it shows.
+struct Sentence {
+  int draw;
+  const char* shown;
+  friend void PrintTo(const Sentence& c, std::ostream* os) { *os << c.shown; }
+};
+using RiggedTypingTest = CasesOf<WomenTest, Sentence>;
+
+TEST_P(RiggedTypingTest, TheRiggedTypingShowsItsOwnSentence) {
+  const auto [sentence, shown] = GetParam();
+  SeedWhere([s = sentence](Generator g) { return TheRumours(g, s); });
+  // Accepted keys count whatever they are; Enter, Backspace, '.' and the
+  // zero of an arrow are refused; the arrow's code 'H' counts.
+  vp.Type("\r\b.");
+  vp.Special(kUp);
+  vp.Type(std::string(std::string_view(shown).size() - 1, 'x'));
+  Run();
+  const Lines rows = FrameShowing(vp, "HA! HA! HA! Eu sabia!", Which::kFirst);
+  EXPECT_EQ(Lines(rows.end() - 3, rows.end()),
+            (Lines{"Digite \"EU SOU MACHO MESMO!\", e vamos deixar de lado as fofocas.", std::string("-> ") + shown,
+                   "HA! HA! HA! Eu sabia!"}));
+  const Lines end = FrameShowing(vp, "Pamonha!", Which::kFirst);
+  EXPECT_EQ(Lines(end.end() - 8, end.end()),
+            (Lines{"Medroso!", "Molenga!", "Frouxo!", "Bunda-mole!", "Chorao!", "Banana!", "Palerma!", "Pamonha!"}));
+  const Lines refusal =
+      FrameShowing(vp, "Eu sinto muito, mas eu nao vou conversar com voce sobre mulheres.", Which::kFirst);
+  EXPECT_EQ(Lines(refusal.end() - 3, refusal.end()),
+            (Lines{"", "Agora chega de papo.", "Eu sinto muito, mas eu nao vou conversar com voce sobre mulheres."}));
 }
 
+INSTANTIATE_TEST_SUITE_P(BothSentences, RiggedTypingTest,
+                         ::testing::Values(Sentence{0, "EU SOU UM FRANGO!"}, Sentence{1, "EU SOU CHORAO!"}));
+
 TEST_F(WomenTest, TheLoveStoryBelieved) {
-  SeedWhere([](Generator g) { return B1(g, 1); });
+  SeedWhere([](Generator g) { return TheLoveStory(g, 1); });
   vp.Type("x?s");
   Run();
   const Lines rows = FrameShowing(vp, "pessoas e ate hoje voce foi o unico trouxa a acreditar.", Which::kFirst);
@@ -136,7 +141,7 @@ TEST_F(WomenTest, TheLoveStoryBelieved) {
 }
 
 TEST_F(WomenTest, TheLoveStoryDoubtedAndConceded) {
-  SeedWhere([](Generator g) { return B1(g, 0) && g.Below(7) == 0; });
+  SeedWhere([](Generator g) { return TheLoveStory(g, 0) && g.Below(7) == 0; });
   vp.Type("n");
   Run();
   EXPECT_TRUE(FrameShowing(vp, "Bem que meu avo ENIAC dizia...").empty());
@@ -145,7 +150,7 @@ TEST_F(WomenTest, TheLoveStoryDoubtedAndConceded) {
 }
 
 TEST_F(WomenTest, TheConfessionLoopNeverGivesUp) {
-  SeedWhere([](Generator g) { return B1(g, 0) && g.Below(7) == 3; });
+  SeedWhere([](Generator g) { return TheLoveStory(g, 0) && g.Below(7) == 3; });
   vp.Type("N");
   const char* refused[] = {"EU ACREDITO  EM VOCE", "eu acredito em voce.", "EU ACREDITO EM VOCE!", "EU ACREDITO EM VOC\x90",
                            "NAO"};
@@ -164,7 +169,7 @@ TEST_F(WomenTest, TheConfessionLoopNeverGivesUp) {
 }
 
 TEST_F(WomenTest, TheGrumble) {
-  SeedWhere([](Generator g) { return g.Below(3) == 2 && g.Below(5) == 4; });
+  SeedWhere([](Generator g) { return TheGrumble(g); });
   Run();
   EXPECT_EQ(FrameShowing(vp, "Pelo menos eu nao demoro duas horas para me arrumar: so o tempo do boot.", Which::kFirst),
             (Lines{"Mulher???", "Toda vez que eu falo com uma, ela so quer saber de jogar paciencia.",

@@ -15,26 +15,32 @@ namespace chato {
 namespace {
 
 // One row of a joke set: what is written, the pause after it and, for a
-// punch line, the warble and the pause after that.
+// punch line, the warble as a rim shot and the pause after that.
 struct JokeLine {
   std::string_view text;
-  std::uint16_t pause;
-  std::uint16_t pause_after_warble = 0;  // 0: no warble
-  bool rim_shot = false;
-  std::string_view after_name = {};  // the user's name goes between text and this
-  bool with_name = false;
-  bool no_line_end = false;
+  std::string_view after_name = {};  // when set, the user's name goes between text and this
+  bool line_end = true;
+  std::uint16_t pause = 0;
+  std::uint16_t pause_after_warble = 0;  // 0: not a punch line, no warble
+
+  constexpr bool WithName() const { return !after_name.empty(); }
+  constexpr bool RimShot() const { return pause_after_warble != 0; }
 };
 
-constexpr JokeLine Line(std::string_view text, std::uint16_t pause) { return {text, pause}; }
+constexpr JokeLine Line(std::string_view text, std::uint16_t pause) { return {.text = text, .pause = pause}; }
 constexpr JokeLine Punch(std::string_view text, std::uint16_t pause, std::uint16_t after) {
-  return {text, pause, after, true};
+  return {.text = text, .pause = pause, .pause_after_warble = after};
 }
 
 constexpr std::array kJokeSet0{
-    JokeLine{"O ", 3500, 0, false, " ligou para o suporte tecnico reclamando do computador.", true},
+    JokeLine{.text = "O ",
+             .after_name = " ligou para o suporte tecnico reclamando do computador.",
+             .pause = 3500},
     Line("O tecnico perguntou se ele ja tinha tentado desligar e ligar de novo.", 3500),
-    JokeLine{"E o ", 3500, 1000, true, " respondeu: Nem precisa, ele desliga sozinho quando me ve!", true},
+    JokeLine{.text = "E o ",
+             .after_name = " respondeu: Nem precisa, ele desliga sozinho quando me ve!",
+             .pause = 3500,
+             .pause_after_warble = 1000},
     Line("Tem charadas tambem.", 2500),
     Line("O que que e um pontinho amarelo em cima da geladeira?", 3500),
     Punch("E um fandangos suicida!", 2500, 500),
@@ -50,7 +56,7 @@ constexpr std::array kJokeSet0{
 
 constexpr std::array kJokeSet1{
     Line("Voce conhece a piada do NANENHEU?", 2500),
-    JokeLine{"Nao??? ", 1500, 0, false, {}, false, true},
+    JokeLine{.text = "Nao??? ", .line_end = false, .pause = 1500},
     Punch("Nem eu!!!", 2000, 1500),
     Line("Voce sabe como e que um atomo se mata?", 3000),
     Punch("Pulando da ponte de hidrogenio!", 1500, 1500),
@@ -105,13 +111,13 @@ constexpr std::array<std::span<const JokeLine>, 6> kJokeSets{kJokeSet0, kJokeSet
 
 void Tell(const JokeLine& line) {
   WriteText(line.text);
-  if (line.with_name) {
+  if (line.WithName()) {
     WriteText(chat.UserName);
     WriteText(line.after_name);
   }
-  if (!line.no_line_end) WriteLine();
+  if (line.line_end) WriteLine();
   Pause(line.pause);
-  if (line.rim_shot) {
+  if (line.RimShot()) {
     PlayWarble();
     Pause(line.pause_after_warble);
   }

@@ -1,6 +1,7 @@
 // Topic 1: women. Two times in three the computer turns on the user
 // instead; one time in three it brags about its own love life.
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "console/console.h"
@@ -14,41 +15,35 @@ namespace {
 // What the rigged typing prompt accepts (after upper-casing).
 const KeySet kTypingKeys = KeySet::Of(" !0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
+// Five answers go with the keys A to E, twelve with A to L.
 struct Question {
   std::uint8_t colour;
   std::string_view text;
-  std::array<std::string_view, 12> options;
-  std::size_t option_count;
-  bool twelve_letters;  // A to L instead of A to E
+  std::span<const std::string_view> options;
+
+  const KeySet& Keys() const { return options.size() == 12 ? chat.LetterKeysAL : chat.LetterKeysAE; }
 };
 
-const std::array<Question, 4> kQuestionnaire{{
-    {10,
-     "1) Quando voce ve uma barata, o que voce faz?",
-     {"A - Grito bem alto;", "B - Chamo a mamae;", "C - Choro escondido;", "D - Subo na mesa;",
-      "E - Todas as respostas anteriores."},
-     5,
-     false},
-    {12,
-     "2) E quando assiste a um filme de terror?",
-     {"A - Grito bem alto;", "B - Chamo a mamae;", "C - choro escondido;", "D - Subo na mesa;",
-      "E - Todas as respostas anteriores."},
-     5,
-     false},
-    {15,
-     "3) Qual e o seu programa favorito de sabado a noite?",
-     {"A - Ver novela com a vovo;", "B - Colecionar selos;", "C - Jogar paciencia no computador;",
-      "D - Fazer trico;", "E - Conversar com as plantas;", "F - Assistir desenho animado;",
-      "G - Arrumar as meias por cor;", "H - Dormir as oito horas;", "I - Ler a lista telefonica;",
-      "J - Ouvir disco de cantiga de ninar;", "K - Esperar o telefone tocar;", "L - Todas as respostas acima."},
-     12,
-     true},
-    {11,
-     "4) Se voce encontrasse um rato no seu quarto, voce:",
-     {"A - Subiria no armario;", "B - Chamaria os bombeiros;", "C - Mudaria de casa;",
-      "D - Pediria desculpas ao rato;", "E - Todas as respostas anteriores."},
-     5,
-     false},
+constexpr std::array<std::string_view, 5> kCockroachOptions{
+    "A - Grito bem alto;", "B - Chamo a mamae;", "C - Choro escondido;", "D - Subo na mesa;",
+    "E - Todas as respostas anteriores."};
+constexpr std::array<std::string_view, 5> kHorrorFilmOptions{
+    "A - Grito bem alto;", "B - Chamo a mamae;", "C - choro escondido;", "D - Subo na mesa;",
+    "E - Todas as respostas anteriores."};
+constexpr std::array<std::string_view, 12> kSaturdayNightOptions{
+    "A - Ver novela com a vovo;", "B - Colecionar selos;", "C - Jogar paciencia no computador;",
+    "D - Fazer trico;", "E - Conversar com as plantas;", "F - Assistir desenho animado;",
+    "G - Arrumar as meias por cor;", "H - Dormir as oito horas;", "I - Ler a lista telefonica;",
+    "J - Ouvir disco de cantiga de ninar;", "K - Esperar o telefone tocar;", "L - Todas as respostas acima."};
+constexpr std::array<std::string_view, 5> kRatOptions{
+    "A - Subiria no armario;", "B - Chamaria os bombeiros;", "C - Mudaria de casa;",
+    "D - Pediria desculpas ao rato;", "E - Todas as respostas anteriores."};
+
+constexpr std::array<Question, 4> kQuestionnaire{{
+    {10, "1) Quando voce ve uma barata, o que voce faz?", kCockroachOptions},
+    {12, "2) E quando assiste a um filme de terror?", kHorrorFilmOptions},
+    {15, "3) Qual e o seu programa favorito de sabado a noite?", kSaturdayNightOptions},
+    {11, "4) Se voce encontrasse um rato no seu quarto, voce:", kRatOptions},
 }};
 
 void EndOfFirstVisit() {
@@ -64,7 +59,7 @@ void Refusal() {
   Say("Aprenda primeiro a falar com uma mulher sem gaguejar, depois a gente conversa.", 6000);
 }
 
-// Branch A1: a questionnaire whose answers change nothing.
+// The teddy bear, then a questionnaire whose answers change nothing.
 void Questionnaire() {
   Say("Mas antes me diga uma coisa.", 1500);
   Say("E so uma duvida que pintou.", 1500);
@@ -95,9 +90,9 @@ void Questionnaire() {
     SetTextColour(question.colour);
     WriteLine(question.text);
     WriteLine();
-    for (std::size_t o = 0; o < question.option_count; ++o) WriteLine(question.options[o]);
+    for (std::string_view option : question.options) WriteLine(option);
     WriteLine();
-    chat.LastKey = KeyQuestion(question.twelve_letters ? chat.LetterKeysAL : chat.LetterKeysAE);
+    chat.LastKey = KeyQuestion(question.Keys());
   }
   SetTextColour(14);
   WriteLine("Obrigado por colaborar. Eu vou encerrar o teste, que e para");
@@ -105,7 +100,7 @@ void Questionnaire() {
   WriteLine();
 }
 
-// Branch A2: rumours, then a typing prompt that types what it likes.
+// The rumours, then a typing prompt that types what it likes.
 void RumoursAndRiggedTyping() {
   Say("Mulher?", 1000);
   SayPart("Mas...", 1000);
@@ -146,7 +141,7 @@ bool Believes() {
   return chat.LastKey == 'S';
 }
 
-// Branch B1: the computer's love story, and a confession it insists on.
+// The computer's love story, and a confession it insists on.
 void LoveStory() {
   SayPart("Ah, as mulheres. ", 1000);
   Say("As mulheres sao maravilhosas.", 1500);
@@ -215,7 +210,7 @@ void LoveStory() {
   WriteLine();
 }
 
-// Branch B2: a grumble.
+// A grumble about women who only play solitaire.
 void Grumble() {
   Say("Mulher???", 1000);
   Say("Toda vez que eu falo com uma, ela so quer saber de jogar paciencia.", 1500);

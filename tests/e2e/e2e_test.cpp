@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -76,35 +77,45 @@ TEST(EndToEnd, SoftBlinkRedrawsTheBlinkingCells) {
   s.Send("x");
 }
 
-TEST(EndToEnd, CtrlCEndsWith255AndRestoresTheTerminal) {
+// The ways out: each ends with its exit code and leaves the terminal as it
+// found it.
+struct ExitPath {
+  const char* name;
+  const char* waits_for;
+  std::function<void(Wrapped&)> leave;
+  int exit_code;
+};
+
+void PrintTo(const ExitPath& c, std::ostream* os) { *os << c.name; }
+
+class ExitPathTest : public ::testing::TestWithParam<ExitPath> {};
+
+TEST_P(ExitPathTest, EndsWithItsCodeAndRestoresTheTerminal) {
+  const ExitPath& c = GetParam();
   Wrapped w("--mute");
-  ASSERT_TRUE(w.session->WaitForText("Me diga qual e o seu nome")) << w.session->ScreenText();
-  w.session->Send("Ze\x03");
+  ASSERT_TRUE(w.session->WaitForText(c.waits_for)) << w.session->ScreenText();
+  c.leave(w);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(w.session->Wait(), 0);
-  EXPECT_EQ(ReadFile(w.dir + "/code"), "255\n");
+  EXPECT_EQ(ReadFile(w.dir + "/code"), std::to_string(c.exit_code) + "\n");
   EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
   EXPECT_FALSE(ReadFile(w.dir + "/after").empty());
 }
 
-TEST(EndToEnd, SigtermRestoresTheTerminalToo) {
-  Wrapped w("--mute");
-  ASSERT_TRUE(w.session->WaitForText("Hoje nao estou afim de trabalhar.")) << w.session->ScreenText();
-  const pid_t chato = w.ChatoPid();
-  ASSERT_GT(chato, 0);
-  kill(chato, SIGTERM);
-  EXPECT_EQ(w.session->Wait(), 0);
-  EXPECT_EQ(ReadFile(w.dir + "/code"), "143\n");
-  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
-}
-
-TEST(EndToEnd, ExitEndsWithZero) {
-  Wrapped w("--mute");
-  ASSERT_TRUE(w.session->WaitForText("Me diga qual e o seu nome")) << w.session->ScreenText();
-  w.session->Send(" exit \r");
-  EXPECT_EQ(w.session->Wait(), 0);
-  EXPECT_EQ(ReadFile(w.dir + "/code"), "0\n");
-  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOut, ExitPathTest,
+    ::testing::Values(ExitPath{"CtrlCEndsWith255", "Me diga qual e o seu nome",
+                               [](Wrapped& w) { w.session->Send("Ze\x03"); }, 255},
+                      ExitPath{"SigtermEndsWith143", "Hoje nao estou afim de trabalhar.",
+                               [](Wrapped& w) {
+                                 const pid_t chato = w.ChatoPid();
+                                 ASSERT_GT(chato, 0);
+                                 kill(chato, SIGTERM);
+                               },
+                               143},
+                      ExitPath{"ExitEndsWithZero", "Me diga qual e o seu nome",
+                               [](Wrapped& w) { w.session->Send(" exit \r"); }, 0}),
+    [](const ::testing::TestParamInfo<ExitPath>& p) { return std::string(p.param.name); });
 
 TEST(EndToEnd, A24RowTerminalFollowsTheCursor) {
   PtySession s({kChato, "--mute"}, 24, 80);
