@@ -144,7 +144,7 @@ int main() {
     worst_alias = std::max(worst_alias, AliasLevel(hz));
 
   const double callback_us = static_cast<double>(probe.callback_ns) / 1000.0 / static_cast<double>(probe.callbacks);
-  const double buffer_us = probe.buffer_frames * 1e6 / kSampleRate;
+  const double buffer_us = probe.buffer_frames.load() * 1e6 / kSampleRate;
 
   std::printf("tone changes: %zu, all applied\n", applied.size());
   std::printf("largest tone-boundary error: %.3f ms (target under 0.05)\n", worst_ms);
@@ -154,6 +154,6 @@ int main() {
   std::printf("65526 Hz step: peak %s\n",
               step_peak == 0 ? "exactly 0 (silent)" : (std::to_string(20 * std::log10(step_peak)) + " dBFS").c_str());
   std::printf("callback: %.1f us per %d-frame buffer of %.0f us = %.3f%% (target under 1%%)\n", callback_us,
-              probe.buffer_frames, buffer_us, 100 * callback_us / buffer_us);
+              probe.buffer_frames.load(), buffer_us, 100 * callback_us / buffer_us);
   return 0;
 }

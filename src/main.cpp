@@ -111,9 +111,15 @@ int main(int argc, char** argv) {
       code = 1;
     }
   }
-  // The one way back: silence, then the terminal as the user had it.
+  // The one way back: silence, then the terminal as the user had it, then
+  // the sound device, which a stuck sound server may never let go of.
   speaker->Stop();
   terminal.Close();
   if (!error.empty()) std::fprintf(stderr, "chato: %s\n", error.c_str());
+  if (!speaker->Finish()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+  }
   return code;
 }

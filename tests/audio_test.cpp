@@ -148,5 +148,27 @@ TEST(Speaker, ThroughTheDiskDriver) {
   EXPECT_NEAR(peak, SquareSynth::kLevel, 0.1);
 }
 
+TEST(SquareSynth, BeepsQueueAndOnlyAFewWait) {
+  // Beeps posted at one frame sound one after another, a short silence
+  // between them; past the few that may wait, more are dropped.
+  for (int posted : {2, 6}) {
+    SCOPED_TRACE(posted);
+    Offline o;
+    for (int i = 0; i < posted; ++i) ASSERT_TRUE(o.ring.Push({100, 900, ToneEvent::kBeep}));
+    o.Render(2 * kSampleRate);
+    std::size_t beeps = 0;
+    std::size_t quiet = SquareSynth::kBeepGap;  // frames since the last sound
+    for (float s : o.out) {
+      if (std::abs(s) >= 0.05f) {
+        if (quiet >= SquareSynth::kBeepGap / 2) ++beeps;
+        quiet = 0;
+      } else {
+        ++quiet;
+      }
+    }
+    EXPECT_EQ(beeps, static_cast<std::size_t>(std::min(posted, 1 + SquareSynth::kMaxWaitingBeeps)));
+  }
+}
+
 }  // namespace
 }  // namespace chato

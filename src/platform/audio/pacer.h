@@ -16,6 +16,12 @@ class Pacer {
   SteadyClock::time_point Advance(std::uint16_t ms);
   // Starts the timeline afresh at the next pause (after a wait for a key).
   void Resync() { valid_ = false; }
+  // Carries on from a timeline kept elsewhere until now (a sound card that
+  // has gone to rest): the next pause starts where that one ended.
+  void StartAt(SteadyClock::time_point at) {
+    cursor_ = at;
+    valid_ = true;
+  }
 
  private:
   // Behind by more than this (descheduled, a blocked write): start from now

@@ -19,8 +19,15 @@ class Speaker {
   virtual bool Beep() = 0;
   virtual SteadyClock::time_point Advance(std::uint16_t ms) = 0;
   virtual void Resync() = 0;
-  // Silence for good: no tone may outlive the program.
+  // The program waits for the user now, for as long as it takes: a speaker
+  // with nothing to sound may rest its device meanwhile.
+  virtual void Idle() {}
+  // Silence for good: no tone may outlive the program. Returns at once.
   virtual void Stop() = 0;
+  // After Stop: waits a moment for the device to let go. False if it would
+  // not: the sound library is stuck inside it, holding locks that the
+  // normal end of a process would wait on, so leave with _exit.
+  virtual bool Finish() { return true; }
 };
 
 // No sound device, or --mute: silent, with pauses on the monotonic clock.

@@ -75,11 +75,21 @@ void SquareSynth::Apply(const ToneEvent& e, std::uint64_t frame) {
   if (applied) applied->push_back({frame, e.hz, e.kind});
   const double edge = static_cast<double>(frame) - 0.5;  // between the old sample and the new
   if (e.kind == ToneEvent::kBeep) {
-    SetFrequency(beep_, e.hz, edge);
-    beep_ends_ = frame + kSampleRate / 10;  // a tenth of a second
+    beep_hz_ = e.hz;
+    if (beep_.increment != 0 || beeps_waiting_ > 0 || (beep_ends_ != 0 && frame < beep_ends_ + kBeepGap)) {
+      if (beeps_waiting_ < kMaxWaitingBeeps) ++beeps_waiting_;
+    } else {
+      StartBeep(e.hz, frame);
+    }
   } else {
     SetFrequency(tone_, e.hz, edge);  // the phase runs on: no click at a change
   }
+}
+
+void SquareSynth::StartBeep(std::uint16_t hz, std::uint64_t frame) {
+  beep_.phase = 0;  // each beep starts its cycle afresh, as a new beep
+  SetFrequency(beep_, hz, static_cast<double>(frame) - 0.5);
+  beep_ends_ = frame + kBeepFrames;
 }
 
 void SquareSynth::Step(Voice& v, double sample_start) {
@@ -104,6 +114,10 @@ void SquareSynth::Render(float* out, int frames, std::uint64_t start, EventRing&
       ring.Pop();
     }
     if (beep_.increment != 0 && frame >= beep_ends_) SetFrequency(beep_, 0, static_cast<double>(frame) - 0.5);
+    if (beeps_waiting_ > 0 && beep_.increment == 0 && frame >= beep_ends_ + kBeepGap) {
+      --beeps_waiting_;
+      StartBeep(beep_hz_, frame);
+    }
     // The naive wave at this frame: edges inside the sample before it.
     now_ = frame;
     Step(tone_, static_cast<double>(frame) - 1.0);

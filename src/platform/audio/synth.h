@@ -48,6 +48,12 @@ class SquareSynth {
 
   static constexpr float kLevel = 0.25f;          // a quarter of full scale
   static constexpr std::uint16_t kAudible = 20000;  // above this the speaker is silent
+  // The console's beep: a tenth of a second. One posted while another
+  // sounds waits for it and a short silence, so two are heard as two; a
+  // few wait at most, so a held key cannot queue a minute of beeping.
+  static constexpr std::uint64_t kBeepFrames = kSampleRate / 10;
+  static constexpr std::uint64_t kBeepGap = kSampleRate / 20;
+  static constexpr int kMaxWaitingBeeps = 3;
 
  private:
   struct Voice {
@@ -56,6 +62,7 @@ class SquareSynth {
     float Level() const { return increment == 0 ? 0.0f : (phase < 0.5 ? kLevel : -kLevel); }
   };
   void Apply(const ToneEvent& e, std::uint64_t frame);
+  void StartBeep(std::uint16_t hz, std::uint64_t frame);
   void SetFrequency(Voice& v, std::uint16_t hz, double edge_time);
   void Step(Voice& v, double sample_start);
   void AddStep(double time, std::uint64_t jump_sample, float jump);
@@ -69,6 +76,8 @@ class SquareSynth {
   Voice tone_;
   Voice beep_;
   std::uint64_t beep_ends_ = 0;
+  int beeps_waiting_ = 0;
+  std::uint16_t beep_hz_ = 0;
   std::uint64_t now_ = 0;  // the naive wave's next sample
   std::array<float, 64> correction_{};  // ring of pending corrections, indexed by sample
   std::array<float, 64> naive_{};       // naive samples waiting out the delay

@@ -6,15 +6,42 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <string_view>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/audio/synth.h"
 
 namespace chato {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int kDefaultBuffer = 256;  // frames: about 5 ms
+constexpr std::uint16_t kBeepHz = 900;
+// How long a sound waits for the device to come up (at start, or after a
+// rest). A server slower than this is joined whenever it is ready; until
+// then the speaker keeps silent time.
+constexpr auto kOpenLimit = 250ms;
+// How long the program's end waits for the device to close.
+constexpr auto kCloseLimit = 500ms;
+// A silent stretch of the timeline this long lets the device rest.
+constexpr std::uint64_t kRestAfter = 1500 * kFramesPerMs;
+// Played out after the last sound before the device closes: the last
+// edge's ringing and most of the DC blocker's tail.
+constexpr std::uint64_t kTail = 100 * kFramesPerMs;
+// A pause ends once playback has come within this many buffers of the
+// program's cursor: what the program keeps queued ahead of the card.
+constexpr int kLeadBuffers = 1;
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+}
 
 int BufferFrames() {
   // Some systems need a larger buffer to play without gaps.
@@ -25,162 +52,437 @@ int BufferFrames() {
   return kDefaultBuffer;
 }
 
-// The sound card's speaker. Time in the program is the card's sample
-// clock: the program's cursor runs a little ahead of playback and every
-// tone change is an event at the cursor's frame.
-class SdlSpeaker final : public Speaker {
- public:
-  explicit SdlSpeaker(SpeakerProbe* probe) : probe_(probe) {
-    if (probe_) synth_.applied = probe_->applied;
+// One opening of the device, with its own queue and voice: a device that
+// hangs is left behind whole, and the next opening starts clean.
+struct Session {
+  explicit Session(SpeakerProbe* p) : probe(p) {
+    if (probe) synth.applied = probe->applied;
   }
-  bool Open();
-  ~SdlSpeaker() override { Stop(); }
+  static void Callback(void* user, Uint8* stream, int bytes);
 
-  void ToneOn(std::uint16_t hz) override { Post({Cursor(), hz, ToneEvent::kTone}); }
-  void ToneOff() override { Post({Cursor(), 0, ToneEvent::kTone}); }
-  bool Beep() override {
-    Post({Cursor(), 900, ToneEvent::kBeep});
-    return true;
+  // No callback for this long: the device has stopped consuming.
+  bool Stalled(std::int64_t now_ns) const {
+    const std::int64_t buffers = 4LL * buffer * 1000000000LL / kSampleRate;
+    return now_ns - rendered_at_ns.load(std::memory_order_relaxed) > std::max<std::int64_t>(300000000, buffers);
   }
-  SteadyClock::time_point Advance(std::uint16_t ms) override;
-  void Resync() override { resync_ = true; }
-  void Stop() override;
-
- private:
-  static void Callback(void* self, Uint8* stream, int bytes);
-  std::uint64_t Cursor();
-  void Post(const ToneEvent& e);
-
   // The card's real rate as measured, so deadlines follow its clock even
   // where it drifts from the nominal 48 kHz.
-  double FramesPerSecond() const;
+  double FramesPerSecond() const {
+    const double elapsed = static_cast<double>(rendered_at_ns.load(std::memory_order_relaxed) - started_ns) * 1e-9;
+    const auto frames = static_cast<double>(rendered.load(std::memory_order_acquire));
+    if (elapsed < 1.0 || frames <= 0) return kSampleRate;  // too early to tell
+    return std::clamp(frames / elapsed, kSampleRate * 0.9, kSampleRate * 1.1);
+  }
 
-  SpeakerProbe* probe_;
-  SDL_AudioDeviceID device_ = 0;
-  std::int64_t started_ns_ = 0;
-  int buffer_ = kDefaultBuffer;
-  EventRing ring_;
-  SquareSynth synth_;
-  std::uint64_t cursor_ = 0;  // the program's position on the timeline, in frames
-  bool resync_ = true;
+  SpeakerProbe* probe;
+  SDL_AudioDeviceID device = 0;
+  int buffer = kDefaultBuffer;
+  std::int64_t started_ns = 0;
+  EventRing ring;
+  SquareSynth synth;
   // Written by the callback: frames rendered so far, and when.
-  std::atomic<std::uint64_t> rendered_{0};
-  std::atomic<std::int64_t> rendered_at_ns_{0};
-  std::atomic<bool> stopped_{false};
+  std::atomic<std::uint64_t> rendered{0};
+  std::atomic<std::int64_t> rendered_at_ns{0};
+  std::atomic<bool> silenced{false};
+  // SDL's disk driver starts its file afresh at each opening: a recording
+  // is kept whole by never resting it.
+  bool recording = false;
+  // The program's side: its position on this device's timeline, and where
+  // the last sound it posted ends.
+  std::uint64_t cursor = 0;
+  std::uint64_t quiet_from = 0;
 };
 
-bool SdlSpeaker::Open() {
-  // Without this SDL takes Ctrl+C away from the program.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_CRITICAL);
-  // Sound libraries complain on standard error when there is no card; that
-  // would land on the user's terminal. Nothing is said about sound.
-  const int saved = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null >= 0) dup2(null, STDERR_FILENO);
-  bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (ok) {
-    buffer_ = BufferFrames();
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = static_cast<Uint16>(buffer_);
-    want.callback = &SdlSpeaker::Callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    ok = device_ != 0;
-    if (ok) {
-      buffer_ = have.samples;
-      started_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
-      rendered_at_ns_ = started_ns_;
-      if (probe_) probe_->buffer_frames = buffer_;
-      SDL_PauseAudioDevice(device_, 0);
-    } else {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-  }
-  if (saved >= 0) {
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-  }
-  if (null >= 0) close(null);
-  return ok;
-}
-
-void SdlSpeaker::Callback(void* user, Uint8* stream, int bytes) {
-  auto* self = static_cast<SdlSpeaker*>(user);
+void Session::Callback(void* user, Uint8* stream, int bytes) {
+  auto* self = static_cast<Session*>(user);
   auto* out = reinterpret_cast<float*>(stream);
   const int frames = bytes / static_cast<int>(sizeof(float));
-  const std::uint64_t start = self->rendered_.load(std::memory_order_relaxed);
-  const auto began = SteadyClock::now();
-  if (self->stopped_.load(std::memory_order_acquire)) {
+  const std::uint64_t start = self->rendered.load(std::memory_order_relaxed);
+  const std::int64_t began = NowNs();
+  if (self->silenced.load(std::memory_order_acquire)) {
     std::fill(out, out + frames, 0.0f);
   } else {
-    self->synth_.Render(out, frames, start, self->ring_);
+    self->synth.Render(out, frames, start, self->ring);
   }
-  const auto ended = SteadyClock::now();
-  if (self->probe_) {
-    self->probe_->callback_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(ended - began).count();
-    ++self->probe_->callbacks;
+  if (self->probe) {
+    self->probe->callback_ns += NowNs() - began;
+    ++self->probe->callbacks;
+    if (self->probe->applied && self->probe->applied_ns)
+      self->probe->applied_ns->resize(self->probe->applied->size(), began);
   }
   // Stamped when the callback was entered: that is when the card asked for
   // these frames.
-  self->rendered_at_ns_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(began.time_since_epoch()).count(),
-                              std::memory_order_relaxed);
-  self->rendered_.store(start + static_cast<std::uint64_t>(frames), std::memory_order_release);
+  self->rendered_at_ns.store(began, std::memory_order_relaxed);
+  self->rendered.store(start + static_cast<std::uint64_t>(frames), std::memory_order_release);
+}
+
+// Opens and closes the device away from the program's thread: on a sound
+// server that has stopped answering, either can take a minute.
+class Keeper {
+ public:
+  explicit Keeper(SpeakerProbe* probe) : probe_(probe), thread_([this] { Run(); }) {}
+  ~Keeper() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // A session to play on: the resting one handed back if it is still open,
+  // else a fresh one, waiting up to `limit` for it. nullptr if none is ready.
+  Session* Take(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_);
+    if (Session* s = std::exchange(parked_, nullptr)) return s;
+    if (!ready_ && !no_device_) {
+      want_ = true;
+      cv_.notify_all();
+      if (limit > 0ms) cv_.wait_for(lock, limit, [&] { return ready_ || no_device_; });
+    }
+    if (ready_) want_ = false;
+    return std::exchange(ready_, nullptr);
+  }
+  // The session rests: closed once it has played up to `until`.
+  void Park(Session* s, std::uint64_t until) {
+    std::lock_guard lock(m_);
+    if (parked_) closing_.push_back(parked_);
+    parked_ = s;
+    park_until_ = until;
+    cv_.notify_all();
+  }
+  // The session stopped consuming: closed whenever the device lets go.
+  void Discard(Session* s) {
+    std::lock_guard lock(m_);
+    closing_.push_back(s);
+    cv_.notify_all();
+  }
+  // A session that came up after the sound that wanted it was over.
+  void DropReady() {
+    std::lock_guard lock(m_);
+    if (ready_) closing_.push_back(std::exchange(ready_, nullptr));
+    want_ = false;
+    cv_.notify_all();
+  }
+  bool NoDevice() {
+    std::lock_guard lock(m_);
+    return no_device_;
+  }
+  // Closes everything from here on (`live` too), without waiting.
+  void Quit(Session* live) {
+    std::lock_guard lock(m_);
+    if (live) closing_.push_back(live);
+    quit_ = true;
+    cv_.notify_all();
+  }
+  // Waits up to `limit` for the closing; false if the device still holds
+  // the keeper (the program then leaves it be: it is ending).
+  bool Finished(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_);
+    if (!cv_.wait_for(lock, limit, [&] { return done_; })) return false;
+    lock.unlock();
+    if (thread_.joinable()) thread_.join();
+    return true;
+  }
+  void Abandon() { thread_.detach(); }
+  // Standard error back to the user, if an opening still has it covered.
+  void RestoreStderr() {
+    const int saved = saved_stderr_.exchange(-1);
+    if (saved >= 0) {
+      dup2(saved, STDERR_FILENO);
+      close(saved);
+    }
+  }
+
+ private:
+  void Run();
+  Session* Open();
+  static void Close(Session* s) {
+    SDL_CloseAudioDevice(s->device);
+    delete s;
+  }
+
+  SpeakerProbe* probe_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool want_ = false;
+  bool quit_ = false;
+  bool done_ = false;
+  bool no_device_ = false;
+  bool initialised_ = false;  // the keeper's own
+  Session* ready_ = nullptr;
+  Session* parked_ = nullptr;
+  std::uint64_t park_until_ = 0;
+  std::deque<Session*> closing_;
+  std::atomic<int> saved_stderr_{-1};
+  std::thread thread_;
+};
+
+void Keeper::Run() {
+  std::unique_lock lock(m_);
+  for (;;) {
+    if (!closing_.empty()) {
+      Session* s = closing_.front();
+      closing_.pop_front();
+      lock.unlock();
+      Close(s);
+      lock.lock();
+      continue;
+    }
+    if (quit_) break;
+    if (parked_ && (parked_->rendered.load(std::memory_order_acquire) >= park_until_ || parked_->Stalled(NowNs()))) {
+      closing_.push_back(std::exchange(parked_, nullptr));
+      continue;
+    }
+    if (want_ && !ready_ && !no_device_) {
+      lock.unlock();
+      Session* s = Open();
+      lock.lock();
+      if (s)
+        ready_ = s;
+      else
+        no_device_ = true;
+      cv_.notify_all();
+      continue;
+    }
+    if (parked_)
+      cv_.wait_for(lock, 20ms);
+    else
+      cv_.wait(lock);
+  }
+  for (Session* s : {std::exchange(ready_, nullptr), std::exchange(parked_, nullptr)})
+    if (s) closing_.push_back(s);
+  while (!closing_.empty()) {
+    Session* s = closing_.front();
+    closing_.pop_front();
+    lock.unlock();
+    Close(s);
+    lock.lock();
+  }
+  if (initialised_) {
+    lock.unlock();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    lock.lock();
+  }
+  done_ = true;
+  cv_.notify_all();
+}
+
+Session* Keeper::Open() {
+  if (!initialised_) {
+    // Without this SDL takes Ctrl+C away from the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_CRITICAL);
+    // Sound libraries complain on standard error when there is no card;
+    // that would land on the user's terminal. Nothing is said about sound.
+    const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) {
+      dup2(null, STDERR_FILENO);
+      saved_stderr_.store(saved);
+    } else if (saved >= 0) {
+      close(saved);
+    }
+    if (null >= 0) close(null);
+    initialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!initialised_) {
+      RestoreStderr();
+      return nullptr;
+    }
+  }
+  auto* s = new Session(probe_);
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = static_cast<Uint16>(BufferFrames());
+  want.callback = &Session::Callback;
+  want.userdata = s;
+  SDL_AudioSpec have{};
+  s->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  RestoreStderr();
+  if (s->device == 0) {
+    delete s;
+    return nullptr;
+  }
+  s->buffer = have.samples;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  s->recording = driver && std::string_view(driver) == "disk";
+  s->started_ns = NowNs();
+  s->rendered_at_ns = s->started_ns;
+  if (probe_) {
+    probe_->buffer_frames = s->buffer;
+    ++probe_->openings;
+  }
+  SDL_PauseAudioDevice(s->device, 0);
+  return s;
+}
+
+// The sound card's speaker. While it sounds, time in the program is the
+// card's sample clock: the program's cursor runs a little ahead of
+// playback and every tone change is an event at the cursor's frame. While
+// it is silent, or the card has stopped answering, time is the monotonic
+// clock and the device rests.
+class SdlSpeaker final : public Speaker {
+ public:
+  explicit SdlSpeaker(SpeakerProbe* probe) : keeper_(std::make_unique<Keeper>(probe)) {}
+  ~SdlSpeaker() override;
+  // False where there is no sound device at all.
+  bool Start();
+
+  void ToneOn(std::uint16_t hz) override;
+  void ToneOff() override;
+  bool Beep() override;
+  SteadyClock::time_point Advance(std::uint16_t ms) override;
+  void Resync() override {
+    resync_ = true;
+    pacer_.Resync();
+  }
+  void Idle() override {
+    if (live_ && tone_ == 0 && !live_->recording) Rest();
+  }
+  void Stop() override;
+  bool Finish() override;
+
+ private:
+  // A device to sound on, its timeline restarted from now if it was not
+  // playing; false where there is none (yet).
+  bool Join();
+  void Detach();
+  void Rest();
+  std::uint64_t Cursor();
+  void Post(const ToneEvent& e);
+
+  std::unique_ptr<Keeper> keeper_;
+  Session* live_ = nullptr;
+  Pacer pacer_;  // the timeline while no device plays
+  bool resync_ = true;
+  std::uint16_t tone_ = 0;  // what should sound, device or not
+  bool waited_in_vain_ = false;
+  bool stopped_ = false;
+};
+
+bool SdlSpeaker::Start() {
+  if (Join()) return true;
+  return !keeper_->NoDevice();
+}
+
+SdlSpeaker::~SdlSpeaker() { Finish(); }
+
+bool SdlSpeaker::Finish() {
+  Stop();
+  if (!keeper_) return false;
+  if (keeper_->Finished(kCloseLimit)) return true;
+  // The device hangs in the sound library: leave it, and the keeper with
+  // it, to the end of the process rather than wait.
+  keeper_->Abandon();
+  (void)keeper_.release();
+  return false;
+}
+
+bool SdlSpeaker::Join() {
+  if (stopped_) return false;
+  if (live_) {
+    if (!live_->Stalled(NowNs())) return true;
+    Detach();
+  }
+  Session* s = keeper_->Take(waited_in_vain_ ? 0ms : kOpenLimit);
+  waited_in_vain_ = s == nullptr;
+  if (!s) return false;
+  live_ = s;
+  resync_ = true;
+  s->quiet_from = std::max(s->quiet_from, Cursor());
+  return true;
+}
+
+void SdlSpeaker::Detach() {
+  keeper_->Discard(live_);
+  live_ = nullptr;
+  waited_in_vain_ = true;  // a server that stopped answering will not be waited for
+  pacer_.Resync();
+}
+
+void SdlSpeaker::Rest() {
+  keeper_->Park(live_, live_->quiet_from + kTail);
+  live_ = nullptr;
 }
 
 std::uint64_t SdlSpeaker::Cursor() {
+  Session& s = *live_;
   // Behind playback (after a wait for a key, or descheduled): start again
   // one buffer ahead, rather than squeezing the next notes together.
-  const std::uint64_t played = rendered_.load(std::memory_order_acquire);
-  const std::uint64_t earliest = played + static_cast<std::uint64_t>(buffer_);
+  const std::uint64_t played = s.rendered.load(std::memory_order_acquire);
+  const std::uint64_t earliest = played + static_cast<std::uint64_t>(s.buffer);
   // Never backwards: events must stay in order.
-  if (resync_ || cursor_ < played) cursor_ = std::max(cursor_, earliest);
+  if (resync_ || s.cursor < played) s.cursor = std::max(s.cursor, earliest);
   resync_ = false;
-  return cursor_;
+  return s.cursor;
 }
 
 void SdlSpeaker::Post(const ToneEvent& e) {
-  while (!ring_.Push(e)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A full queue is a device that has stopped consuming: never wait on it.
+  if (!live_->ring.Push(e)) Detach();
+}
+
+void SdlSpeaker::ToneOn(std::uint16_t hz) {
+  tone_ = hz;
+  if (Join()) Post({Cursor(), hz, ToneEvent::kTone});
+}
+
+void SdlSpeaker::ToneOff() {
+  tone_ = 0;
+  if (!live_) return;
+  const std::uint64_t at = Cursor();
+  live_->quiet_from = std::max(live_->quiet_from, at);
+  Post({at, 0, ToneEvent::kTone});
+}
+
+bool SdlSpeaker::Beep() {
+  if (!Join()) return false;
+  // Where the beeps already posted end; the synth queues this one after them.
+  const std::uint64_t at = Cursor();
+  const std::uint64_t queued = live_->quiet_from > at ? live_->quiet_from + SquareSynth::kBeepGap : at;
+  live_->quiet_from = queued + SquareSynth::kBeepFrames;
+  Post({at, kBeepHz, ToneEvent::kBeep});
+  return live_ != nullptr;
 }
 
 SteadyClock::time_point SdlSpeaker::Advance(std::uint16_t ms) {
+  if (live_ && live_->Stalled(NowNs())) Detach();
+  if (!live_ && tone_ != 0 && Join()) Post({Cursor(), tone_, ToneEvent::kTone});
+  if (!live_) {
+    if (!stopped_ && tone_ == 0) keeper_->DropReady();
+    return pacer_.Advance(ms);
+  }
+  Session& s = *live_;
   const std::uint64_t target = Cursor() + static_cast<std::uint64_t>(ms) * kFramesPerMs;
-  cursor_ = target;
-  // The pause is over once playback has come within two buffers of the cursor.
-  const auto lead = static_cast<std::uint64_t>(2 * buffer_);
+  s.cursor = target;
+  const auto lead = static_cast<std::uint64_t>(kLeadBuffers * s.buffer);
   const std::uint64_t wanted = target > lead ? target - lead : 0;
-  const std::uint64_t played = rendered_.load(std::memory_order_acquire);
-  const SteadyClock::time_point at{std::chrono::nanoseconds(rendered_at_ns_.load(std::memory_order_relaxed))};
-  if (wanted <= played) return SteadyClock::now();
-  const double seconds = static_cast<double>(wanted - played) / FramesPerSecond();
-  return at + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
-}
-
-double SdlSpeaker::FramesPerSecond() const {
-  const double elapsed = static_cast<double>(rendered_at_ns_.load(std::memory_order_relaxed) - started_ns_) * 1e-9;
-  const auto frames = static_cast<double>(rendered_.load(std::memory_order_acquire));
-  if (elapsed < 1.0 || frames <= 0) return kSampleRate;  // too early to tell
-  return std::clamp(frames / elapsed, kSampleRate * 0.9, kSampleRate * 1.1);
+  const std::uint64_t played = s.rendered.load(std::memory_order_acquire);
+  const SteadyClock::time_point at{std::chrono::nanoseconds(s.rendered_at_ns.load(std::memory_order_relaxed))};
+  SteadyClock::time_point deadline = SteadyClock::now();
+  if (wanted > played) {
+    const double seconds = static_cast<double>(wanted - played) / s.FramesPerSecond();
+    deadline = at + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
+  }
+  if (tone_ == 0 && target >= s.quiet_from + kRestAfter && !s.recording) {
+    // A long silence: the device rests, and the pauses carry on from here
+    // on the monotonic clock.
+    Rest();
+    pacer_.StartAt(deadline);
+  }
+  return deadline;
 }
 
 void SdlSpeaker::Stop() {
-  if (device_ == 0) return;
-  stopped_.store(true, std::memory_order_release);
-  SDL_PauseAudioDevice(device_, 1);
-  SDL_CloseAudioDevice(device_);
-  device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (stopped_) return;
+  stopped_ = true;
+  if (live_) live_->silenced.store(true, std::memory_order_release);
+  keeper_->Quit(std::exchange(live_, nullptr));
+  keeper_->RestoreStderr();
 }
 
 }  // namespace
 
 std::unique_ptr<Speaker> OpenSoundCard(SpeakerProbe* probe) {
   auto speaker = std::make_unique<SdlSpeaker>(probe);
-  if (!speaker->Open()) return nullptr;
+  if (!speaker->Start()) return nullptr;
   return speaker;
 }
 

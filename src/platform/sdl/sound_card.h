@@ -14,13 +14,20 @@ struct ToneEvent;
 
 // What a measurement may watch in the engine (never set in a real run).
 struct SpeakerProbe {
-  std::vector<ToneEvent>* applied = nullptr;  // reserve room first: the callback appends
-  std::atomic<std::int64_t> callback_ns{0};   // time spent in the callback
+  // Reserve room first: the callback appends. Beside each applied event,
+  // when the callback that rendered it began (steady clock, ns).
+  std::vector<ToneEvent>* applied = nullptr;
+  std::vector<std::int64_t>* applied_ns = nullptr;
+  std::atomic<std::int64_t> callback_ns{0};  // time spent in the callback
   std::atomic<std::int64_t> callbacks{0};
-  int buffer_frames = 0;
+  std::atomic<int> openings{0};  // times the device was opened
+  std::atomic<int> buffer_frames{0};
 };
 
-// The sound card's speaker, or nullptr where there is no sound device.
+// The sound card's speaker, or nullptr where there is no sound device. The
+// device is opened and closed on a thread of its own, so a sound server
+// that never answers cannot hold the program up: the speaker then keeps
+// time on the monotonic clock, silent, until the device plays again.
 std::unique_ptr<Speaker> OpenSoundCard(SpeakerProbe* probe = nullptr);
 
 }  // namespace chato

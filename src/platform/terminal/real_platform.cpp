@@ -174,6 +174,7 @@ bool RealPlatform::KeyWaiting() {
 }
 
 std::uint8_t RealPlatform::ReadKey() {
+  if (keys_.empty()) speaker_.Idle();
   while (keys_.empty()) {
     Wait(nullptr, true);
     if (keys_.empty() && (hung_up_ || g_break || break_typed_)) return 0;  // the break check follows
@@ -201,7 +202,9 @@ std::optional<Text<12>> RealPlatform::VolumeLabel() { return HostVolumeLabel(); 
 
 void RealPlatform::QueryDriveSize(int drive) {
   if (HostQueryDriveSize(drive)) return;
-  const SteadyClock::time_point deadline = SteadyClock::now() + kSimulatedDriveAccess;
+  // On the speaker's timeline, as pauses are: the tantrum's tone lasts the
+  // sum of the accesses whatever the card's clock does.
+  const SteadyClock::time_point deadline = speaker_.Advance(static_cast<std::uint16_t>(kSimulatedDriveAccess.count()));
   Wait(&deadline, false);
 }
 

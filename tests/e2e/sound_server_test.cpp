@@ -1,0 +1,166 @@
+// The sound path users run, through a private PulseAudio server: the
+// device rests while the program waits, and a server (or a disk driver's
+// file) that stops answering never holds up the screen, the break key or
+// the way out.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "e2e_helpers.h"
+#include "pulse_server.h"
+
+namespace chato::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+double CpuSecondsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(in)), {});
+  if (s.empty()) return 0;
+  std::istringstream fields(s.substr(s.rfind(')') + 2));
+  std::string f;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i)
+    if (i == 14 || i == 15) ticks += std::stol(f);
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+#define START_PULSE(server)                                                              \
+  PulseServer server;                                                                    \
+  if (!server.Running()) GTEST_SKIP() << "pulseaudio cannot start here:\n" << server.Log()
+
+TEST(SoundServer, TheDeviceRestsWhileTheProgramWaitsAndSoundsAgainAfter) {
+  START_PULSE(pulse);
+  Wrapped w("", pulse.ClientEnvironment());
+  PtySession& s = *w.session;
+  ToTheMenu(s);
+  if (HasFatalFailure()) return;
+  std::this_thread::sleep_for(500ms);  // the last sound played out
+  const pid_t chato = w.ChatoPid();
+  const double before = CpuSecondsOf(chato) + CpuSecondsOf(pulse.Pid());
+  std::this_thread::sleep_for(3s);
+  const double used = CpuSecondsOf(chato) + CpuSecondsOf(pulse.Pid()) - before;
+  // A device left running costs program and server together 3-10% of a core.
+  EXPECT_LT(used, 0.03 * 3) << "program and server at the menu, in 3 s";
+  // And the tantrum's tones still reach the server afterwards.
+  s.Send("6");
+  ASSERT_TRUE(s.WaitForText("Voce tem alguma coisa contra computadores")) << s.ScreenText();
+  const double quiet = CpuSecondsOf(pulse.Pid());
+  s.Send("s");
+  ASSERT_TRUE(s.WaitForText("VOCE ME DEIXOU IRRITADO!")) << s.ScreenText();
+  EXPECT_GT(CpuSecondsOf(pulse.Pid()), quiet) << "the server played the 1500 Hz second";
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), "255\n");
+}
+
+// Where the sound stops being taken, and when.
+enum class Sink { kPulse, kFifo };
+enum class When { kAtStart, kMidSiren };
+struct StallCase {
+  const char* name;
+  Sink sink;
+  When when;
+};
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class StalledSound : public ::testing::TestWithParam<StallCase> {};
+
+// Reads a FIFO for a while, then holds it open unread: the writer blocks.
+struct StallingReader {
+  explicit StallingReader(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~StallingReader() {
+    Stall();
+    if (thread.joinable()) thread.join();
+    if (fd >= 0) close(fd);
+  }
+  void Read() {
+    thread = std::thread([this] {
+      char buffer[65536];
+      while (!stalled) {
+        if (read(fd, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(1ms);
+      }
+    });
+  }
+  void Stall() { stalled = true; }
+  int fd;
+  std::atomic<bool> stalled{false};
+  std::thread thread;
+};
+
+TEST_P(StalledSound, TheProgramGoesOnAndCtrlCEndsItAtOnce) {
+  const StallCase& c = GetParam();
+  std::unique_ptr<PulseServer> pulse;
+  std::unique_ptr<StallingReader> reader;
+  std::vector<std::string> environment;
+  char tmpl[] = "/tmp/chato-fifo-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  if (c.sink == Sink::kPulse) {
+    pulse = std::make_unique<PulseServer>();
+    if (!pulse->Running()) GTEST_SKIP() << "pulseaudio cannot start here:\n" << pulse->Log();
+    environment = pulse->ClientEnvironment();
+    if (c.when == When::kAtStart) pulse->Freeze();
+  } else {
+    const std::string fifo = dir + "/sound";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    reader = std::make_unique<StallingReader>(fifo);
+    ASSERT_GE(reader->fd, 0);
+    if (c.when == When::kMidSiren) reader->Read();
+    environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + fifo};
+  }
+  auto stall = [&] {
+    if (pulse) pulse->Freeze();
+    if (reader) reader->Stall();
+  };
+  {
+    Wrapped w("", environment);
+    PtySession& s = *w.session;
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", 5s)) << "held up at start";
+    if (c.when == When::kMidSiren) {
+      s.Send("Zeca\r");
+      AnswerUntilTheMenu(s);
+      if (HasFatalFailure()) return;
+      s.Send("5");
+      ASSERT_TRUE(s.WaitForText("TARADO!!!")) << s.ScreenText();
+      std::this_thread::sleep_for(300ms);
+      stall();
+      // Longer than the tone queue lasts: the siren goes on, on the clock.
+      std::this_thread::sleep_for(5s);
+      s.Drain();
+      const std::size_t bytes = s.BytesRead();
+      std::this_thread::sleep_for(500ms);
+      s.Drain();
+      EXPECT_GT(s.BytesRead(), bytes) << "the siren screen froze";
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    s.Send("\x03");
+    EXPECT_EQ(s.Wait(5s), 0) << "still running 5 s after Ctrl+C";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+    EXPECT_EQ(ReadFile(w.dir + "/code"), "255\n");
+    EXPECT_FALSE(ReadFile(w.dir + "/after").empty());
+    EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_FALSE(s.AltScreen());
+  }
+  reader.reset();
+  pulse.reset();
+  (void)!system(("rm -rf " + dir).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, StalledSound,
+                         ::testing::Values(StallCase{"ServerFrozenAtStart", Sink::kPulse, When::kAtStart},
+                                           StallCase{"ServerFrozenMidSiren", Sink::kPulse, When::kMidSiren},
+                                           StallCase{"FifoNeverReadAtStart", Sink::kFifo, When::kAtStart},
+                                           StallCase{"FifoStallsMidSiren", Sink::kFifo, When::kMidSiren}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace chato::testing
