@@ -173,8 +173,11 @@
     // Heard this long after the program's time, so that every change can
     // still be scheduled ahead of the audio clock.
     static LEAD_SECONDS = 0.03;
-    // Audio and page clocks further apart than this: anchor again.
+    // Audio and page clocks further apart than this: anchor again, while
+    // the speaker is silent, so that no tone changes its length.
     static DRIFT_SECONDS = 0.015;
+    static SETTLED_SECONDS = 0.05;
+    static SETTLE_LIMIT_MS = 300;
 
     constructor(context, destination) {
       this.context = context;
@@ -193,6 +196,7 @@
       this.beepTone.start();
       this.offset = null; // audio seconds minus timeline seconds
       this.last = 0;
+      this.sounding = false;
     }
 
     // Where the timeline's now is heard, from the clock pair the output
@@ -211,7 +215,9 @@
 
     at(timelineMs) {
       const ideal = this.idealOffset();
-      if (this.offset === null || Math.abs(ideal - this.offset) > Speaker.DRIFT_SECONDS) this.offset = ideal;
+      const drifted = this.offset !== null && Math.abs(ideal - this.offset) > Speaker.DRIFT_SECONDS;
+      const late = this.offset !== null && timelineMs / 1000 + this.offset < this.context.currentTime;
+      if (this.offset === null || late || (drifted && !this.sounding)) this.offset = ideal;
       // Never before a change already made, never in the past.
       const t = Math.max(timelineMs / 1000 + this.offset, this.last, this.context.currentTime);
       this.last = t;
@@ -220,7 +226,8 @@
 
     setTone(timelineMs, hz) {
       const t = this.at(timelineMs);
-      if (hz > 0 && hz <= Speaker.AUDIBLE_HZ) {
+      this.sounding = hz > 0 && hz <= Speaker.AUDIBLE_HZ;
+      if (this.sounding) {
         this.tone.frequency.setValueAtTime(hz, t);
         this.gate.gain.setValueAtTime(Speaker.LEVEL, t);
       } else {
@@ -241,6 +248,7 @@
       this.beepGate.gain.cancelScheduledValues(t);
       this.beepGate.gain.setValueAtTime(0, t);
       this.last = t;
+      this.sounding = false;
     }
   }
 
@@ -267,12 +275,15 @@
       master.connect(context.destination);
       audio = { context, master, speaker: new Speaker(context, master) };
       showMute();
-      if (context.state !== 'running') await context.resume();
-      // Anchor once the output reports where it is, not while it starts.
+      // A machine without an output may never start it: go on silent.
+      if (context.state !== 'running')
+        await Promise.race([context.resume(), new Promise((resolve) => setTimeout(resolve, 500))]);
+      // Anchor once the output has settled, not while it starts: its first
+      // reports put the audio clock some 20 ms off where it then runs.
       const started = performance.now();
-      while (performance.now() - started < 200) {
+      while (performance.now() - started < Speaker.SETTLE_LIMIT_MS) {
         const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-        if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) break;
+        if (stamp && stamp.contextTime >= Speaker.SETTLED_SECONDS && stamp.performanceTime > 0) break;
         await new Promise((resolve) => setTimeout(resolve, 5));
       }
     } catch {

@@ -1,0 +1,236 @@
+// The browser edition end to end: the built site from 127.0.0.1 in Debian's
+// chromium, driven by keys and clicks as a person would, read back from the
+// page's text, the canvas pixels and the audio graph.
+// Usage: node --test e2e.test.mjs (SITE_DIR names the built site folder).
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { launchBrowser, serveSite } from './browser.mjs';
+
+const siteDir = process.env.SITE_DIR;
+assert.ok(siteDir, 'SITE_DIR must name the built site');
+
+// The program's generator, to pick a time of day that makes the draws
+// wanted: the opening's remark about the name, then the echo.
+function firstDraw(seed, n) {
+  const next = (BigInt(seed) * 134775813n + 1n) & 0xffffffffn;
+  return Number((next * BigInt(n)) >> 32n);
+}
+function timeOfDayWhere(wanted) {
+  for (let minute = 0; minute < 60; ++minute)
+    for (let second = 0; second < 60; ++second)
+      for (let hundredth = 0; hundredth < 100; ++hundredth) {
+        const seed = ((second << 24) | (hundredth << 16) | (12 << 8) | minute) >>> 0;
+        if (wanted(seed)) return { hours: 12, minute, second, hundredth };
+      }
+  throw new Error('no time of day gives those draws');
+}
+// Remark 3 ("... e um nome ridiculo, com certeza.") and follow-up 1 (the echo).
+const frozen = timeOfDayWhere((seed) => firstDraw(seed, 10) === 3 && firstDraw(seed, 3) === 1);
+
+// Runs in the page before its own scripts: the frozen clock, and a tap on
+// every scheduled change of the audio graph.
+function instrument(t) {
+  const RealDate = Date;
+  const fixed = new RealDate(2026, 0, 5, t.hours, t.minute, t.second, t.hundredth * 10).getTime();
+  window.Date = class extends RealDate {
+    constructor(...args) {
+      super(...(args.length ? args : [fixed]));
+    }
+    static now() {
+      return fixed;
+    }
+  };
+  const tap = (window.__audioTap = { changes: [], owners: new WeakMap() });
+  const proto = BaseAudioContext.prototype;
+  const createOscillator = proto.createOscillator;
+  proto.createOscillator = function () {
+    const node = createOscillator.call(this);
+    tap.owners.set(node.frequency, { node, kind: 'frequency' });
+    return node;
+  };
+  const createGain = proto.createGain;
+  proto.createGain = function () {
+    const node = createGain.call(this);
+    tap.owners.set(node.gain, { node, kind: 'gain' });
+    return node;
+  };
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (destination, ...rest) {
+    (this.__outputs ||= []).push(destination);
+    return connect.call(this, destination, ...rest);
+  };
+  const setValueAtTime = AudioParam.prototype.setValueAtTime;
+  AudioParam.prototype.setValueAtTime = function (value, time) {
+    const owner = tap.owners.get(this);
+    if (owner) tap.changes.push({ ...owner, value, time });
+    return setValueAtTime.call(this, value, time);
+  };
+}
+
+// The speaker's tone as heard: [{ hz, start, end }] in audio seconds, from
+// the oscillator whose frequency the program sets and the gate it feeds.
+function toneSegments() {
+  const changes = window.__audioTap.changes;
+  const tone = changes.find((c) => c.kind === 'frequency')?.node;
+  if (!tone) return [];
+  const gate = tone.__outputs[0];
+  const events = changes.filter((c) => c.node === tone || c.node === gate);
+  events.sort((a, b) => a.time - b.time);
+  const segments = [];
+  let hz = 0;
+  let on = false;
+  for (let i = 0; i < events.length; ) {
+    const time = events[i].time;
+    for (; i < events.length && events[i].time === time; ++i) {
+      if (events[i].node === tone) hz = events[i].value;
+      else on = events[i].value > 0;
+    }
+    const sounding = on ? hz : 0;
+    const last = segments[segments.length - 1];
+    if (last && last.hz === sounding) continue;
+    if (last) last.end = time;
+    segments.push({ hz: sounding, start: time, end: Infinity });
+  }
+  return segments.filter((s) => s.hz > 0);
+}
+
+let browser;
+let server;
+let page;
+const problems = [];
+
+async function screenText() {
+  return page.$eval('#screen-text', (e) => e.textContent);
+}
+async function waitForText(text, timeout = 20000) {
+  await page.waitForFunction((t) => document.getElementById('screen-text').textContent.includes(t), { timeout }, text);
+}
+// A key as a keyboard layout delivers it: its character, and before it,
+// for an accented letter, the dead key that composed it.
+async function typeComposed(cdp, character) {
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Dead', code: 'Quote' });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Dead', code: 'Quote' });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, code: 'KeyE', text: character });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character, code: 'KeyE' });
+}
+// How many pixels of each colour a cell range shows on the canvas.
+async function countColours(column, row, width, rgbList) {
+  return page.evaluate(
+    (x, y, w, wanted) => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, 16).data;
+      const counts = wanted.map(() => 0);
+      for (let i = 0; i < data.length; i += 4) {
+        const rgb = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        const k = wanted.indexOf(rgb);
+        if (k >= 0) ++counts[k];
+      }
+      return counts;
+    },
+    (column - 1) * 8, (row - 1) * 16, width * 8, rgbList);
+}
+
+before(async () => {
+  server = await serveSite(siteDir);
+  browser = await launchBrowser();
+  page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900 });
+  page.on('console', (m) => {
+    // The test's own pixel reads draw the canvas's advice to read less.
+    if (m.text().includes('willReadFrequently')) return;
+    if (m.type() === 'error' || m.type() === 'warn') problems.push(`${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  await page.evaluateOnNewDocument(instrument, frozen);
+  await page.goto(server.url, { waitUntil: 'load' });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+test('a visit: switched on, the chime, a name, the alarm, a break, and again', async (t) => {
+  const cdp = await page.createCDPSession();
+
+  await t.test('the page asks to switch the computer on, and that click is not a key', async () => {
+    assert.equal(await page.$eval('#power', (e) => e.hidden), false);
+    await page.click('#power-button');
+    await waitForText('Me diga qual e o seu nome, meu filho ->');
+    const lines = (await screenText()).split('\n');
+    assert.equal(lines.length, 25);
+    assert.deepEqual(lines.slice(0, 5), ['Hoje nao estou afim de trabalhar.',
+      'Eu sou um computador chato. Hoje eu to afim de conversar.', '', 'Me diga qual e o seu nome, meu filho ->', '']);
+    // Yellow on blue, the standing scheme, on the canvas.
+    const [yellow, blue] = await countColours(1, 1, 33, [0xffff55, 0x0000aa]);
+    assert.ok(yellow > 0 && blue > 0, `yellow ${yellow}, blue ${blue}`);
+  });
+
+  await t.test('the chime: four tones at their lengths, on the audio clock', async () => {
+    const segments = (await page.evaluate(toneSegments)).slice(0, 4);
+    assert.deepEqual(segments.map((s) => s.hz), [2000, 500, 4000, 1000]);
+    const lengths = segments.map((s) => Math.round((s.end - s.start) * 1e4) / 10);
+    for (const [i, ms] of [300, 100, 100, 200].entries())
+      assert.ok(Math.abs(lengths[i] - ms) <= 1, `tone ${i}: ${lengths[i]} ms, not ${ms}`);
+  });
+
+  await t.test('a name typed with a slip, Backspace and a dead-key accent', async () => {
+    await page.keyboard.type('Josx');
+    await page.keyboard.press('Backspace');
+    await typeComposed(cdp, 'é');
+    await waitForText('meu filho ->José');
+    await page.keyboard.press('Enter');
+    await waitForText('José e um nome ridiculo, com certeza.');
+    await waitForText('José... José... José...');
+    await waitForText('[0,1,2,3,4,5,6]?');
+  });
+
+  await t.test('topic 5: the alarm in PC red, " TARADO!!! " blinking, the siren cycling', async () => {
+    const before = (await page.evaluate(toneSegments)).length;
+    await page.keyboard.press('5');
+    await waitForText('TARADO!!!');
+    const lines = (await screenText()).split('\n');
+    assert.equal(lines[11].indexOf('TARADO'), 34); // row 12, from column 34 with its blank
+    const seen = new Set();
+    for (let i = 0; i < 24; ++i) {
+      const [yellow, red] = await countColours(34, 12, 11, [0xffff55, 0xaa0000]);
+      assert.ok(red > 0, 'the alarm screen is red');
+      seen.add(yellow > 0 ? 'shown' : 'hidden');
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.deepEqual([...seen].sort(), ['hidden', 'shown'], 'the text blinks');
+    const [corner] = await countColours(1, 1, 1, [0xaa0000]);
+    assert.equal(corner, 128, 'a blank cell is all background');
+    // The siren's top note, once a cycle: 170 steps of 1 ms up, 170 down.
+    const tops = (await page.evaluate(toneSegments)).slice(before).filter((s) => s.hz === 2100).map((s) => s.start);
+    assert.ok(tops.length >= 2, `${tops.length} cycles heard`);
+    const cycles = tops.slice(1).map((t0, i) => (t0 - tops[i]) * 1000).sort((a, b) => a - b);
+    const median = cycles[Math.floor(cycles.length / 2)];
+    assert.ok(Math.abs(median - 340) <= 1, `siren cycle ${median} ms`);
+    await page.keyboard.press('Space');
+    await waitForText('Escolha outro assunto, seu pervertido:');
+  });
+
+  await t.test('Ctrl+C is the break: "^C", the end, and an offer to start again', async () => {
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyC');
+    await page.keyboard.up('Control');
+    await page.waitForSelector('#restart:not([hidden])', { timeout: 10000 });
+    assert.match(await screenText(), /\^C/);
+    assert.match(await page.$eval('#status', (e) => e.textContent), /255/);
+  });
+
+  await t.test('starting again without a reload: the chime and the opening anew', async () => {
+    const chimes = (await page.evaluate(toneSegments)).filter((s) => s.hz === 4000).length;
+    await page.click('#restart');
+    await waitForText('Me diga qual e o seu nome, meu filho ->');
+    assert.equal(await page.$eval('#restart', (e) => e.hidden), true);
+    const again = (await page.evaluate(toneSegments)).filter((s) => s.hz === 4000).length;
+    assert.equal(again, chimes + 1);
+    assert.doesNotMatch(await screenText(), /\^C/);
+  });
+
+  await t.test('nothing went wrong in the browser console', () => {
+    assert.deepEqual(problems, []);
+  });
+});
