@@ -111,6 +111,55 @@ TEST_F(ConsoleTest, KeyQuestionIgnoresKeysOutsideItsSet) {
   EXPECT_EQ(NonEmptyTail(), std::vector<std::string>{});  // no echo
 }
 
+TEST_F(ConsoleTest, AComplainingKeyQuestionComplainsOncePerRefusedKey) {
+  vp.TypeAt(0, "already typed");  // flushed
+  vp.Type("x1n");
+  static int complaints;
+  complaints = 0;
+  EXPECT_EQ(KeyQuestion(KeySet::Of("SN"), [] { ++complaints; }), 'N');
+  EXPECT_EQ(complaints, 2);
+  EXPECT_EQ(vp.KeysLeft(), 0u);
+}
+
+// Typed lines, the form, and what the field keeps; each blank line is
+// asked again on the same row.
+struct Answer {
+  std::vector<std::string> lines;
+  AnswerForm form;
+  std::string kept;
+  std::string shown;
+  friend void PrintTo(const Answer& c, std::ostream* os) { *os << '"' << c.lines.back() << '"'; }
+};
+using TypedAnswerTest = CasesOf<ConsoleTest, Answer>;
+
+TEST_P(TypedAnswerTest, AskedAgainInPlaceWhileBlank) {
+  const Answer& c = GetParam();
+  for (const std::string& line : c.lines) vp.Line(line);
+  Text<18> field;
+  WriteLine("a question");
+  WriteLine();
+  TypedAnswerInPlace(AnswerRow::AboveCursor(), "-> ", field, c.form);
+  EXPECT_EQ(field, c.kept);
+  EXPECT_EQ(NonEmptyTail(), (Lines{"a question", c.shown}));
+  EXPECT_EQ(CursorRow(), 3);
+  // And on a fixed row, wherever the cursor is.
+  for (const std::string& line : c.lines) vp.Line(line);
+  TypedAnswerInPlace(AnswerRow::Fixed(5), "again ", field, c.form);
+  EXPECT_EQ(field, c.kept);
+  EXPECT_EQ(Row(5), "again " + c.shown.substr(3));
+  EXPECT_EQ(CursorRow(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, TypedAnswerTest,
+    ::testing::Values(Answer{{"", "   ", "  Zeca  "}, AnswerForm::AsTyped, "  Zeca  ", "->   Zeca"},
+                      Answer{{"  ", " Ze ca "}, AnswerForm::Trimmed, "Ze ca", "->  Ze ca"},
+                      Answer{{"", " ze "}, AnswerForm::TrimmedUpper, "ZE", "->  ze"},
+                      // cut to the field's 18 first, so these blanks leave nothing; the new
+                      // answer covers only as much of the old one as it needs
+                      Answer{{std::string(18, ' ') + "x", "y"}, AnswerForm::Trimmed, "y",
+                             "-> y" + std::string(17, ' ') + "x"}));
+
 TEST_F(ConsoleTest, ABreakEndsTheProgramAfterCaretC) {
   vp.BreakAt(500);
   WriteText("abc");

@@ -8,7 +8,7 @@ namespace {
 
 // Whole conversations on a frozen clock: every re-seed gives the same seed,
 // chosen so the opening echoes the name, the football fan is mocked and
-// the women topic is a grumble; the other branches need no particular keys.
+// the women topic is a grumble; the other draws need no particular keys.
 class WholeRunTest : public SceneTest {
  protected:
   void SetUp() override {
