@@ -1,10 +1,12 @@
 // chato: the grumpy computer that would rather chat than work.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,27 +25,100 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Uso: chato [OPCAO]... [PALAVRA]\n"
+    "Uso: chato [OPCAO]... [--] [PALAVRA]\n"
     "O computador chato: hoje ele nao esta afim de trabalhar, esta afim de conversar.\n"
     "\n"
     "  --mute                   sem som: nada de alto-falante\n"
     "  --blink=soft|native|off  como o texto piscante pisca: redesenhado pelo\n"
     "                           programa (soft, o normal), pelo proprio terminal\n"
     "                           (native) ou nao pisca (off)\n"
+    "  --palette=pc|terminal    as cores do PC (pc, o normal, em terminais de 256\n"
+    "                           cores ou mais) ou as do tema do terminal (terminal;\n"
+    "                           sempre assim em terminais de 8 ou 16 cores)\n"
     "  --help                   mostra esta ajuda e sai\n"
-    "  --version                mostra a versao e sai\n"
+    "  --version                mostra a versao e a licenca e sai\n"
+    "  --                       fim das opcoes: o que vem depois e a PALAVRA,\n"
+    "                           mesmo que comece com '-'\n"
     "\n"
     "PALAVRA: NODISK (em maiusculas ou minusculas) deixa os drives de disquete\n"
     "em paz durante o chilique do computador.\n"
     "\n"
+    "Ambiente:\n"
+    "  COMSPEC             o interpretador de comandos que o falso DOS roda uma vez\n"
+    "                      com /C VOL (direto, nunca por um shell); sem ele, ou com\n"
+    "                      mais de 255 bytes, o proprio programa escreve o volume\n"
+    "  CHATO_AUDIO_BUFFER  o buffer da placa de som, em quadros (de 64 a 16384;\n"
+    "                      normal 256)\n"
+    "  TERM, LANG, LC_ALL  o terminal e o conjunto de caracteres, como sempre\n"
+    "\n"
     "Ctrl+C interrompe o programa (codigo de saida 255).\n"
-    "Codigos de saida: 0 fim normal, 255 interrompido, 2 erro de uso ou sem terminal.\n";
+    "Codigos de saida: 0 fim normal; 1 erro de escrita ou erro interno; 2 erro de\n"
+    "uso, terminal desconhecido ou sem terminal; 255 interrompido com Ctrl+C;\n"
+    "128+n terminado pelo sinal n (143 SIGTERM, 129 SIGHUP, 131 SIGQUIT).\n";
+
+constexpr const char* kVersion =
+    "chato " CHATO_VERSION "\n"
+    "Licenca MIT: qualquer um pode usar, copiar, modificar e distribuir;\n"
+    "veja o arquivo LICENSE. Sem garantia nenhuma.\n";
 
 struct Options {
   bool mute = false;
   chato::BlinkMode blink = chato::BlinkMode::kSoft;
+  chato::Palette palette = chato::Palette::kPc;
   std::vector<std::string> words;
 };
+
+template <typename T>
+struct Named {
+  std::string_view name;
+  T value;
+};
+constexpr Named<chato::BlinkMode> kBlinkModes[] = {
+    {"soft", chato::BlinkMode::kSoft}, {"native", chato::BlinkMode::kNative}, {"off", chato::BlinkMode::kOff}};
+constexpr Named<chato::Palette> kPalettes[] = {{"pc", chato::Palette::kPc}, {"terminal", chato::Palette::kTerminal}};
+
+constexpr const char* kTryHelp = "Experimente 'chato --help'.\n";
+
+// "soft, native ou off", for the messages.
+template <typename T, std::size_t N>
+std::string Alternatives(const Named<T> (&names)[N]) {
+  std::string out;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) out += i + 1 == N ? " ou " : ", ";
+    out += names[i].name;
+  }
+  return out;
+}
+
+// --name=value, the value one of `names`. False after saying what is wrong.
+template <typename T, std::size_t N>
+bool TakeValue(std::string_view option, std::optional<std::string_view> value, const Named<T> (&names)[N], T& out) {
+  const std::string name(option);
+  if (!value) {
+    std::fprintf(stderr, "chato: a opcao '%s' precisa de um valor: %s=%s\n%s", name.c_str(), name.c_str(),
+                 Alternatives(names).c_str(), kTryHelp);
+    return false;
+  }
+  for (const auto& n : names)
+    if (n.name == *value) {
+      out = n.value;
+      return true;
+    }
+  std::fprintf(stderr, "chato: valor invalido para '%s': '%s' (vale %s)\n%s", name.c_str(),
+               std::string(*value).c_str(), Alternatives(names).c_str(), kTryHelp);
+  return false;
+}
+
+// The help and the version go to standard output, which may be full or
+// closed: that is a failure to report, not a silent success.
+int PrintAndEnd(const char* text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "chato: erro de escrita na saida padrao: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
 
 // Returns -1 to go on, or the exit code to end with.
 int ParseOptions(int argc, char** argv, Options& options) {
@@ -52,28 +127,44 @@ int ParseOptions(int argc, char** argv, Options& options) {
     const std::string_view arg(argv[i]);
     if (only_words || arg.size() < 2 || arg[0] != '-') {
       options.words.emplace_back(arg);
-    } else if (arg == "--") {
+      continue;
+    }
+    if (arg == "--") {
       only_words = true;
-    } else if (arg == "--help") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("chato %s\n", CHATO_VERSION);
-      return 0;
-    } else if (arg == "--mute") {
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) value = arg.substr(equals + 1);
+    if (name == "--help" || name == "--version" || name == "--mute") {
+      if (value) {
+        std::fprintf(stderr, "chato: a opcao '%s' nao aceita valor\n%s", std::string(name).c_str(), kTryHelp);
+        return 2;
+      }
+      if (name == "--help") return PrintAndEnd(kHelp);
+      if (name == "--version") return PrintAndEnd(kVersion);
       options.mute = true;
-    } else if (arg == "--blink=soft") {
-      options.blink = chato::BlinkMode::kSoft;
-    } else if (arg == "--blink=native") {
-      options.blink = chato::BlinkMode::kNative;
-    } else if (arg == "--blink=off") {
-      options.blink = chato::BlinkMode::kOff;
+    } else if (name == "--blink") {
+      if (!TakeValue(name, value, kBlinkModes, options.blink)) return 2;
+    } else if (name == "--palette") {
+      if (!TakeValue(name, value, kPalettes, options.palette)) return 2;
     } else {
-      std::fprintf(stderr, "chato: opcao desconhecida: %s\nExperimente 'chato --help'.\n", argv[i]);
+      std::fprintf(stderr, "chato: opcao desconhecida: %s\n%s", argv[i], kTryHelp);
       return 2;
     }
   }
   return -1;
+}
+
+// A setting from the environment that is out of range is refused before
+// anything starts, rather than read as some other number.
+bool CheckEnvironment() {
+  const char* buffer = std::getenv("CHATO_AUDIO_BUFFER");
+  if (!buffer || !*buffer || chato::ParseBufferFrames(buffer)) return true;
+  std::fprintf(stderr, "chato: valor invalido para CHATO_AUDIO_BUFFER: '%s' (um numero de %d a %d)\n", buffer,
+               chato::kMinBufferFrames, chato::kMaxBufferFrames);
+  return false;
 }
 
 }  // namespace
@@ -81,6 +172,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (const int code = ParseOptions(argc, argv, options); code >= 0) return code;
+  if (!CheckEnvironment()) return 2;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("chato: precisa de um terminal (a entrada e a saida padrao nao sao um terminal)\n", stderr);
     return 2;
@@ -91,7 +183,7 @@ int main(int argc, char** argv) {
   if (!options.mute) speaker = chato::OpenSoundCard();
   if (!speaker) speaker = std::make_unique<chato::SilentSpeaker>();
 
-  chato::Terminal terminal(options.blink);
+  chato::Terminal terminal(options.blink, options.palette);
   std::string error;
   if (!terminal.Open(error)) {
     speaker->Stop();

@@ -45,10 +45,8 @@ std::int64_t NowNs() {
 
 int BufferFrames() {
   // Some systems need a larger buffer to play without gaps.
-  if (const char* s = std::getenv("CHATO_AUDIO_BUFFER")) {
-    const int n = std::atoi(s);
-    if (n >= 64 && n <= 16384) return n;
-  }
+  if (const char* s = std::getenv("CHATO_AUDIO_BUFFER"))
+    if (const auto n = ParseBufferFrames(s)) return *n;
   return kDefaultBuffer;
 }
 
@@ -479,6 +477,17 @@ void SdlSpeaker::Stop() {
 }
 
 }  // namespace
+
+std::optional<int> ParseBufferFrames(const char* text) {
+  // Digits only, and few enough that nothing wraps on the way.
+  const std::string_view digits(text);
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  int n = 0;
+  for (char c : digits) n = n * 10 + (c - '0');
+  if (n < kMinBufferFrames || n > kMaxBufferFrames) return std::nullopt;
+  return n;
+}
 
 std::unique_ptr<Speaker> OpenSoundCard(SpeakerProbe* probe) {
   auto speaker = std::make_unique<SdlSpeaker>(probe);
