@@ -12,6 +12,7 @@
 #include "console/cp850.h"
 #include "platform/host/host_services.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/palette.h"
 
 namespace chato {
 namespace {
@@ -92,6 +93,22 @@ TEST(Cp850, Utf8ToCodePage) {
   EXPECT_EQ(NameToCp850("a\x1b[31m\nb\a"), "a\x1b[31m?b?");  // ESC stays a glyph, line ends do not move
 }
 
+TEST(Palette, ThePcColoursInThe256ColourTable) {
+  // The nearest fixed entries, never the first sixteen (they follow the theme).
+  const int want[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (std::size_t pc = 0; pc < 16; ++pc) {
+    SCOPED_TRACE(pc);
+    EXPECT_EQ(kPcColours256[pc], want[pc]);
+    const std::uint32_t a = kPcColours[pc], b = Table256Colour(kPcColours256[pc]);
+    for (int shift : {16, 8, 0}) EXPECT_LE(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)), 10);
+  }
+  EXPECT_EQ(Table256Colour(19), 0x0000AFu);
+  EXPECT_EQ(Table256Colour(227), 0xFFFF5Fu);
+  EXPECT_EQ(Table256Colour(130), 0xAF5F00u);
+  EXPECT_EQ(Table256Colour(232), 0x080808u);
+  EXPECT_EQ(Table256Colour(255), 0xEEEEEEu);
+}
+
 TEST(HostServices, RunsTheProgramDirectlyAndCapturesItsOutput) {
   const std::string out = HostRunProgram("/bin/echo", "/C VOL");
   EXPECT_EQ(out, "/C VOL\r\n");  // the words as arguments, no shell in between
@@ -111,6 +128,19 @@ TEST(HostServices, AProgramThatNeverEndsIsStopped) {
   const std::string out = HostRunProgram(path, "/C VOL", std::chrono::milliseconds(300));
   unlink(path);
   EXPECT_EQ(out, "antes\r\n");
+}
+
+TEST(HostServices, AnEnvironmentValueTooLongIsUnsetNeverCut) {
+  const std::pair<std::size_t, bool> cases[] = {{0, true}, {1, true}, {254, true}, {255, true},
+                                                {256, false}, {300, false}, {65536, false}};
+  for (const auto& [length, kept] : cases) {
+    SCOPED_TRACE(length);
+    const std::string value(length, 'c');
+    ASSERT_EQ(setenv("CHATO_TEST_VALUE", value.c_str(), 1), 0);
+    EXPECT_EQ(std::string(HostEnvironmentValue("CHATO_TEST_VALUE").view()), kept ? value : "");
+  }
+  unsetenv("CHATO_TEST_VALUE");
+  EXPECT_TRUE(HostEnvironmentValue("CHATO_TEST_VALUE").empty());
 }
 
 TEST(HostServices, CurrentDirectoryIsCutTo67) {

@@ -15,7 +15,7 @@ namespace chato::testing {
 namespace {
 
 TEST(EndToEnd, OpeningInYellowOnBlueAndTheMenu) {
-  PtySession s({kChato, "--mute"});
+  PtySession s({kChato, "--mute", "--palette=terminal"});
   ASSERT_TRUE(s.WaitForText("Hoje nao estou afim de trabalhar.")) << s.ScreenText();
   const TermCell h = s.CellAt(0, 0);
   EXPECT_EQ(h.ch, U'H');
@@ -54,7 +54,7 @@ TEST(EndToEnd, ArrowsComeAsTwoCodes) {
 }
 
 TEST(EndToEnd, TheAlarmBlinksInNativeMode) {
-  PtySession s({kChato, "--mute", "--blink=native"});
+  PtySession s({kChato, "--mute", "--blink=native", "--palette=terminal"});
   ToTheMenu(s);
   s.Send("5");
   ASSERT_TRUE(s.WaitForText("TARADO!!!")) << s.ScreenText();
@@ -129,12 +129,12 @@ TEST(EndToEnd, ATooSmallWindowAsksToBeEnlargedAndComesBack) {
   PtySession s({kChato, "--mute"});
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->"));
   s.Resize(20, 60);
-  ASSERT_TRUE(s.WaitForText("Aumente a janela para 80x25")) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("Aumente a janela para pelo menos 80x24")) << s.ScreenText();
   s.Resize(30, 100);
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
   EXPECT_EQ(s.RowText(0), "Hoje nao estou afim de trabalhar.");
-  EXPECT_EQ(s.CellAt(0, 0).bg, 4);
-  EXPECT_NE(s.CellAt(0, 85).bg, 4);  // outside the 80x25 screen: nothing
+  EXPECT_EQ(s.CellAt(0, 0).bg_rgb, 0x0000AFu);  // the PC's blue
+  EXPECT_NE(s.CellAt(0, 85).bg_rgb, 0x0000AFu);  // outside the 80x25 screen: nothing
   EXPECT_EQ(s.CellAt(0, 85).ch, U' ');
 }
 

@@ -121,7 +121,7 @@ TEST(Faults, AThousandResizesDuringTheSirenLeaveACorrectScreen) {
   const bool correct = s.WaitFor([&] {
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c)
-        if (s.CellAt(r, c).bg != 1) return false;
+        if (s.CellAt(r, c).bg_rgb != 0xAF0000) return false;  // the PC's red
     for (int r = 0; r < 25; ++r) {
       const std::string row = s.RowText(r);
       if (r == 11 ? !(row.empty() || row == std::string(34, ' ') + "TARADO!!!") : !row.empty()) return false;

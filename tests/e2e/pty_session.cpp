@@ -189,6 +189,22 @@ TermCell PtySession::CellAt(int row, int column) const {
   t.ch = cell.chars[0] ? static_cast<char32_t>(cell.chars[0]) : U' ';
   t.fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg) ? -1 : cell.fg.indexed.idx;
   t.bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) || !VTERM_COLOR_IS_INDEXED(&cell.bg) ? -1 : cell.bg.indexed.idx;
+  auto rgb = [&](VTermColor colour) -> std::uint32_t {
+    // This libvterm's 6x6x6 cube is web colours (steps of 0x33); xterm's,
+    // like most terminals', steps 0x5F, 0x87, 0xAF, 0xD7, 0xFF, with its
+    // grey ramp from 0x08 by 10. The terminal here is xterm.
+    if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx >= 16) {
+      const int i = colour.indexed.idx;
+      if (i >= 232) return 0x010101u * static_cast<std::uint32_t>(8 + 10 * (i - 232));
+      auto level = [](int step) { return static_cast<std::uint32_t>(step == 0 ? 0 : 55 + 40 * step); };
+      return level((i - 16) / 36) << 16 | level((i - 16) / 6 % 6) << 8 | level((i - 16) % 6);
+    }
+    vterm_screen_convert_color_to_rgb(screen_, &colour);
+    return static_cast<std::uint32_t>(colour.rgb.red) << 16 | static_cast<std::uint32_t>(colour.rgb.green) << 8 |
+           colour.rgb.blue;
+  };
+  t.fg_rgb = rgb(cell.fg);
+  t.bg_rgb = rgb(cell.bg);
   t.blink = cell.attrs.blink;
   t.bold = cell.attrs.bold;
   return t;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct TermCell {
   int bg = -1;
   bool blink = false;
   bool bold = false;
+  std::uint32_t fg_rgb = 0;  // 0xRRGGBB as the terminal shows it
+  std::uint32_t bg_rgb = 0;
 };
 
 // Runs `child` in a new process whose terminal is a fresh 25x80 pty set up

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,6 +103,12 @@ Text<67> HostCurrentDirectory() {
   std::vector<char> buffer(PATH_MAX + 1);
   if (!getcwd(buffer.data(), buffer.size())) return Text<67>();
   return Text<67>(NameToCp850(buffer.data()));
+}
+
+Text<255> HostEnvironmentValue(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (!value || std::strlen(value) > Text<255>::kCapacity) return {};
+  return Text<255>(value);
 }
 
 std::string HostRunProgram(std::string_view program, std::string_view command_line,

@@ -19,6 +19,10 @@ bool HostQueryDriveSize(int drive);
 // PC's BIOS spent spinning up an empty drive, so the flashes keep a pace.
 inline constexpr std::chrono::milliseconds kSimulatedDriveAccess{300};
 Text<67> HostCurrentDirectory();
+// An environment variable's value. One too long for the text is treated as
+// unset: cut short it would name something else (another program, for
+// COMSPEC).
+Text<255> HostEnvironmentValue(std::string_view name);
 // Runs `program` directly with the words of `command_line` as arguments,
 // standard input from /dev/null; returns its output in code page 850.
 // Stopped after `limit` if it has not ended; every failure gives "".

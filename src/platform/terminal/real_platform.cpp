@@ -215,10 +215,7 @@ Text<255> RealPlatform::ProgramArgument(int n) {
 
 Text<67> RealPlatform::CurrentDirectory() { return HostCurrentDirectory(); }
 
-Text<255> RealPlatform::EnvironmentValue(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  return value ? Text<255>(value) : Text<255>();
-}
+Text<255> RealPlatform::EnvironmentValue(std::string_view name) { return HostEnvironmentValue(name); }
 
 std::string RealPlatform::RunProgram(std::string_view path, std::string_view command_line) {
   return HostRunProgram(path, command_line);

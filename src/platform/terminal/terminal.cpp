@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/cp850.h"
 
@@ -20,11 +22,36 @@ namespace {
 SCREEN* g_screen = nullptr;
 
 // PC colour numbers put blue in bit 0 and red in bit 2; ANSI the other way.
-short AnsiColour(int pc) { return static_cast<short>((pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1)); }
+int AnsiColour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
 
-// Pair 0 is fixed as light grey on black; the layout puts exactly that
-// combination at index 0 and fits 16 x 8 pairs in 128 (8 x 8 in 64).
-short PairIndex(int fg, int bg) { return static_cast<short>((fg ^ 7) * 8 + bg); }
+// Direct colour is used only where both sides say it works: the terminal
+// claims it, and the terminfo entry can send it.
+bool DirectColourClaimed() {
+  const char* colorterm = std::getenv("COLORTERM");
+  if (!colorterm) return false;
+  const std::string_view c(colorterm);
+  return c == "truecolor" || c == "24bit";
+}
+
+// The words of the message a window too small for the screen shows, wrapped
+// to the window's width and centred in it.
+std::vector<std::string> TooSmallLines(int width, int height) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Aumente a janela para pelo menos %dx%d (agora %dx%d).", Screen::kColumns,
+                Screen::kRows - 1, width, height);
+  std::vector<std::string> wrapped;
+  std::string line;
+  for (const char* word = std::strtok(text, " "); word; word = std::strtok(nullptr, " ")) {
+    if (!line.empty() && static_cast<int>(line.size() + 1 + std::strlen(word)) > width) {
+      wrapped.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  wrapped.push_back(line);
+  return wrapped;
+}
 
 bool KnownToShapeCursor() {
   const char* term = std::getenv("TERM");
@@ -55,6 +82,16 @@ bool Terminal::Open(std::string& error) {
     return false;
   }
   set_term(g_screen);
+  // A terminal that cannot place the cursor (TERM=dumb) would show nothing
+  // at all, ever.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(g_screen);
+    g_screen = nullptr;
+    error = "o terminal (TERM) nao sabe posicionar o cursor";
+    return false;
+  }
   open_ = true;
   raw();     // Ctrl+C, Ctrl+S and Ctrl+Q arrive as keys; the decoder turns Ctrl+C into a break
   nonl();    // Enter is 13
@@ -62,23 +99,60 @@ bool Terminal::Open(std::string& error) {
   intrflush(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  if (has_colors()) {
-    start_color();
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS >= 128;
-    const int fgs = sixteen_colours_ ? 16 : 8;
-    for (int fg = 0; fg < fgs; ++fg)
-      for (int bg = 0; bg < 8; ++bg) {
-        const short index = PairIndex(fg, bg);
-        if (index == 0 || index >= COLOR_PAIRS) continue;
-        init_pair(index, static_cast<short>(fg >= 8 ? 8 + AnsiColour(fg - 8) : AnsiColour(fg)), AnsiColour(bg));
-      }
-  }
+  SetUpColours();
   SetCursorShape(true);
   for (auto& row : shown_)
     for (auto& s : row) s.valid = false;
   view_offset_ = -1;
   return true;
+}
+
+Terminal::Colours Terminal::ChooseColours() const {
+  if (!has_colors()) return Colours::kNone;
+  constexpr int kDirectColours = 1 << 24;
+  // Exact colours need one more pair than the terminal's: pair 0 is the
+  // terminal's own default colours, not the PC's grey on black.
+  const bool exact = palette_ == Palette::kPc && COLOR_PAIRS > 128;
+  if (COLORS >= kDirectColours) {
+    // Past the first eight, a direct-colour entry's numbers are RGB values.
+    return exact && DirectColourClaimed() ? Colours::kDirect : Colours::kEight;
+  }
+  if (exact && COLORS >= 256) return Colours::kTable256;
+  return COLORS >= 16 && COLOR_PAIRS >= 128 ? Colours::kSixteen : Colours::kEight;
+}
+
+int Terminal::TerminalColour(int pc) const {
+  switch (colours_) {
+    case Colours::kDirect: return static_cast<int>(kPcColours[static_cast<std::size_t>(pc)]);
+    case Colours::kTable256: return kPcColours256[static_cast<std::size_t>(pc)];
+    case Colours::kSixteen: return pc >= 8 ? 8 + AnsiColour(pc - 8) : AnsiColour(pc);
+    default: return AnsiColour(pc & 7);
+  }
+}
+
+// Pair 0 is fixed as the terminal's light grey on black; the layout puts
+// exactly that combination at index 0 and fits 16 x 8 pairs in 128 (8 x 8
+// in 64). With exact colours the PC's grey on black is pair 128.
+short Terminal::PairIndex(int fg, int bg) const {
+  const int index = (fg ^ 7) * 8 + bg;
+  if (index == 0 && (colours_ == Colours::kTable256 || colours_ == Colours::kDirect)) return 128;
+  return static_cast<short>(index);
+}
+
+void Terminal::SetUpColours() {
+  colours_ = Colours::kNone;
+  if (!has_colors()) return;
+  // Only pairs are set up: the terminal's own palette is never redefined.
+  start_color();
+  colours_ = ChooseColours();
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  const int fgs = colours_ == Colours::kEight ? 8 : 16;
+  for (int fg = 0; fg < fgs; ++fg)
+    for (int bg = 0; bg < 8; ++bg) {
+      const short index = PairIndex(fg, bg);
+      if (index == 0 || index >= COLOR_PAIRS) continue;
+      init_extended_pair(index, TerminalColour(fg), TerminalColour(bg));
+    }
 }
 
 void Terminal::SetCursorShape(bool underline) {
@@ -119,14 +193,14 @@ void Terminal::Close() {
 void Terminal::DrawCell(int y, int x, const Cell& cell) {
   attr_t attrs = A_NORMAL;
   int fg = cell.fg;
-  if (!sixteen_colours_ && fg >= 8) {
+  if (colours_ == Colours::kEight && fg >= 8) {
     attrs |= A_BOLD;  // eight-colour terminals show the bright colours as bold
     fg -= 8;
   }
   if (cell.blink) attrs |= A_BLINK;
   wchar_t glyph[2] = {static_cast<wchar_t>(Cp850Glyph(cell.ch)), 0};
   cchar_t cc;
-  setcchar(&cc, glyph, attrs, has_colors() ? PairIndex(fg, cell.bg) : 0, nullptr);
+  setcchar(&cc, glyph, attrs, colours_ != Colours::kNone ? PairIndex(fg, cell.bg) : 0, nullptr);
   mvadd_wch(y, x, &cc);
 }
 
@@ -134,10 +208,14 @@ void Terminal::DrawTooSmall() {
   bkgdset(' ');
   attrset(A_NORMAL);
   erase();
-  char text[96];
-  std::snprintf(text, sizeof text, "Aumente a janela para 80x25 (agora %dx%d).", COLS, LINES);
-  const int len = static_cast<int>(std::strlen(text));
-  mvaddnstr(LINES / 2, COLS > len ? (COLS - len) / 2 : 0, text, COLS);
+  const std::vector<std::string> message = TooSmallLines(COLS, LINES);
+  const int count = static_cast<int>(message.size());
+  const int top = LINES > count ? (LINES - count) / 2 : 0;
+  for (int i = 0; i < count && top + i < LINES; ++i) {
+    const std::string& line = message[static_cast<std::size_t>(i)];
+    const int len = static_cast<int>(line.size());
+    mvaddnstr(top + i, COLS > len ? (COLS - len) / 2 : 0, line.c_str(), COLS);
+  }
   curs_set(0);
   refresh();
 }

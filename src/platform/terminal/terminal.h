@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "platform/terminal/palette.h"
 
 namespace chato {
 
@@ -14,12 +15,13 @@ enum class BlinkMode { kSoft, kNative, kOff };
 
 class Terminal {
  public:
-  explicit Terminal(BlinkMode blink) : blink_(blink) {}
+  explicit Terminal(BlinkMode blink, Palette palette = Palette::kPc) : blink_(blink), palette_(palette) {}
   ~Terminal() { Close(); }
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Takes over the terminal on standard input and output.
+  // Takes over the terminal on standard input and output. Refuses, with the
+  // reason in `error`, a terminal that cannot place the cursor.
   bool Open(std::string& error);
   // Gives the terminal back as it was: modes, cursor and its shape, colours,
   // the normal screen. Safe to call twice, and from any way out.
@@ -38,13 +40,22 @@ class Terminal {
     Cell cell;
     bool valid = false;
   };
+  // How the PC's colours reach the terminal: through its own eight or
+  // sixteen (as its theme paints them), or exactly, through the fixed part
+  // of a 256-colour table or as direct colour.
+  enum class Colours { kNone, kEight, kSixteen, kTable256, kDirect };
+  Colours ChooseColours() const;
+  int TerminalColour(int pc) const;
+  short PairIndex(int fg, int bg) const;
+  void SetUpColours();
   void DrawCell(int y, int x, const Cell& cell);
   void DrawTooSmall();
   void SetCursorShape(bool underline);
 
   BlinkMode blink_;
+  Palette palette_;
   bool open_ = false;
-  bool sixteen_colours_ = false;
+  Colours colours_ = Colours::kNone;
   int view_offset_ = -1;  // first model row shown, minus one
   bool too_small_ = false;
   bool shaped_cursor_ = false;

@@ -1,0 +1,261 @@
+// Odd and hostile settings from outside: the command line, the terminal
+// type, the window size, the colours the terminal offers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_helpers.h"
+
+namespace chato::testing {
+namespace {
+
+struct CommandLineCase {
+  const char* name;
+  std::string command;  // shell text; "chato" stands for the program
+  int code;
+  const char* says;      // in its output, standard error included
+  const char* not_says;  // and what it must not say
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+// Runs chato without a terminal, the case's text after its path: its output
+// and error together, and its exit code.
+std::pair<std::string, int> RunWithoutTerminal(const std::string& command) {
+  std::string shell = command;
+  shell.replace(shell.find("chato"), 5, kChato);
+  FILE* p = popen(("(" + shell + " </dev/null) 2>&1; echo \"rc=$?\"").c_str(), "r");
+  std::string out;
+  char buffer[512];
+  while (p && std::fgets(buffer, sizeof buffer, p)) out += buffer;
+  if (p) pclose(p);
+  const std::size_t rc = out.rfind("rc=");
+  if (rc == std::string::npos) return {out, -1};
+  return {out.substr(0, rc), std::atoi(out.c_str() + rc + 3)};
+}
+
+TEST_P(CommandLine, SaysWhatIsWrongAndEndsWithTheRightCode) {
+  const CommandLineCase& c = GetParam();
+  const auto [out, code] = RunWithoutTerminal(c.command);
+  EXPECT_EQ(code, c.code) << out;
+  EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  if (c.not_says) {
+    EXPECT_EQ(out.find(c.not_says), std::string::npos) << out;
+  }
+}
+
+constexpr const char* kNoTerminal = "precisa de um terminal";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"HelpToAFullDisk", "chato --help >/dev/full", 1, "erro de escrita", nullptr},
+        CommandLineCase{"HelpToAClosedOutput", "chato --help >&-", 1, "erro de escrita", nullptr},
+        CommandLineCase{"VersionToAFullDisk", "chato --version >/dev/full", 1, "erro de escrita", nullptr},
+        CommandLineCase{"HelpNamesTheEnvironment", "chato --help", 0, "COMSPEC", nullptr},
+        CommandLineCase{"HelpNamesTheSoundBuffer", "chato --help", 0, "CHATO_AUDIO_BUFFER", nullptr},
+        CommandLineCase{"HelpNamesSignalCodes", "chato --help", 0, "128+n", nullptr},
+        CommandLineCase{"HelpNamesThePalette", "chato --help", 0, "--palette=pc|terminal", nullptr},
+        CommandLineCase{"VersionNamesTheLicence", "chato --version", 0, "Licenca MIT", nullptr},
+        CommandLineCase{"BlinkWithoutAValue", "chato --blink", 2,
+                        "a opcao '--blink' precisa de um valor: --blink=soft, native ou off", "desconhecida"},
+        CommandLineCase{"BlinkWithAWrongValue", "chato --blink=fast", 2,
+                        "valor invalido para '--blink': 'fast' (vale soft, native ou off)", "desconhecida"},
+        CommandLineCase{"BlinkWithAnEmptyValue", "chato --blink=", 2, "valor invalido para '--blink': ''",
+                        "desconhecida"},
+        CommandLineCase{"PaletteWithoutAValue", "chato --palette", 2,
+                        "a opcao '--palette' precisa de um valor: --palette=pc ou terminal", nullptr},
+        CommandLineCase{"PaletteWithAWrongValue", "chato --palette=vga", 2, "valor invalido para '--palette': 'vga'",
+                        nullptr},
+        CommandLineCase{"AFlagWithAValue", "chato --mute=yes", 2, "a opcao '--mute' nao aceita valor", nullptr},
+        CommandLineCase{"AnUnknownOption", "chato --bogus", 2, "opcao desconhecida: --bogus", nullptr},
+        CommandLineCase{"AWordLikeAnOption", "chato -x", 2, "opcao desconhecida: -x", nullptr},
+        CommandLineCase{"AfterTheDoubleDashAWord", "chato -- -x", 2, kNoTerminal, "desconhecida"},
+        CommandLineCase{"AfterTheDoubleDashEvenTheDoubleDash", "chato -- --", 2, kNoTerminal, "desconhecida"},
+        CommandLineCase{"AValidValue", "chato --blink=off --palette=terminal NODISK", 2, kNoTerminal, nullptr},
+        CommandLineCase{"SoundBufferPastThirtyTwoBits", "CHATO_AUDIO_BUFFER=4294967360 chato", 2,
+                        "valor invalido para CHATO_AUDIO_BUFFER: '4294967360' (um numero de 64 a 16384)", nullptr},
+        CommandLineCase{"SoundBufferTooSmall", "CHATO_AUDIO_BUFFER=63 chato", 2, "CHATO_AUDIO_BUFFER: '63'",
+                        nullptr},
+        CommandLineCase{"SoundBufferTooLarge", "CHATO_AUDIO_BUFFER=16385 chato", 2, "CHATO_AUDIO_BUFFER: '16385'",
+                        nullptr},
+        CommandLineCase{"SoundBufferNotANumber", "CHATO_AUDIO_BUFFER=512k chato", 2, "CHATO_AUDIO_BUFFER: '512k'",
+                        nullptr},
+        CommandLineCase{"SoundBufferNegative", "CHATO_AUDIO_BUFFER=-256 chato", 2, "CHATO_AUDIO_BUFFER: '-256'",
+                        nullptr},
+        CommandLineCase{"SoundBufferInRange", "CHATO_AUDIO_BUFFER=16384 chato", 2, kNoTerminal, "CHATO_AUDIO_BUFFER"},
+        CommandLineCase{"SoundBufferEmptyIsUnset", "CHATO_AUDIO_BUFFER= chato", 2, kNoTerminal,
+                        "CHATO_AUDIO_BUFFER"}),
+    [](const auto& each) { return std::string(each.param.name); });
+
+// Terminals the program cannot draw on are refused before anything is
+// drawn, and left as they were.
+TEST(TerminalType, OneThatCannotPlaceTheCursorIsRefused) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"TERM=dumb", "o terminal (TERM) nao sabe posicionar o cursor"},
+      {"TERM=no-such-terminal", "o terminal (TERM) nao e conhecido"},
+  };
+  for (const auto& [term, says] : cases) {
+    SCOPED_TRACE(term);
+    Wrapped w("--mute", {term});
+    EXPECT_EQ(w.session->Wait(std::chrono::seconds(5)), 0) << w.session->ScreenText();
+    EXPECT_EQ(ReadFile(w.dir + "/code"), "2\n");
+    EXPECT_TRUE(w.session->Contains(says)) << w.session->ScreenText();
+    EXPECT_FALSE(ReadFile(w.dir + "/after").empty());
+    EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+  }
+}
+
+// Every word on the window, in order, whatever rows they were wrapped on.
+std::string Words(const PtySession& s) {
+  std::istringstream in(s.ScreenText());
+  std::string word, words;
+  while (in >> word) words += (words.empty() ? "" : " ") + word;
+  return words;
+}
+
+TEST(TooSmallWindow, TheWholeMessageFitsAndNamesWhatIsNeeded) {
+  const std::pair<int, int> sizes[] = {{5, 20}, {12, 40}, {23, 80}, {25, 79}, {30, 30}, {6, 100}};
+  for (const auto& [rows, columns] : sizes) {
+    const std::string now = std::to_string(columns) + "x" + std::to_string(rows);
+    SCOPED_TRACE(now);
+    PtySession s({kChato, "--mute"}, rows, columns);
+    const std::string want = "Aumente a janela para pelo menos 80x24 (agora " + now + ").";
+    EXPECT_TRUE(s.WaitFor([&] { return Words(s) == want; }, std::chrono::seconds(5))) << s.ScreenText();
+  }
+}
+
+// Colours as the terminal shows them, in RGB.
+struct PaletteCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::vector<std::string> environment;
+  // Exact PC colours expected (within `tolerance` of each channel: the
+  // 256-colour table's nearest to 0x55 is 0x5F), or the terminal's own
+  // palette entries.
+  bool exact;
+  int tolerance;
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+
+class PaletteTest : public ::testing::TestWithParam<PaletteCase> {};
+
+bool Near(std::uint32_t got, std::uint32_t want, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+std::string Hex(std::uint32_t rgb) {
+  char s[8];
+  std::snprintf(s, sizeof s, "#%06X", rgb);
+  return s;
+}
+
+// A terminfo entry like xterm-256color that sends direct colour, compiled
+// into a directory of its own.
+std::string DirectColourTerminfo() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/chato-terminfo-XXXXXX";
+    const std::string d = mkdtemp(tmpl);
+    std::ofstream(d + "/direct.src")
+        << "chato-direct|xterm-256color sending direct colour,\n"
+           "\tcolors#0x1000000, pairs#0x10000, RGB,\n"
+           "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
+           "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
+           "\tuse=xterm-256color,\n";
+    if (std::system(("tic -x -o '" + d + "' '" + d + "/direct.src' 2>/dev/null").c_str()) != 0) return std::string();
+    return d;
+  }();
+  return dir;
+}
+
+TEST_P(PaletteTest, YellowOnBlueAndTheMenu) {
+  const PaletteCase& c = GetParam();
+  std::vector<std::string> argv{kChato, "--mute"};
+  argv.insert(argv.end(), c.options.begin(), c.options.end());
+  std::vector<std::string> environment = c.environment;
+  for (std::string& kv : environment)
+    if (kv == "TERMINFO=direct") {
+      ASSERT_FALSE(DirectColourTerminfo().empty()) << "tic could not compile the test's terminfo entry";
+      kv = "TERMINFO=" + DirectColourTerminfo();
+    }
+  PtySession s(argv, 25, 80, environment);
+  ASSERT_TRUE(s.WaitForText("Hoje nao estou afim de trabalhar.")) << s.ScreenText();
+  ToTheMenu(s);
+  int sexo_row = -1;
+  for (int r = 0; r < 25; ++r)
+    if (s.RowText(r) == "5 - Sexo") sexo_row = r;
+  ASSERT_GE(sexo_row, 0) << s.ScreenText();
+  // PC colour: the cell that shows it, the exact colour, the terminal's entry.
+  struct Expected {
+    TermCell cell;
+    bool foreground;
+    std::uint32_t pc;
+    int ansi;
+  };
+  const Expected expected[] = {
+      {s.CellAt(0, 0), true, 0xFFFF55, 11},         // yellow text
+      {s.CellAt(0, 0), false, 0x0000AA, 4},         // on blue
+      {s.CellAt(24, 79), false, 0x0000AA, 4},       // the whole screen
+      {s.CellAt(sexo_row, 4), true, 0xFF5555, 9},   // light red
+  };
+  for (const Expected& e : expected) {
+    const std::uint32_t rgb = e.foreground ? e.cell.fg_rgb : e.cell.bg_rgb;
+    SCOPED_TRACE(Hex(e.pc) + (e.foreground ? " text" : " background") + ", shown as " + Hex(rgb));
+    if (c.exact) {
+      EXPECT_TRUE(Near(rgb, e.pc, c.tolerance));
+      EXPECT_FALSE(e.foreground ? e.cell.bold : false);
+    } else {
+      EXPECT_EQ(e.foreground ? e.cell.fg : e.cell.bg, e.ansi);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, PaletteTest,
+    ::testing::Values(
+        PaletteCase{"PcByDefaultThrough256Colours", {}, {}, true, 10},
+        PaletteCase{"PcAskedFor", {"--palette=pc"}, {"COLORTERM=truecolor"}, true, 10},
+        PaletteCase{"TheTerminalsOwn", {"--palette=terminal"}, {}, false, 0},
+        PaletteCase{"PcInDirectColour", {}, {"TERMINFO=direct", "TERM=chato-direct", "COLORTERM=truecolor"}, true,
+                    0},
+        PaletteCase{"PcInDirectColour24bit", {}, {"TERMINFO=direct", "TERM=chato-direct", "COLORTERM=24bit"}, true,
+                    0}),
+    [](const auto& each) { return std::string(each.param.name); });
+
+// A direct-colour entry without the terminal's word for it, or with the
+// terminal's palette asked for, keeps to the eight colours every terminal
+// has: the entry's higher numbers are RGB values, not palette entries.
+TEST(Colours, DirectColourUnclaimedKeepsToEightColours) {
+  ASSERT_FALSE(DirectColourTerminfo().empty());
+  const std::vector<std::vector<std::string>> cases = {
+      {"TERMINFO=" + DirectColourTerminfo(), "TERM=chato-direct"},
+      {"TERMINFO=" + DirectColourTerminfo(), "TERM=chato-direct", "COLORTERM=truecolor", "--palette=terminal"},
+  };
+  for (const auto& settings : cases) {
+    std::vector<std::string> argv{kChato, "--mute"}, environment;
+    for (const std::string& s : settings) (s.rfind("--", 0) == 0 ? argv : environment).push_back(s);
+    SCOPED_TRACE(settings.size());
+    PtySession s(argv, 25, 80, environment);
+    ASSERT_TRUE(s.WaitForText("Hoje nao estou afim de trabalhar.")) << s.ScreenText();
+    const TermCell h = s.CellAt(0, 0);
+    EXPECT_EQ(h.fg, 3);  // yellow is bold brown
+    EXPECT_TRUE(h.bold);
+    EXPECT_EQ(h.bg, 4);
+  }
+}
+
+}  // namespace
+}  // namespace chato::testing
