@@ -148,7 +148,7 @@ TEST_F(FakeShellTest, TheCommandTable) {
        "/home/zeca>exit", "Comando ou nome-de-arquivo inv\xA0lido"});
   // The last invalid command's reply is never shown: the reveal clears it away at once.
   want.pop_back();
-  EXPECT_EQ(Lines(prompt.end() - 10, prompt.end()), Lines(want.end() - 10, want.end()));
+  EXPECT_EQ(LastRows(prompt, 10), LastRows(want, 10));
   int listings = 0;
   for (const std::string& row : FrameShowing(vp, "/home/zeca>DIR C:", Which::kFirst))
     listings += row == "                                  0 bytes livres";
@@ -245,7 +245,7 @@ TEST_P(FakeShellPenanceTest, TenTimesCountsDownAndLeadsToAPenance) {
   FakeShell();
   EXPECT_EQ(vp.KeysLeft(), 0u);
   const Lines rows = FrameShowing(vp, "Era so digitar NAO que saia!", Which::kFirst);
-  EXPECT_EQ(Lines(rows.end() - 4, rows.end()),
+  EXPECT_EQ(LastRows(rows, 4),
             (Lines{"[OK] - SO MAIS 1 VEZ.", "->Voce e o melhor computador do mundo", c.prego_pato ? "PATO!" : "PREGO!",
                    "Era so digitar NAO que saia!"}));
   const Lines end = NonEmptyTail();
@@ -256,7 +256,7 @@ TEST_P(FakeShellPenanceTest, TenTimesCountsDownAndLeadsToAPenance) {
     if (i <= 8) want.push_back("[OK] - SO MAIS " + std::to_string(10 - i) + " VEZES.");
     if (i == 9) want.push_back("[OK] - SO MAIS 1 VEZ.");
   }
-  EXPECT_EQ(Lines(end.end() - static_cast<long>(want.size()), end.end()), want);
+  EXPECT_EQ(LastRows(end, want.size()), want);
   const Lines lead = FrameShowing(vp, c.lead.back(), Which::kFirst);
   const auto last = std::find(lead.begin(), lead.end(), c.lead.back());
   ASSERT_NE(last, lead.end());

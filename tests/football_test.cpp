@@ -23,7 +23,6 @@ class FootballTest : public ConversationTest {
   void ClosingKeys() { vp.Type("x"); }  // "O que que voce acha?"
   const Lines kClosing{"", "", "Nao quero mais falar sobre futebol.", "O que que voce acha?",
                        "Nao me interessa o que voce acha.", "Eu to afim de conversar sobre outra coisa!"};
-  Lines Tail(const Lines& rows, std::size_t n) { return Lines(rows.end() - static_cast<long>(n), rows.end()); }
   std::vector<ToneEvent> Fanfare(std::uint64_t t) {
     std::vector<ToneEvent> f;
     for (auto [hz, len] : {std::pair{595, 800}, {890, 400}, {595, 200}, {560, 400}, {670, 200}, {795, 200},
@@ -99,7 +98,7 @@ TEST_F(FootballTest, TheCelebrationBanner) {
   want.push_back({t, 1260});
   want.push_back({t + 1800, 0});
   EXPECT_EQ(vp.tones, want);
-  EXPECT_EQ(Tail(FrameShowing(vp, "Eu to afim de conversar sobre outra coisa!"), 7),
+  EXPECT_EQ(LastRows(FrameShowing(vp, "Eu to afim de conversar sobre outra coisa!"), 7),
             (Lines{"Desculpe, eu me empolguei.", "", "", "Nao quero mais falar sobre futebol.", "O que que voce acha?",
                    "Nao me interessa o que voce acha.", "Eu to afim de conversar sobre outra coisa!"}));
 }
@@ -152,7 +151,7 @@ TEST_F(RivalTest, OutrageChantsFanfareAndTheReasons) {
   Run();
   EXPECT_EQ(chat.TeamName, "Botafogo de Futebo");  // 18 characters, case kept
   const Lines outrage = FrameShowing(vp, "O TIME MAIS FOFINHO E MAIS CHEIROSO ???");
-  EXPECT_EQ(Tail(outrage, 12),
+  EXPECT_EQ(LastRows(outrage, 12),
             (Lines{"Botafogo de Futebol e Regatas", "O QUE???",
                    "Como ousa nao torcer para o FLUMINENSE, o MELHOR time do mundo ????", "O CAMPEAO CARIOCA !!!",
                    "O FUTURO BICAMPEAO BRASILEIRO ?!??", "A QUINTA TORCIDA DO BRASIL !?!",
@@ -232,7 +231,7 @@ TEST_P(RefusalTest, TheRefusals) {
   Lines want{"Voce duvida que eu te converta para a torcida do FLUMINENSE?"};
   want.insert(want.end(), lines.begin(), lines.end());
   want.insert(want.end(), kClosing.begin(), kClosing.end());
-  EXPECT_EQ(Tail(rows, want.size()), want);
+  EXPECT_EQ(LastRows(rows, want.size()), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(FourDraws, RefusalTest,
@@ -267,7 +266,7 @@ TEST_F(RivalTest, TheConversionLoopNeverGivesUp) {
                    "Mas voce e mane mesmo, heim? Como e que voce deixa um computador mandar em voce?",
                    "O cara tem que ser muito ze, viu!",
                    "Escuta, Zeca. Voce e meio trouxa, heim!?"};
-  Lines got = Tail(rows, want.size() + kClosing.size());
+  Lines got = LastRows(rows, want.size() + kClosing.size());
   got.resize(want.size());
   EXPECT_EQ(got, want);
   // 1500 Hz for the second "O QUE???".

@@ -108,7 +108,7 @@ TEST_F(JokesTest, ThePromptIsAskedAgainInPlace) {
   TopicJokes();
   EXPECT_EQ(chat.InputLine, "  um pato entrou num bar  ");  // kept as typed
   const Lines rows = FrameShowing(vp, "So isso?", Which::kFirst);
-  EXPECT_EQ(Lines(rows.end() - 4, rows.end()),
+  EXPECT_EQ(LastRows(rows, 4),
             (Lines{"", "Agora e a sua vez, Zeca. Digita uma piada ai bem legal!",
                    "->   um pato entrou num bar", "So isso?"}));
 }
@@ -135,7 +135,7 @@ TEST_P(ReactionTest, TheReactions) {
   const Lines rows = FrameShowing(vp, "Que piadinha boba!");
   Lines want = kBase;
   want.insert(want.end(), c.lines.begin(), c.lines.end());
-  EXPECT_EQ(Lines(rows.end() - static_cast<long>(want.size()), rows.end()), want);
+  EXPECT_EQ(LastRows(rows, want.size()), want);
   EXPECT_EQ(NonEmptyTail(), Lines{});
 }
 

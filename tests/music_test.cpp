@@ -136,12 +136,12 @@ TEST_F(MusicTest, TheWholeFirstVisit) {
   EXPECT_EQ(beeps[0].at_ms, chega + 1500 + 1500 + 3000);
   EXPECT_EQ(NonEmptyTail(), Lines{"Depois dessa eu quero ate mudar de assunto!"});
   const Lines interrupted = FrameShowing(vp, "  CHEGA!!!", Which::kFirst);
-  EXPECT_EQ(Lines(interrupted.end() - 4, interrupted.end()),
+  EXPECT_EQ(LastRows(interrupted, 4),
             (Lines{"e a sua vez de tocar. Utilize o proprio teclado. (Aperte so nas letras)", "", "", "  CHEGA!!!"}));
   const Screen* rating = ScreenShowing(vp, "Opcoes [0] ->", Which::kFirst);
   ASSERT_NE(rating, nullptr);
   const Lines rows = FrameShowing(vp, "Opcoes [0] ->", Which::kFirst);
-  EXPECT_EQ(Lines(rows.end() - 6, rows.end()),
+  EXPECT_EQ(LastRows(rows, 6),
             (Lines{"", "* escolha", "", "0 - A coisa pior do mundo", "", "Opcoes [0] ->"}));
   const int option_row = static_cast<int>(rows.size()) - 2;
   EXPECT_EQ(Cells(*rating, 1, option_row, 27), "0 - A coisa pior do mundo  ");

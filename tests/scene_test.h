@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ using Lines = std::vector<std::string>;
 
 // The user every scene talks to, unless a test types a name of its own.
 inline constexpr std::string_view kUserName = "Zeca";
+
+// The last `n` of these rows; all of them when there are fewer, so that a
+// missing frame fails the comparison instead of reading past the start.
+inline Lines LastRows(const Lines& rows, std::size_t n) {
+  return Lines(rows.end() - static_cast<long>(std::min(n, rows.size())), rows.end());
+}
 
 // The first row (1-based) of the screen that contains `text`; 0 when none does.
 inline int RowContaining(const Screen& screen, std::string_view text) {

@@ -45,7 +45,7 @@ TEST_F(WomenTest, TheQuestionnaire) {
   vp.Type("zE");        // question 4
   Run();
   const Lines announced = FrameShowing(vp, "lembre: eu estou de olho, viu?", Which::kFirst);
-  EXPECT_EQ(Lines(announced.end() - 4, announced.end()),
+  EXPECT_EQ(LastRows(announced, 4),
             (Lines{"", "Agora, para fins estritamente cientificos, voce vai responder a um pequeno ques-",
                    "tionario sobre a sua vida, os seus medos e a sua coragem. Responda a verdade, e",
                    "lembre: eu estou de olho, viu?"}));
@@ -86,7 +86,7 @@ TEST_F(WomenTest, TheQuestionnaire) {
     EXPECT_EQ(one, two);
   }
   const Lines thanks = FrameShowing(vp, "voce nao ficar nervoso(a)!", Which::kFirst);
-  EXPECT_EQ(Lines(thanks.end() - 2, thanks.end()),
+  EXPECT_EQ(LastRows(thanks, 2),
             (Lines{"Obrigado por colaborar. Eu vou encerrar o teste, que e para", "voce nao ficar nervoso(a)!"}));
 }
 
@@ -108,15 +108,15 @@ TEST_P(RiggedTypingTest, TheRiggedTypingShowsItsOwnSentence) {
   vp.Type(std::string(std::string_view(shown).size() - 1, 'x'));
   Run();
   const Lines rows = FrameShowing(vp, "HA! HA! HA! Eu sabia!", Which::kFirst);
-  EXPECT_EQ(Lines(rows.end() - 3, rows.end()),
+  EXPECT_EQ(LastRows(rows, 3),
             (Lines{"Digite \"EU SOU MACHO MESMO!\", e vamos deixar de lado as fofocas.", std::string("-> ") + shown,
                    "HA! HA! HA! Eu sabia!"}));
   const Lines end = FrameShowing(vp, "Pamonha!", Which::kFirst);
-  EXPECT_EQ(Lines(end.end() - 8, end.end()),
+  EXPECT_EQ(LastRows(end, 8),
             (Lines{"Medroso!", "Molenga!", "Frouxo!", "Bunda-mole!", "Chorao!", "Banana!", "Palerma!", "Pamonha!"}));
   const Lines refusal =
       FrameShowing(vp, "Eu sinto muito, mas eu nao vou conversar com voce sobre mulheres.", Which::kFirst);
-  EXPECT_EQ(Lines(refusal.end() - 3, refusal.end()),
+  EXPECT_EQ(LastRows(refusal, 3),
             (Lines{"", "Agora chega de papo.", "Eu sinto muito, mas eu nao vou conversar com voce sobre mulheres."}));
 }
 
@@ -128,7 +128,7 @@ TEST_F(WomenTest, TheLoveStoryBelieved) {
   vp.Type("x?s");
   Run();
   const Lines rows = FrameShowing(vp, "pessoas e ate hoje voce foi o unico trouxa a acreditar.", Which::kFirst);
-  EXPECT_EQ(Lines(rows.end() - 4, rows.end()),
+  EXPECT_EQ(LastRows(rows, 4),
             (Lines{"Me diga uma coisa. Voce esta acreditando no que eu to", "te contando? ->",
                    "Sim??? Gozado. Eu ja contei essa historia para mais de cem",
                    "pessoas e ate hoje voce foi o unico trouxa a acreditar."}));
@@ -160,7 +160,7 @@ TEST_F(WomenTest, TheConfessionLoopNeverGivesUp) {
   Run();
   EXPECT_EQ(chat.InputLine, "EU ACREDITO EM VOCE");
   const Lines rows = FrameShowing(vp, "Muito bom.", Which::kFirst);
-  EXPECT_EQ(Lines(rows.end() - 5, rows.end()),
+  EXPECT_EQ(LastRows(rows, 5),
             (Lines{"-> NAO", "Ta errado! Digite direitinho: \"EU ACREDITO EM VOCE\".", "Vou insistir ate voce digitar.",
                    "->   eu acredito em voce", "Muito bom."}));
   int errors = 0;

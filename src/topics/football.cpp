@@ -54,6 +54,14 @@ static_assert([] {
 // Every draw of the scene is seeded afresh from the clock.
 void Draw(std::uint16_t n) { chat.Choice = static_cast<std::int16_t>(ReseedAndDraw(n)); }
 
+// A line shouted over a tone that lasts as long as its pause.
+void SayOverTone(std::string_view line, std::uint16_t hz, std::uint16_t pause_ms) {
+  ToneOn(hz);
+  WriteLine(line);
+  Pause(pause_ms);
+  ToneOff();
+}
+
 bool IsTheClub(std::string_view upper) {
   return upper == "FLUMINENSE" || upper == "FLU" || upper == "FLUZAO" || upper == "NENSE";
 }
@@ -128,10 +136,7 @@ void ConvertTheUser() {
     // "FLUZAO" is good enough at the club question, not here.
     if (chat.InputLine == "FLU" || chat.InputLine == "NENSE") chat.InputLine = "FLUMINENSE";
     if (chat.InputLine == "FLUMINENSE") break;
-    ToneOn(1500);
-    WriteLine("O QUE???");
-    Pause(1000);
-    ToneOff();
+    SayOverTone("O QUE???", 1500, 1000);
     Say("Nao deu certo. Vou tentar de novo ate que voce digite 'FLUMINENSE'!", 2000);
   }
   ReactToConversion();
@@ -157,10 +162,7 @@ void RefuseConversion() {
 }
 
 void RivalTeam() {
-  ToneOn(3000);
-  WriteLine("O QUE???");
-  Pause(2000);
-  ToneOff();
+  SayOverTone("O QUE???", 3000, 2000);
   Say("Como ousa nao torcer para o FLUMINENSE, o MELHOR time do mundo ????", 2000);
   for (std::string_view chant : kChants) Say(chant, 1000);
   PlayFanfare();

@@ -20,6 +20,7 @@ struct Question {
   std::uint8_t colour;
   std::string_view text;
   std::span<const std::string_view> options;
+  bool blank_line_before = false;  // one more empty row above the question
 
   const KeySet& Keys() const { return options.size() == 12 ? chat.LetterKeysAL : chat.LetterKeysAE; }
 };
@@ -40,10 +41,13 @@ constexpr std::array<std::string_view, 5> kRatOptions{
     "D - Pediria desculpas ao rato;", "E - Todas as respostas anteriores."};
 
 constexpr std::array<Question, 4> kQuestionnaire{{
-    {10, "1) Quando voce ve uma barata, o que voce faz?", kCockroachOptions},
-    {12, "2) E quando assiste a um filme de terror?", kHorrorFilmOptions},
-    {15, "3) Qual e o seu programa favorito de sabado a noite?", kSaturdayNightOptions},
-    {11, "4) Se voce encontrasse um rato no seu quarto, voce:", kRatOptions},
+    {.colour = 10, .text = "1) Quando voce ve uma barata, o que voce faz?", .options = kCockroachOptions},
+    {.colour = 12, .text = "2) E quando assiste a um filme de terror?", .options = kHorrorFilmOptions},
+    {.colour = 15,
+     .text = "3) Qual e o seu programa favorito de sabado a noite?",
+     .options = kSaturdayNightOptions,
+     .blank_line_before = true},
+    {.colour = 11, .text = "4) Se voce encontrasse um rato no seu quarto, voce:", .options = kRatOptions},
 }};
 
 void EndOfFirstVisit() {
@@ -84,9 +88,8 @@ void Questionnaire() {
   AwaitAnyKey();
   ClearScreen();
   WriteLine();
-  for (std::size_t q = 0; q < kQuestionnaire.size(); ++q) {
-    const Question& question = kQuestionnaire[q];
-    if (q == 2) WriteLine();
+  for (const Question& question : kQuestionnaire) {
+    if (question.blank_line_before) WriteLine();
     SetTextColour(question.colour);
     WriteLine(question.text);
     WriteLine();
