@@ -204,9 +204,12 @@ int main(int argc, char** argv) {
     }
   }
   // The one way back: silence, then the terminal as the user had it, then
-  // the sound device, which a stuck sound server may never let go of.
+  // the sound device, which a stuck sound server may never let go of. A
+  // terminal that stopped reading gets the last output when it reads again;
+  // a further signal meanwhile leaves without it.
   speaker->Stop();
-  terminal.Close();
+  const int endings = chato::RealPlatform::EndingSignals();
+  terminal.Close([endings] { return chato::RealPlatform::EndingSignals() != endings; });
   if (!error.empty()) std::fprintf(stderr, "chato: %s\n", error.c_str());
   if (!speaker->Finish()) {
     std::fflush(stdout);

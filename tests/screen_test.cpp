@@ -108,5 +108,43 @@ TEST(Screen, CharactersTakeTheColoursInForce) {
   EXPECT_EQ(s.At(2, 1), (Cell{0xDB, 14, 1, false}));
 }
 
+// The blink answer is kept as cells change; it must always agree with a
+// look at every cell, through writes, overwrites, scrolls and clears.
+TEST(Screen, AnyBlinkingFollowsEveryChange) {
+  auto scan = [](const Screen& s) {
+    for (int r = 1; r <= Screen::kRows; ++r)
+      for (int c = 1; c <= Screen::kColumns; ++c)
+        if (s.At(c, r).blink) return true;
+    return false;
+  };
+  struct Step {
+    const char* what;
+    void (*apply)(Screen&);
+    bool blinking;
+  };
+  const Step steps[] = {
+      {"a fresh screen", [](Screen&) {}, false},
+      {"a plain letter", [](Screen& s) { Write(s, "a"); }, false},
+      {"a blinking letter", [](Screen& s) { s.SetTextColour(30); Write(s, "T"); }, true},
+      {"blinking colour alone writes nothing", [](Screen& s) { s.SetTextColour(31); }, true},
+      {"overwritten by a plain letter", [](Screen& s) { s.SetTextColour(14); Write(s, "\bx"); }, false},
+      {"a blinking word on the top row", [](Screen& s) { s.SetTextColour(28); s.MoveCursor(1, 1); Write(s, "UP"); }, true},
+      {"scrolled off the top", [](Screen& s) { s.SetTextColour(7); s.MoveCursor(1, 25); Write(s, "\n"); }, false},
+      {"a scroll in blinking colours fills the new row", [](Screen& s) { s.SetTextColour(20); Write(s, "\n"); }, true},
+      {"that row scrolled away by plain rows", [](Screen& s) { s.SetTextColour(7); for (int i = 0; i < 25; ++i) Write(s, "\n"); }, false},
+      {"a clear in blinking colours", [](Screen& s) { s.SetTextColour(16); s.Clear(); }, true},
+      {"all but one cell overwritten", [](Screen& s) { s.SetTextColour(7); Write(s, std::string(1999, 'z')); }, true},
+      {"the last one too", [](Screen& s) { s.MoveCursor(80, 25); Write(s, "z"); }, false},
+      {"a plain clear", [](Screen& s) { s.SetTextColour(16); Write(s, "b"); s.SetTextColour(7); s.Clear(); }, false},
+  };
+  Screen s;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.apply(s);
+    EXPECT_EQ(s.AnyBlinking(), step.blinking);
+    EXPECT_EQ(s.AnyBlinking(), scan(s));
+  }
+}
+
 }  // namespace
 }  // namespace chato

@@ -4,8 +4,14 @@
 
 namespace chato {
 
+void Screen::Store(Cell& at, const Cell& cell) {
+  blinking_ += static_cast<int>(cell.blink) - static_cast<int>(at.blink);
+  at = cell;
+}
+
 void Screen::Clear() {
   for (auto& row : cells_) row.fill(Blank());
+  blinking_ = blink_ ? kColumns * kRows : 0;
   column_ = 1;
   row_ = 1;
   ++generation_;
@@ -31,8 +37,10 @@ void Screen::LineFeed() {
     return;
   }
   // Scroll up one row; the new bottom row takes the current colours.
+  for (const Cell& c : cells_[0]) blinking_ -= c.blink;
   std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
   cells_[kRows - 1].fill(Blank());
+  if (blink_) blinking_ += kColumns;
 }
 
 void Screen::Put(std::uint8_t ch) {
@@ -47,7 +55,7 @@ void Screen::Put(std::uint8_t ch) {
       column_ = 1;
       break;
     default:
-      cells_[row_ - 1][column_ - 1] = Cell{ch, fg_, bg_, blink_};
+      Store(cells_[row_ - 1][column_ - 1], Cell{ch, fg_, bg_, blink_});
       if (column_ < kColumns) {
         ++column_;
       } else {
@@ -63,13 +71,6 @@ void Screen::Put(std::uint8_t ch) {
 void Screen::SetCursorVisible(bool visible) {
   cursor_visible_ = visible;
   ++generation_;
-}
-
-bool Screen::AnyBlinking() const {
-  for (const auto& row : cells_)
-    for (const Cell& c : row)
-      if (c.blink) return true;
-  return false;
 }
 
 }  // namespace chato

@@ -43,7 +43,8 @@ class Screen {
   bool CursorVisible() const { return cursor_visible_; }
 
   const Cell& At(int column, int row) const { return cells_[row - 1][column - 1]; }
-  bool AnyBlinking() const;
+  // Kept up to date by every change, so a back end may ask at every wake.
+  bool AnyBlinking() const { return blinking_ > 0; }
 
   // Bumped on every change (cells, cursor), so back ends know when to look.
   std::uint64_t Generation() const { return generation_; }
@@ -51,6 +52,7 @@ class Screen {
  private:
   void LineFeed();
   Cell Blank() const { return Cell{' ', fg_, bg_, blink_}; }
+  void Store(Cell& at, const Cell& cell);
 
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
   int column_ = 1;
@@ -59,6 +61,7 @@ class Screen {
   std::uint8_t bg_ = 0;
   bool blink_ = false;
   bool cursor_visible_ = true;
+  int blinking_ = 0;  // how many cells blink
   std::uint64_t generation_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,9 +112,10 @@ Text<255> HostEnvironmentValue(std::string_view name) {
   return Text<255>(value);
 }
 
-std::string HostRunProgram(std::string_view program, std::string_view command_line,
-                           std::chrono::milliseconds limit) {
-  if (program.empty()) return {};
+namespace {
+
+// The words of a command line, split at blanks as the PC's loader did.
+std::vector<std::string> SplitWords(std::string_view program, std::string_view command_line) {
   std::vector<std::string> words{std::string(program)};
   std::size_t start = std::string_view::npos;
   for (std::size_t i = 0; i <= command_line.size(); ++i) {
@@ -124,17 +126,19 @@ std::string HostRunProgram(std::string_view program, std::string_view command_li
       start = std::string_view::npos;
     }
   }
+  return words;
+}
+
+// Starts the words as a program writing into `output`; -1 when it cannot.
+pid_t Spawn(std::vector<std::string>& words, int output) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // The child starts with default signal handling and its own process group,
@@ -148,48 +152,104 @@ std::string HostRunProgram(std::string_view program, std::string_view command_li
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
-  const std::string path(program);
-  const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, words[0].c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  close(out[1]);
-  if (rc != 0) {
-    close(out[0]);
-    return {};
-  }
+  return rc == 0 ? pid : -1;
+}
 
-  std::string output;
+// Enough for any volume label; a program that floods us is cut short.
+constexpr std::size_t kOutputLimit = 64 * 1024;
+
+}  // namespace
+
+std::unique_ptr<HostProgram> HostProgram::Start(std::string_view program, std::string_view command_line) {
+  if (program.empty()) return nullptr;
+  std::vector<std::string> words = SplitWords(program, command_line);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
+  const pid_t pid = Spawn(words, out[1]);
+  close(out[1]);
+  if (pid < 0) {
+    close(out[0]);
+    return nullptr;
+  }
+  // The read end is ours alone, so it may be non-blocking.
+  fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
+  const int exit_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (exit_fd >= 0) fcntl(exit_fd, F_SETFD, FD_CLOEXEC);
+  return std::unique_ptr<HostProgram>(new HostProgram(pid, out[0], exit_fd < 0 ? -1 : exit_fd));
+}
+
+HostProgram::~HostProgram() { (void)Finish(); }
+
+std::vector<int> HostProgram::Descriptors() const {
+  std::vector<int> fds;
+  if (output_fd_ >= 0) fds.push_back(output_fd_);
+  if (exit_fd_ >= 0 && !ended_) fds.push_back(exit_fd_);
+  return fds;
+}
+
+void HostProgram::ReadAvailable() {
+  while (output_fd_ >= 0) {
+    char chunk[4096];
+    const ssize_t got = read(output_fd_, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got <= 0) {
+      close(output_fd_);
+      output_fd_ = -1;
+      return;
+    }
+    if (output_.size() < kOutputLimit) output_.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+bool HostProgram::Collect() {
+  ReadAvailable();
+  if (!ended_) {
+    // Seen without reaping it: its process group stays ours to stop.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) {
+      ended_ = true;
+      ReadAvailable();  // what it wrote just before it ended
+    }
+  }
+  return ended_;
+}
+
+void HostProgram::StopGroup() {
+  if (reaped_) return;
+  kill(-pid_, SIGKILL);
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  reaped_ = true;
+}
+
+std::string HostProgram::Finish() {
+  StopGroup();
+  for (int* fd : {&output_fd_, &exit_fd_})
+    if (*fd >= 0) {
+      close(*fd);
+      *fd = -1;
+    }
+  return Utf8ToCp850(output_);
+}
+
+std::string HostRunProgram(std::string_view program, std::string_view command_line,
+                           std::chrono::milliseconds limit) {
+  const std::unique_ptr<HostProgram> running = HostProgram::Start(program, command_line);
+  if (!running) return {};
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  bool ended = false;
-  for (;;) {
+  while (!running->Collect()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd p{out[0], POLLIN, 0};
-    const int n = poll(&p, 1, static_cast<int>(left.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    char chunk[4096];
-    const ssize_t got = read(out[0], chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ended = true;
-      break;
-    }
-    // Enough for any volume label; a program that floods us is cut short.
-    if (output.size() < 64 * 1024) output.append(chunk, static_cast<std::size_t>(got));
+    std::vector<pollfd> fds;
+    for (int fd : running->Descriptors()) fds.push_back({fd, POLLIN, 0});
+    const auto wait = running->EndVisible() ? left : std::min(left, HostProgram::kExitCheck);
+    (void)poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
   }
-  close(out[0]);
-  // It may have closed its output and still run: give it until the limit.
-  int status = 0;
-  pid_t done = 0;
-  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && ended && std::chrono::steady_clock::now() < deadline)
-    usleep(5000);
-  if (done == 0) {
-    kill(-pid, SIGKILL);  // too slow: stopped, and what it wrote so far stands
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  return Utf8ToCp850(output);
+  return running->Finish();
 }
 
 }  // namespace chato

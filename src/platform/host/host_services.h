@@ -1,10 +1,14 @@
 // The host's disk and process services, as the PC program knew them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/text.h"
 
@@ -23,9 +27,45 @@ Text<67> HostCurrentDirectory();
 // unset: cut short it would name something else (another program, for
 // COMSPEC).
 Text<255> HostEnvironmentValue(std::string_view name);
-// Runs `program` directly with the words of `command_line` as arguments,
-// standard input from /dev/null; returns its output in code page 850.
-// Stopped after `limit` if it has not ended; every failure gives "".
+// A program started from the host, running in a process group of its own
+// so that it can be stopped whole, with whatever it left in the background.
+class HostProgram {
+ public:
+  HostProgram(const HostProgram&) = delete;
+  HostProgram& operator=(const HostProgram&) = delete;
+  ~HostProgram();
+
+  // Runs `program` directly with the words of `command_line` as arguments,
+  // standard input from /dev/null. Empty when it cannot be started.
+  static std::unique_ptr<HostProgram> Start(std::string_view program, std::string_view command_line);
+
+  // What to wait on: its output while open, and its end where the system can
+  // show it. Without a descriptor for its end, look again every kExitCheck.
+  std::vector<int> Descriptors() const;
+  bool EndVisible() const { return exit_fd_ >= 0; }
+  static constexpr std::chrono::milliseconds kExitCheck{20};
+  // Takes what it wrote so far, never waiting. True once it has ended: the
+  // program itself, not whatever it left holding its output open.
+  bool Collect();
+  // Stops the whole process group, whatever the program did, and gives its
+  // output in code page 850.
+  std::string Finish();
+
+ private:
+  HostProgram(pid_t pid, int output_fd, int exit_fd) : pid_(pid), output_fd_(output_fd), exit_fd_(exit_fd) {}
+  void ReadAvailable();
+  void StopGroup();
+
+  pid_t pid_;
+  int output_fd_;
+  int exit_fd_;
+  bool ended_ = false;
+  bool reaped_ = false;
+  std::string output_;
+};
+
+// Runs the program (see HostProgram::Start) until it ends, or at most until
+// `limit`; every failure gives "".
 std::string HostRunProgram(std::string_view program, std::string_view command_line,
                            std::chrono::milliseconds limit = std::chrono::seconds(5));
 // Code page 850 for names shown inside a line: the four codes the console

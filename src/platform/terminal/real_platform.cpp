@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,7 +17,10 @@ namespace {
 
 volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_terminate = 0;
+volatile sig_atomic_t g_endings = 0;  // terminating signals (and breaks) so far
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_continued = 0;
 int g_wake[2] = {-1, -1};
 
 // A quick Esc: long enough for an escape sequence to arrive whole, even
@@ -26,6 +28,13 @@ int g_wake[2] = {-1, -1};
 constexpr std::chrono::milliseconds kEscapeDelay{25};
 // The PC's text blink: about two cycles a second.
 constexpr std::chrono::milliseconds kBlinkPhase{267};
+// How long the command interpreter may take.
+constexpr std::chrono::seconds kProgramLimit{5};
+
+// Signals whose default would end the program with the terminal left raw:
+// each one ends it the orderly way instead, with 128 + its number.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                  SIGPROF, SIGPOLL, SIGPWR, SIGXCPU, SIGXFSZ, SIGSTKFLT};
 
 void Wake() {
   if (g_wake[1] >= 0) {
@@ -36,42 +45,64 @@ void Wake() {
 
 void OnSignal(int sig) {
   const int saved = errno;
-  if (sig == SIGINT)
+  if (sig == SIGINT) {
     g_break = 1;
-  else if (sig == SIGWINCH)
+    g_endings = g_endings + 1;
+  } else if (sig == SIGWINCH) {
     g_resized = 1;
-  else
-    g_terminate = sig;
+  } else if (sig == SIGTSTP) {
+    g_stop = 1;
+  } else if (sig == SIGCONT) {
+    g_continued = 1;
+  } else {
+    if (!g_terminate) g_terminate = sig;
+    g_endings = g_endings + 1;
+  }
   Wake();
   errno = saved;
+}
+
+void Catch(int sig) {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a signal ends a blocked call at once
+  sigaction(sig, &sa, nullptr);
+}
+
+void DrainWakePipe() {
+  char drain[64];
+  while (read(g_wake[0], drain, sizeof drain) > 0) {
+  }
+}
+
+timespec Timeout(SteadyClock::duration left) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(left, SteadyClock::duration::zero())).count();
+  return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
 }  // namespace
 
 void RealPlatform::InstallSignalHandlers() {
   if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) Catch(sig);
+  for (int sig : kEndingSignals) Catch(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig);
   signal(SIGPIPE, SIG_IGN);
 }
 
-RealPlatform::RealPlatform(Terminal& terminal, Speaker& speaker, std::vector<std::string> words)
-    : terminal_(terminal), speaker_(speaker), words_(std::move(words)) {
-  const int flags = fcntl(STDIN_FILENO, F_GETFL);
-  if (flags >= 0) fcntl(STDIN_FILENO, F_SETFL, flags | O_NONBLOCK);
-}
+int RealPlatform::EndingSignals() { return g_endings; }
 
-RealPlatform::~RealPlatform() {
-  const int flags = fcntl(STDIN_FILENO, F_GETFL);
-  if (flags >= 0) fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK);
-}
+RealPlatform::RealPlatform(Terminal& terminal, Speaker& speaker, std::vector<std::string> words)
+    : terminal_(terminal), speaker_(speaker), words_(std::move(words)) {}
+
+RealPlatform::~RealPlatform() = default;
 
 void RealPlatform::CheckTermination() {
   if (g_terminate) throw ProgramExit{128 + g_terminate};
 }
+
+bool RealPlatform::EndPending() const { return g_break || break_typed_ || hung_up_ || g_terminate; }
 
 bool RealPlatform::BlinkOn(SteadyClock::time_point now) const {
   const auto phase = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) / kBlinkPhase;
@@ -94,80 +125,116 @@ bool RealPlatform::BreakRequested() {
   return g_break || break_typed_ || hung_up_;
 }
 
+// One read of what poll reported: the terminal's file flags are shared with
+// the shell, so nothing here may depend on them being non-blocking.
 void RealPlatform::ReadInput() {
   char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      if (decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys_)) break_typed_ = true;
-      if (decoder_.Pending()) escape_since_ = SteadyClock::now();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    hung_up_ = true;  // end of input or the terminal went away
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n > 0) {
+    if (decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys_)) break_typed_ = true;
+    if (decoder_.Pending()) escape_since_ = SteadyClock::now();
     return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  hung_up_ = true;  // end of input or the terminal went away
+}
+
+bool RealPlatform::InputReady() const {
+  if (hung_up_) return false;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+void RealPlatform::StopHere() {
+  g_stop = 0;
+  terminal_.Suspend();
+  // Stop as asked, by the default action; our handler is back once we run.
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  Catch(SIGTSTP);
+  g_continued = 1;  // even where the stop was refused (an orphaned group)
+}
+
+void RealPlatform::RunOn() {
+  g_continued = 0;
+  if (screen_) terminal_.Resume(*screen_, shown_blink_on_);
+  // Time stood still for the scene: its pauses go on from now.
+  speaker_.Resync();
+}
+
+void RealPlatform::HandleSignals() {
+  CheckTermination();
+  if (g_stop) StopHere();
+  if (g_continued) RunOn();
+  if (g_resized) {
+    g_resized = 0;
+    if (screen_) terminal_.Resized(*screen_, shown_blink_on_);
   }
 }
 
-void RealPlatform::Wait(const SteadyClock::time_point* deadline, bool until_key) {
+void RealPlatform::BlinkIfDue(SteadyClock::time_point now) {
+  if (!screen_ || !terminal_.SoftBlink() || !screen_->AnyBlinking() || BlinkOn(now) == shown_blink_on_) return;
+  shown_blink_on_ = BlinkOn(now);
+  terminal_.Render(*screen_, shown_blink_on_);
+}
+
+SteadyClock::time_point RealPlatform::WakeTime(SteadyClock::time_point now, const SteadyClock::time_point* deadline) const {
+  SteadyClock::time_point wake = SteadyClock::time_point::max();
+  if (deadline) wake = *deadline;
+  if (decoder_.Pending()) wake = std::min(wake, escape_since_ + kEscapeDelay);
+  if (screen_ && terminal_.SoftBlink() && screen_->AnyBlinking()) {
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    wake = std::min(wake, SteadyClock::time_point((since / kBlinkPhase + 1) * kBlinkPhase));
+  }
+  return wake;
+}
+
+bool RealPlatform::Sleep(SteadyClock::time_point now, SteadyClock::time_point wake, const std::vector<int>& watch) {
+  std::vector<pollfd> fds{{hung_up_ ? -1 : STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+  const bool output = terminal_.OutputPending();
+  if (output) fds.push_back({terminal_.OutputFd(), POLLOUT, 0});
+  for (int fd : watch) fds.push_back({fd, POLLIN, 0});
+  timespec ts{};
+  const timespec* timeout = nullptr;
+  if (wake != SteadyClock::time_point::max()) {
+    ts = Timeout(wake - now);
+    timeout = &ts;
+  } else if (hung_up_ && !output && watch.empty()) {
+    return false;  // nothing left that could end the wait
+  }
+  if (ppoll(fds.data(), fds.size(), timeout, nullptr) < 0) return true;  // a signal: look at the flags again
+  if (fds[1].revents & POLLIN) DrainWakePipe();
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+  if (output && fds[2].revents) terminal_.Flush();
+  return true;
+}
+
+void RealPlatform::Wait(const SteadyClock::time_point* deadline, const std::function<bool()>& until,
+                        const std::vector<int>& watch, SteadyClock::duration poll_every) {
   for (;;) {
-    CheckTermination();
-    if (g_resized) {
-      g_resized = 0;
-      if (screen_) terminal_.Resized(*screen_, shown_blink_on_);
-    }
-    if (until_key && !keys_.empty()) return;
-    if (hung_up_ || g_break || break_typed_) {
-      if (until_key) return;  // the caller's break check ends the program
-    }
-    auto now = SteadyClock::now();
+    HandleSignals();
+    if (until && until()) return;
+    const auto now = SteadyClock::now();
     if (decoder_.Pending() && now - escape_since_ >= kEscapeDelay) {
       decoder_.Timeout(keys_);
       continue;
     }
-    if (screen_ && terminal_.SoftBlink() && BlinkOn(now) != shown_blink_on_ && screen_->AnyBlinking()) {
-      shown_blink_on_ = BlinkOn(now);
-      terminal_.Render(*screen_, shown_blink_on_);
-    }
+    BlinkIfDue(now);
     if (deadline && now >= *deadline) return;
-
-    // Sleep until the first of: the deadline, the escape delay, the next
-    // blink phase (only with something blinking), input or a signal.
-    SteadyClock::time_point wake = SteadyClock::time_point::max();
-    if (deadline) wake = *deadline;
-    if (decoder_.Pending()) wake = std::min(wake, escape_since_ + kEscapeDelay);
-    if (screen_ && terminal_.SoftBlink() && screen_->AnyBlinking()) {
-      const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
-      const auto next = SteadyClock::time_point((since / kBlinkPhase + 1) * kBlinkPhase);
-      wake = std::min(wake, next);
-    }
-    pollfd fds[2] = {{hung_up_ ? -1 : STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-    timespec ts{};
-    timespec* timeout = nullptr;
-    if (wake != SteadyClock::time_point::max()) {
-      const auto left = std::max(wake - now, SteadyClock::duration::zero());
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      ts.tv_sec = static_cast<time_t>(ns / 1000000000);
-      ts.tv_nsec = static_cast<long>(ns % 1000000000);
-      timeout = &ts;
-    } else if (hung_up_) {
-      return;
-    }
-    const int ready = ppoll(fds, 2, timeout, nullptr);
-    if (ready < 0) continue;  // a signal: look at the flags again
-    if (fds[1].revents & POLLIN) {
-      char drain[64];
-      while (read(g_wake[0], drain, sizeof drain) > 0) {
-      }
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+    SteadyClock::time_point wake = WakeTime(now, deadline);
+    if (poll_every != SteadyClock::duration::zero()) wake = std::min(wake, now + poll_every);
+    if (!Sleep(now, wake, watch)) return;
   }
 }
 
 bool RealPlatform::KeyWaiting() {
   CheckTermination();
-  if (!hung_up_) ReadInput();
+  if (g_stop || g_continued || g_resized) HandleSignals();
+  if (keys_.empty() && InputReady()) ReadInput();
   if (keys_.empty() && decoder_.Pending() && SteadyClock::now() - escape_since_ >= kEscapeDelay)
     decoder_.Timeout(keys_);
   return !keys_.empty();
@@ -176,8 +243,8 @@ bool RealPlatform::KeyWaiting() {
 std::uint8_t RealPlatform::ReadKey() {
   if (keys_.empty()) speaker_.Idle();
   while (keys_.empty()) {
-    Wait(nullptr, true);
-    if (keys_.empty() && (hung_up_ || g_break || break_typed_)) return 0;  // the break check follows
+    Wait(nullptr, [&] { return !keys_.empty() || EndPending(); });
+    if (keys_.empty() && EndPending()) return 0;  // the break check follows
   }
   const std::uint8_t key = keys_.front();
   keys_.pop_front();
@@ -186,7 +253,7 @@ std::uint8_t RealPlatform::ReadKey() {
 
 void RealPlatform::Pause(std::uint16_t ms) {
   const SteadyClock::time_point deadline = speaker_.Advance(ms);
-  Wait(&deadline, false);
+  Wait(&deadline);
 }
 
 TimeOfDay RealPlatform::Now() {
@@ -205,7 +272,7 @@ void RealPlatform::QueryDriveSize(int drive) {
   // On the speaker's timeline, as pauses are: the tantrum's tone lasts the
   // sum of the accesses whatever the card's clock does.
   const SteadyClock::time_point deadline = speaker_.Advance(static_cast<std::uint16_t>(kSimulatedDriveAccess.count()));
-  Wait(&deadline, false);
+  Wait(&deadline);
 }
 
 Text<255> RealPlatform::ProgramArgument(int n) {
@@ -217,8 +284,29 @@ Text<67> RealPlatform::CurrentDirectory() { return HostCurrentDirectory(); }
 
 Text<255> RealPlatform::EnvironmentValue(std::string_view name) { return HostEnvironmentValue(name); }
 
+// The interpreter runs while the program goes on waiting as in a pause:
+// keys queue, and a break, a terminating signal or a closed terminal stop
+// it at once. Whatever it left running is stopped with it.
 std::string RealPlatform::RunProgram(std::string_view path, std::string_view command_line) {
-  return HostRunProgram(path, command_line);
+  const std::unique_ptr<HostProgram> program = HostProgram::Start(path, command_line);
+  if (!program) return {};
+  const SteadyClock::time_point deadline = SteadyClock::now() + kProgramLimit;
+  const SteadyClock::duration poll_every =
+      program->EndVisible() ? SteadyClock::duration::zero() : SteadyClock::duration(HostProgram::kExitCheck);
+  // Its output closes before it ends, or never: the descriptors to watch
+  // follow what Collect found.
+  std::vector<int> watch = program->Descriptors();
+  Wait(
+      &deadline,
+      [&] {
+        const bool ended = program->Collect();
+        watch = program->Descriptors();
+        return ended || EndPending();
+      },
+      watch, poll_every);
+  std::string output = program->Finish();
+  CheckTermination();
+  return output;
 }
 
 }  // namespace chato

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class RealPlatform : public Platform {
   // Signals are caught from here on; a terminating one ends the program
   // through ProgramExit at the next console operation.
   static void InstallSignalHandlers();
+  // How many signals have asked the program to end so far; one more while
+  // the last output waits for a stalled terminal means: leave without it.
+  static int EndingSignals();
 
   void Present(const Screen& screen) override;
   void Beep() override;
@@ -40,11 +44,27 @@ class RealPlatform : public Platform {
   std::string RunProgram(std::string_view path, std::string_view command_line) override;
 
  private:
-  // Waits until the deadline (or, with none, until a key is queued),
-  // reading keys, following resizes and blinking meanwhile.
-  void Wait(const SteadyClock::time_point* deadline, bool until_key);
+  // Waits until the deadline (none: for ever) or until `until` says so,
+  // reading keys, following signals and resizes, blinking and writing output
+  // meanwhile. `watch` are further descriptors that end a sleep when
+  // readable; with `poll_every` the wait also looks again that often.
+  void Wait(const SteadyClock::time_point* deadline, const std::function<bool()>& until = {},
+            const std::vector<int>& watch = {}, SteadyClock::duration poll_every = {});
+  // The parts of a wait: signals first, then the blink, then one sleep
+  // until the next thing due (false when nothing could ever end it).
+  void HandleSignals();
+  void BlinkIfDue(SteadyClock::time_point now);
+  SteadyClock::time_point WakeTime(SteadyClock::time_point now, const SteadyClock::time_point* deadline) const;
+  bool Sleep(SteadyClock::time_point now, SteadyClock::time_point wake, const std::vector<int>& watch);
+  // Suspend (SIGTSTP): the terminal given back, then stopped; and on again.
+  void StopHere();
+  void RunOn();
   void ReadInput();
+  bool InputReady() const;
   void CheckTermination();
+  // A break, a terminating signal or a closed terminal: what the caller's
+  // checks end the program for.
+  bool EndPending() const;
   bool BlinkOn(SteadyClock::time_point now) const;
 
   Terminal& terminal_;

@@ -1,10 +1,16 @@
 #include "platform/terminal/terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include <clocale>
 #include <cstdio>
@@ -75,9 +81,21 @@ void EnsureUtf8Locale() {
 
 bool Terminal::Open(std::string& error) {
   EnsureUtf8Locale();
+  have_modes_ = tcgetattr(STDIN_FILENO, &shell_modes_) == 0;
+  // ncurses gets a descriptor of its own for the terminal, which becomes our
+  // pipe once it has set the terminal up (see OpenOutput).
+  const int curses_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  curses_out_ = curses_fd < 0 ? nullptr : fdopen(curses_fd, "w");
+  if (!curses_out_) {
+    if (curses_fd >= 0) close(curses_fd);
+    error = "o terminal nao pode ser aberto";
+    return false;
+  }
   // A quick Esc: the decoder owns the escape delay, ncurses never reads.
-  g_screen = newterm(nullptr, stdout, stdin);
+  g_screen = newterm(nullptr, curses_out_, stdin);
   if (!g_screen) {
+    std::fclose(curses_out_);
+    curses_out_ = nullptr;
     error = "o terminal (TERM) nao e conhecido";
     return false;
   }
@@ -89,16 +107,23 @@ bool Terminal::Open(std::string& error) {
     endwin();
     delscreen(g_screen);
     g_screen = nullptr;
+    std::fclose(curses_out_);
+    curses_out_ = nullptr;
     error = "o terminal (TERM) nao sabe posicionar o cursor";
     return false;
   }
   open_ = true;
+  suspended_ = gone_ = update_deferred_ = false;
   raw();     // Ctrl+C, Ctrl+S and Ctrl+Q arrive as keys; the decoder turns Ctrl+C into a break
   nonl();    // Enter is 13
   noecho();
+  typeahead(-1);  // ncurses never reads, so it must not cut a redraw short for keys
   intrflush(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
+  // The modes the program runs in, to put back after a stop.
+  if (have_modes_) have_modes_ = tcgetattr(STDIN_FILENO, &program_modes_) == 0;
+  (void)OpenOutput();
   SetUpColours();
   SetCursorShape(true);
   for (auto& row : shown_)
@@ -164,7 +189,7 @@ void Terminal::SetCursorShape(bool underline) {
       putp(tiparm(ss, 3));
       shaped_cursor_ = true;
     } else if (KnownToShapeCursor()) {
-      std::fputs("\x1b[3 q", stdout);
+      putp("\x1b[3 q");
       shaped_cursor_ = true;
     }
   } else if (shaped_cursor_) {
@@ -172,22 +197,160 @@ void Terminal::SetCursorShape(bool underline) {
     if (se != nullptr && se != reinterpret_cast<char*>(-1))
       putp(se);
     else
-      std::fputs("\x1b[0 q", stdout);
+      putp("\x1b[0 q");
     shaped_cursor_ = false;
   }
-  std::fflush(stdout);
 }
 
-void Terminal::Close() {
-  if (!open_) return;
-  open_ = false;
-  curs_set(1);
-  attrset(A_NORMAL);
+bool Terminal::OpenOutput() {
+  // An open of our own: its file flags are ours, not the shell's, so it may
+  // be non-blocking. Where the terminal has no name, the shared descriptor
+  // serves, written only as far as poll says it has room.
+  struct stat want {}, got {};
+  const char* name = ttyname(STDOUT_FILENO);
+  if (name && fstat(STDOUT_FILENO, &want) == 0) {
+    const int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && fstat(fd, &got) == 0 && got.st_rdev == want.st_rdev) {
+      tty_fd_ = fd;
+      tty_nonblocking_ = true;
+    } else if (fd >= 0) {
+      close(fd);
+    }
+  }
+  if (tty_fd_ < 0) tty_fd_ = STDOUT_FILENO;
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) return false;
+  // Room for many full redraws, so ncurses never waits on us.
+  (void)fcntl(p[1], F_SETPIPE_SZ, 1 << 20);
+  (void)fcntl(p[0], F_SETFL, O_NONBLOCK);
+  if (dup3(p[1], fileno(curses_out_), O_CLOEXEC) < 0) {
+    close(p[0]);
+    close(p[1]);
+    return false;
+  }
+  close(p[1]);
+  collect_fd_ = p[0];
+  return true;
+}
+
+void Terminal::CloseOutput() {
+  if (curses_out_) std::fclose(curses_out_);
+  curses_out_ = nullptr;
+  if (collect_fd_ >= 0) close(collect_fd_);
+  collect_fd_ = -1;
+  if (tty_nonblocking_) close(tty_fd_);
+  tty_fd_ = -1;
+  tty_nonblocking_ = false;
+  queue_.clear();
+}
+
+void Terminal::Collect() {
+  while (collect_fd_ >= 0) {
+    char buffer[65536];
+    const ssize_t n = read(collect_fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      if (!gone_) queue_.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  Flush();
+}
+
+void Terminal::Flush() {
+  while (!queue_.empty() && !gone_) {
+    std::size_t chunk = queue_.size();
+    if (!tty_nonblocking_) {
+      pollfd p{tty_fd_, POLLOUT, 0};
+      if (poll(&p, 1, 0) <= 0) break;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        gone_ = true;
+        break;
+      }
+      chunk = std::min<std::size_t>(chunk, 256);  // what a terminal with room takes at once
+    }
+    const ssize_t n = write(tty_fd_, queue_.data(), chunk);
+    if (n > 0) {
+      queue_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    gone_ = true;  // the terminal went away: nobody will read the rest
+  }
+  if (gone_) queue_.clear();
+  if (update_deferred_ && queue_.size() < kBacklogLimit && open_ && !suspended_) {
+    update_deferred_ = false;
+    refresh();
+    Collect();
+  }
+}
+
+void Terminal::Update() {
+  if (collect_fd_ >= 0 && queue_.size() >= kBacklogLimit) {
+    update_deferred_ = true;
+    return;
+  }
   refresh();
-  endwin();
-  SetCursorShape(false);
+  Collect();
+}
+
+void Terminal::DrainOutput(const std::function<bool()>& give_up) {
+  Collect();
+  while (!queue_.empty() && !gone_) {
+    if (give_up && give_up()) return;
+    pollfd p{tty_fd_, POLLOUT, 0};
+    (void)poll(&p, 1, 100);
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) gone_ = true;
+    Flush();
+  }
+}
+
+void Terminal::Close(const std::function<bool()>& give_up) {
+  if (!open_) return;
+  update_deferred_ = false;
+  if (!suspended_) {
+    SetCursorShape(false);
+    curs_set(1);
+    attrset(A_NORMAL);
+    refresh();
+    endwin();
+  }
+  open_ = false;
+  DrainOutput(give_up);
+  // After the output: the terminal takes it in the program's modes.
+  if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
   delscreen(g_screen);
   g_screen = nullptr;
+  CloseOutput();
+}
+
+void Terminal::Suspend() {
+  if (!open_ || suspended_) return;
+  update_deferred_ = false;
+  SetCursorShape(false);
+  endwin();
+  // The shell's prompt must not land on our screen: give the terminal a
+  // moment to take the rest, but never hold up the stop for long.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  DrainOutput([&] { return std::chrono::steady_clock::now() >= until; });
+  if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+  suspended_ = true;
+}
+
+void Terminal::Resume(const Screen& screen, bool blink_on) {
+  if (!open_) return;
+  // Stopped without a word (SIGSTOP): the terminal may be anything now, so
+  // start again from the shell's side as after a suspend.
+  if (!suspended_) {
+    SetCursorShape(false);
+    endwin();
+    Collect();
+  }
+  suspended_ = false;
+  if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &program_modes_);
+  SetCursorShape(true);
+  Resized(screen, blink_on);
 }
 
 void Terminal::DrawCell(int y, int x, const Cell& cell) {
@@ -217,11 +380,11 @@ void Terminal::DrawTooSmall() {
     mvaddnstr(top + i, COLS > len ? (COLS - len) / 2 : 0, line.c_str(), COLS);
   }
   curs_set(0);
-  refresh();
+  Update();
 }
 
 void Terminal::Render(const Screen& screen, bool blink_on) {
-  if (!open_) return;
+  if (!open_ || suspended_) return;
   if (COLS < Screen::kColumns || LINES < Screen::kRows - 1) {
     if (!too_small_) DrawTooSmall();
     too_small_ = true;
@@ -255,11 +418,11 @@ void Terminal::Render(const Screen& screen, bool blink_on) {
   }
   curs_set(screen.CursorVisible() ? 1 : 0);
   move(screen.Row() - 1 - offset, screen.Column() - 1);
-  refresh();
+  Update();
 }
 
 void Terminal::Resized(const Screen& screen, bool blink_on) {
-  if (!open_) return;
+  if (!open_ || suspended_) return;
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
   clear();
@@ -271,7 +434,9 @@ void Terminal::Resized(const Screen& screen, bool blink_on) {
 }
 
 void Terminal::Bell() {
-  if (open_) beep();
+  if (!open_ || suspended_) return;
+  beep();
+  Collect();
 }
 
 }  // namespace chato

@@ -1,9 +1,17 @@
 // The terminal back end: renders the screen model through ncursesw and
 // nothing else. Input is read raw by the platform (see key_decoder.h).
+//
+// ncurses writes into a pipe of ours, never to the terminal: what it writes
+// waits in a queue that goes out only as fast as the terminal takes it, on a
+// descriptor of our own. A terminal that stops reading (a paused window, a
+// slow link) then holds up neither keys nor signals, and nothing spins.
 #pragma once
+
+#include <termios.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/screen.h"
@@ -24,8 +32,14 @@ class Terminal {
   // reason in `error`, a terminal that cannot place the cursor.
   bool Open(std::string& error);
   // Gives the terminal back as it was: modes, cursor and its shape, colours,
-  // the normal screen. Safe to call twice, and from any way out.
-  void Close();
+  // the normal screen. Safe to call twice, and from any way out. Waits for
+  // the terminal to take the last of the output unless `give_up` says so
+  // (asked a few times a second) or the terminal has gone away.
+  void Close(const std::function<bool()>& give_up = {});
+  // Gives the terminal back for a while (the program is being stopped), and
+  // takes it again, repainting everything, when it runs on.
+  void Suspend();
+  void Resume(const Screen& screen, bool blink_on);
 
   // Draws what changed since the last call. `blink_on` is the phase of the
   // soft blink: blinking cells show their character only while it is on.
@@ -34,6 +48,12 @@ class Terminal {
   void Resized(const Screen& screen, bool blink_on);
   void Bell();
   bool SoftBlink() const { return blink_ == BlinkMode::kSoft; }
+
+  // Output still waiting for the terminal: wait for OutputFd to be writable,
+  // then Flush. Flush never waits.
+  bool OutputPending() const { return !queue_.empty(); }
+  int OutputFd() const { return tty_fd_; }
+  void Flush();
 
  private:
   struct Shown {
@@ -51,6 +71,17 @@ class Terminal {
   void DrawCell(int y, int x, const Cell& cell);
   void DrawTooSmall();
   void SetCursorShape(bool underline);
+  bool OpenOutput();
+  void CloseOutput();
+  // Shows the drawing now unless the terminal is too far behind; then later,
+  // once it has caught up.
+  void Update();
+  void Collect();
+  void DrainOutput(const std::function<bool()>& give_up);
+
+  // Once this much waits for the terminal, drawing stops going out: the
+  // latest screen follows when it has caught up.
+  static constexpr std::size_t kBacklogLimit = 64 * 1024;
 
   BlinkMode blink_;
   Palette palette_;
@@ -59,6 +90,17 @@ class Terminal {
   int view_offset_ = -1;  // first model row shown, minus one
   bool too_small_ = false;
   bool shaped_cursor_ = false;
+  bool suspended_ = false;
+  bool update_deferred_ = false;
+  bool gone_ = false;  // the terminal went away: output is dropped
+  bool have_modes_ = false;
+  termios shell_modes_{};
+  termios program_modes_{};
+  FILE* curses_out_ = nullptr;  // what ncurses writes to: our pipe
+  int collect_fd_ = -1;         // the pipe's other end
+  int tty_fd_ = -1;             // the terminal, for writing
+  bool tty_nonblocking_ = false;
+  std::string queue_;
   std::array<std::array<Shown, Screen::kColumns>, Screen::kRows> shown_{};
 };
 
