@@ -44,15 +44,21 @@ inline std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
-// Runs chato inside a shell that records the terminal modes before and after.
+// A shell command that records the terminal as the shell has it into `file`:
+// its modes, and the file flags of the descriptor the shell shares with us.
+inline std::string RecordTerminal(const std::string& file) {
+  return "stty -g > " + file + "; grep flags /proc/self/fdinfo/0 >> " + file;
+}
+
+// Runs chato inside a shell that records the terminal before and after.
 struct Wrapped {
   std::string dir;
   std::unique_ptr<PtySession> session;
   explicit Wrapped(const std::string& options, std::vector<std::string> environment = {}) {
     char tmpl[] = "/tmp/chato-e2e-XXXXXX";
     dir = mkdtemp(tmpl);
-    const std::string script = "stty -g > " + dir + "/before; " + kChato + " " + options + "; echo $? > " + dir +
-                               "/code; stty -g > " + dir + "/after";
+    const std::string script = RecordTerminal(dir + "/before") + "; " + kChato + " " + options + "; echo $? > " +
+                               dir + "/code; " + RecordTerminal(dir + "/after");
     session = std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script}, 25, 80,
                                            std::move(environment));
   }
@@ -60,11 +66,7 @@ struct Wrapped {
     session.reset();
     (void)!system(("rm -rf " + dir).c_str());
   }
-  pid_t ChatoPid() const {
-    std::string children = ReadFile("/proc/" + std::to_string(session->Pid()) + "/task/" +
-                                    std::to_string(session->Pid()) + "/children");
-    return static_cast<pid_t>(std::atoi(children.c_str()));
-  }
+  pid_t ChatoPid() const { return ChildOf(session->Pid()); }
 };
 
 }  // namespace chato::testing

@@ -93,7 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"SighupMidSiren", SIGHUP, Moment::kSiren, 129},
                       FaultCase{"SigintMidTone", SIGINT, Moment::kTone, 255},
                       FaultCase{"SigtermMidTone", SIGTERM, Moment::kTone, 143},
-                      FaultCase{"SighupMidTone", SIGHUP, Moment::kTone, 129}),
+                      FaultCase{"SighupMidTone", SIGHUP, Moment::kTone, 129},
+                      // Every other signal that would end the program by default.
+                      FaultCase{"SigquitMidLineEdit", SIGQUIT, Moment::kLineEdit, 131},
+                      FaultCase{"Sigusr1MidLineEdit", SIGUSR1, Moment::kLineEdit, 138},
+                      FaultCase{"Sigusr2MidLineEdit", SIGUSR2, Moment::kLineEdit, 140},
+                      FaultCase{"SigalrmMidLineEdit", SIGALRM, Moment::kLineEdit, 142},
+                      FaultCase{"SigvtalrmMidLineEdit", SIGVTALRM, Moment::kLineEdit, 154},
+                      FaultCase{"SigprofMidLineEdit", SIGPROF, Moment::kLineEdit, 155},
+                      FaultCase{"SigpollMidLineEdit", SIGPOLL, Moment::kLineEdit, 157},
+                      FaultCase{"SigpwrMidLineEdit", SIGPWR, Moment::kLineEdit, 158},
+                      FaultCase{"SigxcpuMidLineEdit", SIGXCPU, Moment::kLineEdit, 152},
+                      FaultCase{"SigxfszMidLineEdit", SIGXFSZ, Moment::kLineEdit, 153},
+                      FaultCase{"SigstkfltMidLineEdit", SIGSTKFLT, Moment::kLineEdit, 144},
+                      FaultCase{"SigrtminMidLineEdit", SIGRTMIN, Moment::kLineEdit, 128 + SIGRTMIN},
+                      FaultCase{"SigrtmaxMidSiren", SIGRTMAX, Moment::kSiren, 128 + SIGRTMAX},
+                      FaultCase{"Sigusr1MidSiren", SIGUSR1, Moment::kSiren, 138}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
 
 TEST(Faults, TheTerminalClosingEndsTheWaitWithoutSpinning) {

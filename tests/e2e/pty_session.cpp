@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "console/cp850.h"
 
@@ -55,9 +57,59 @@ PtyRun RunOnPty(const std::function<int()>& child) {
   return run;
 }
 
+pid_t ChildOf(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  pid_t child = 0;
+  in >> child;
+  return child;
+}
+
+namespace {
+
+// The fields of /proc/PID/stat after the command's name.
+std::vector<std::string> StatFields(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> fields;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return fields;
+  std::istringstream rest(line.substr(close + 1));
+  for (std::string f; rest >> f;) fields.push_back(f);
+  return fields;
+}
+
+}  // namespace
+
+double CpuSecondsOf(pid_t pid) {
+  const std::vector<std::string> f = StatFields(pid);  // f[0] is field 3, the state
+  if (f.size() < 13) return 0;
+  return static_cast<double>(std::stoll(f[11]) + std::stoll(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool Gone(pid_t pid) {
+  const std::vector<std::string> f = StatFields(pid);
+  return f.empty() || f[0] == "Z" || f[0] == "X";
+}
+
 PtySession::PtySession(std::vector<std::string> argv, int rows, int columns, std::vector<std::string> environment)
     : rows_(rows), columns_(columns) {
-  vt_ = vterm_new(rows, columns);
+  Start(
+      [&] {
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+      },
+      environment);
+}
+
+PtySession::PtySession(const std::function<int()>& child) : rows_(25), columns_(80) {
+  Start([&] { _exit(child()); }, {});
+}
+
+void PtySession::Start(const std::function<void()>& child, const std::vector<std::string>& environment) {
+  vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
@@ -75,16 +127,13 @@ PtySession::PtySession(std::vector<std::string> argv, int rows, int columns, std
       vt_, [](const char* s, size_t len, void* user) { (void)!write(*static_cast<int*>(user), s, len); },
       &master_);
 
-  winsize ws = WindowSize(rows, columns);
+  winsize ws = WindowSize(rows_, columns_);
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ == 0) {
     SetUpTerminalEnvironment();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (const std::string& kv : environment) putenv(strdup(kv.c_str()));
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execv(args[0], args.data());
+    child();
     _exit(127);
   }
 }

@@ -28,6 +28,13 @@ struct TermCell {
 // Runs `child` in a new process whose terminal is a fresh 25x80 pty set up
 // as a UTF-8 xterm; `child` returns the exit code. Gives back every byte it
 // wrote to the terminal and its wait status.
+// The first child of `parent` (0 when it has none yet).
+pid_t ChildOf(pid_t parent);
+// CPU time a running process has used so far, user and system.
+double CpuSecondsOf(pid_t pid);
+// True once `pid` has ended (a zombie counts: it runs nothing).
+bool Gone(pid_t pid);
+
 struct PtyRun {
   std::string output;
   int status = -1;
@@ -39,6 +46,8 @@ class PtySession {
   // Starts `argv` (argv[0] a path) on a new pty of rows x columns.
   PtySession(std::vector<std::string> argv, int rows = 25, int columns = 80,
              std::vector<std::string> environment = {});
+  // Runs `child` in the new process instead; it returns the exit code.
+  explicit PtySession(const std::function<int()>& child);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -72,6 +81,7 @@ class PtySession {
 
  private:
   void Pump(std::chrono::milliseconds wait);
+  void Start(const std::function<void()>& child, const std::vector<std::string>& environment);
 
   pid_t pid_ = -1;
   int master_ = -1;

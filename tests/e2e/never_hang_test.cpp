@@ -1,0 +1,237 @@
+// The program never hangs and never spins, whatever its terminal and its
+// shell do: stopped and resumed by job control, a terminal that stops
+// reading, a command interpreter that lingers or leaves children behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "console/screen.h"
+#include "platform/audio/speaker.h"
+#include "platform/terminal/real_platform.h"
+#include "platform/terminal/terminal.h"
+#include "e2e_helpers.h"
+
+namespace chato::testing {
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/chato-hang-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { (void)!system(("rm -rf " + path).c_str()); }
+};
+
+void Sleep(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
+
+// ---- Suspend and resume from an interactive shell ----
+
+struct StopCase {
+  const char* name;
+  int signal;
+  bool gives_terminal_back;  // a stop it hears of (SIGTSTP) rather than one it cannot (SIGSTOP)
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopTest : public ::testing::TestWithParam<StopCase> {};
+
+// chato run by an interactive shell with job control, stopped and brought
+// back with fg: the shell has the terminal in between (and takes back its
+// own modes and file flags), so the program must take it again itself.
+TEST_P(StopTest, ResumedByTheShellItTakesKeysAndEndsCleanly) {
+  const StopCase& c = GetParam();
+  TempDir dir;
+  PtySession s({"/bin/bash", "--norc", "--noprofile", "-i"}, 25, 80, {"PS1=$ ", "HISTFILE=/dev/null"});
+  ASSERT_TRUE(s.WaitForText("$")) << s.ScreenText();
+  s.Send(RecordTerminal(dir.path + "/before") + "; " + kChato + " --mute\r");
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  const pid_t chato = ChildOf(s.Pid());
+  ASSERT_GT(chato, 0);
+
+  kill(chato, c.signal);
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.ScreenText();
+  if (c.gives_terminal_back) {
+    EXPECT_FALSE(s.AltScreen()) << "stopped inside its own screen";
+    EXPECT_TRUE(s.CursorVisible());
+  }
+
+  s.Send("fg\r");
+  const bool repainted = s.WaitFor([&] {
+    return s.AltScreen() && s.RowText(0) == "Hoje nao estou afim de trabalhar." && !s.Contains("Stopped") &&
+           !s.Contains("fg");
+  });
+  ASSERT_TRUE(repainted) << s.ScreenText();
+  // Keys reach it raw again: the name and the answers, each key alone.
+  s.Send("Zeca\r");
+  AnswerUntilTheMenu(s);
+  if (HasFatalFailure()) return;
+
+  kill(chato, SIGTERM);
+  ASSERT_TRUE(s.WaitFor([&] { return Gone(chato); }, std::chrono::seconds(5))) << "SIGTERM did not end it";
+  s.Send("echo $? > " + dir.path + "/code; " + RecordTerminal(dir.path + "/after") + "\r");
+  ASSERT_TRUE(s.WaitFor([&] { return ReadFile(dir.path + "/after").find("flags") != std::string::npos; }));
+  EXPECT_EQ(ReadFile(dir.path + "/code"), "143\n");
+  EXPECT_EQ(ReadFile(dir.path + "/before"), ReadFile(dir.path + "/after"));
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByJobControl, StopTest,
+                         ::testing::Values(StopCase{"Sigtstp", SIGTSTP, true}, StopCase{"Sigstop", SIGSTOP, false}),
+                         [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
+
+// ---- A terminal that stops reading ----
+
+// Nobody reads the terminal: full redraws of a screen full of text, for a
+// storm of resizes (paced, so that the signals do not merge), fill it up.
+void FillTheTerminal(PtySession& s) {
+  for (int i = 0; i < 60; ++i) {
+    s.Resize(i % 2 ? 30 : 25, i % 2 ? 100 : 80);
+    Sleep(std::chrono::milliseconds(30));
+  }
+  s.Resize(25, 80);
+  Sleep(std::chrono::milliseconds(500));
+}
+
+TEST(Stalls, ATerminalThatStopsReadingCostsNoCpuAndKeysAndSignalsStillWork) {
+  Wrapped w("--mute");
+  PtySession& s = *w.session;
+  ToTheMenu(s);
+  const pid_t chato = w.ChatoPid();
+  ASSERT_GT(chato, 0);
+
+  FillTheTerminal(s);
+  const double before = CpuSecondsOf(chato);
+  Sleep(std::chrono::seconds(3));
+  const double used = CpuSecondsOf(chato) - before;
+  EXPECT_LT(used, 0.6) << "it spun while the terminal did not read";
+
+  s.Send("5");  // typed while the terminal is still behind
+  Sleep(std::chrono::milliseconds(300));
+  EXPECT_TRUE(s.WaitForText("TARADO!!!")) << s.ScreenText();
+  s.Send("x");
+  EXPECT_TRUE(s.WaitForText("Escolha outro assunto, seu pervertido:")) << s.ScreenText();
+
+  // Behind again, and told to end: it ends once the terminal takes the rest.
+  FillTheTerminal(s);
+  kill(chato, SIGTERM);
+  Sleep(std::chrono::milliseconds(500));
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), "143\n");
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+// ---- The command interpreter ----
+
+// The fake shell's step on its own, on a real terminal: the interpreter run
+// through the real platform, then what it wrote printed after the terminal
+// is given back. Exit code as the program's would be.
+int RunInterpreter(const std::string& interpreter) {
+  RealPlatform::InstallSignalHandlers();
+  SilentSpeaker speaker;
+  Terminal terminal(BlinkMode::kSoft);
+  std::string error;
+  if (!terminal.Open(error)) return 3;
+  int code = 0;
+  std::string output;
+  {
+    RealPlatform platform(terminal, speaker, {});
+    Screen screen;
+    screen.Clear();
+    for (char ch : std::string_view("C:\\>")) screen.Put(static_cast<std::uint8_t>(ch));
+    try {
+      platform.Present(screen);
+      output = platform.RunProgram(interpreter, "/C VOL");
+      if (platform.BreakRequested()) code = 255;
+    } catch (const ProgramExit& exit) {
+      code = exit.code;
+    }
+  }
+  terminal.Close();
+  std::printf("output: [%s]\r\n", output.c_str());
+  std::fflush(stdout);
+  return code;
+}
+
+std::string WriteScript(const TempDir& dir, const std::string& body) {
+  const std::string path = dir.path + "/command.com";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs(("#!/bin/sh\n" + body).c_str(), f);
+  std::fclose(f);
+  chmod(path.c_str(), 0700);
+  return path;
+}
+
+pid_t ReadPid(const std::string& path) { return static_cast<pid_t>(std::atoi(ReadFile(path).c_str())); }
+
+enum class Act { kCtrlC, kSigint, kSigterm, kSighup, kCloseTerminal };
+
+struct InterpreterCase {
+  const char* name;
+  Act act;
+  int exit_code;
+};
+
+void PrintTo(const InterpreterCase& c, std::ostream* os) { *os << c.name; }
+
+class InterpreterTest : public ::testing::TestWithParam<InterpreterCase> {};
+
+// The interpreter would run for half a minute; the user (or the system)
+// ends the program meanwhile. It ends at once, not after the interpreter's
+// time limit, and takes the interpreter and its children with it.
+TEST_P(InterpreterTest, EndsAtOnceAndStopsTheInterpreterWhole) {
+  const InterpreterCase& c = GetParam();
+  TempDir dir;
+  const std::string script = WriteScript(dir, "sleep 30 &\necho $! > " + dir.path + "/child\nwait\n");
+  PtySession s([&] { return RunInterpreter(script); });
+  ASSERT_TRUE(s.WaitFor([&] { return ReadPid(dir.path + "/child") > 0; })) << s.ScreenText();
+  const pid_t child = ReadPid(dir.path + "/child");
+  switch (c.act) {
+    case Act::kCtrlC: s.Send("\x03"); break;
+    case Act::kSigint: kill(s.Pid(), SIGINT); break;
+    case Act::kSigterm: kill(s.Pid(), SIGTERM); break;
+    case Act::kSighup: kill(s.Pid(), SIGHUP); break;
+    case Act::kCloseTerminal: s.CloseTerminal(); break;
+  }
+  const int status = s.Wait(std::chrono::seconds(3));
+  if (c.act == Act::kCloseTerminal)
+    EXPECT_TRUE(status == 129 || status == 255) << status;  // the hang-up, or the end of input first
+  else
+    EXPECT_EQ(status, c.exit_code);
+  EXPECT_TRUE(s.WaitFor([&] { return Gone(child); }, std::chrono::seconds(2))) << "the interpreter's child lives on";
+  if (c.act != Act::kCloseTerminal) {
+    EXPECT_FALSE(s.AltScreen());
+    EXPECT_TRUE(s.CursorVisible());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileItRuns, InterpreterTest,
+                         ::testing::Values(InterpreterCase{"CtrlC", Act::kCtrlC, 255},
+                                           InterpreterCase{"Sigint", Act::kSigint, 255},
+                                           InterpreterCase{"Sigterm", Act::kSigterm, 143},
+                                           InterpreterCase{"Sighup", Act::kSighup, 129},
+                                           InterpreterCase{"TerminalClosed", Act::kCloseTerminal, 129}),
+                         [](const ::testing::TestParamInfo<InterpreterCase>& p) { return std::string(p.param.name); });
+
+TEST(Interpreter, WhatItLeavesRunningIsStoppedAndNotWaitedFor) {
+  TempDir dir;
+  // The child keeps the interpreter's output open after the interpreter ends.
+  const std::string script =
+      WriteScript(dir, "echo ' O volume na unidade C e TESTE'\nsleep 777 &\necho $! > " + dir.path + "/child\n");
+  PtySession s([&] { return RunInterpreter(script); });
+  EXPECT_EQ(s.Wait(std::chrono::seconds(3)), 0) << "it waited for the child that holds the output";
+  EXPECT_TRUE(s.Contains("output: [ O volume na unidade C e TESTE")) << s.ScreenText();
+  const pid_t child = ReadPid(dir.path + "/child");
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(s.WaitFor([&] { return Gone(child); }, std::chrono::seconds(2))) << "sleep 777 was left behind";
+}
+
+}  // namespace
+}  // namespace chato::testing
