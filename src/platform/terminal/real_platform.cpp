@@ -161,7 +161,7 @@ void RealPlatform::StopHere() {
 
 void RealPlatform::RunOn() {
   g_continued = 0;
-  if (screen_) terminal_.Resume(*screen_, shown_blink_on_);
+  terminal_.Resume(screen_, shown_blink_on_);
   // Time stood still for the scene: its pauses go on from now.
   speaker_.Resync();
 }

@@ -338,7 +338,7 @@ void Terminal::Suspend() {
   suspended_ = true;
 }
 
-void Terminal::Resume(const Screen& screen, bool blink_on) {
+void Terminal::Resume(const Screen* screen, bool blink_on) {
   if (!open_) return;
   // Stopped without a word (SIGSTOP): the terminal may be anything now, so
   // start again from the shell's side as after a suspend.
@@ -350,7 +350,7 @@ void Terminal::Resume(const Screen& screen, bool blink_on) {
   suspended_ = false;
   if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &program_modes_);
   SetCursorShape(true);
-  Resized(screen, blink_on);
+  if (screen) Resized(*screen, blink_on);
 }
 
 void Terminal::DrawCell(int y, int x, const Cell& cell) {

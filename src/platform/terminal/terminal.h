@@ -37,9 +37,10 @@ class Terminal {
   // (asked a few times a second) or the terminal has gone away.
   void Close(const std::function<bool()>& give_up = {});
   // Gives the terminal back for a while (the program is being stopped), and
-  // takes it again, repainting everything, when it runs on.
+  // takes it again, repainting everything (once there is a screen), when it
+  // runs on.
   void Suspend();
-  void Resume(const Screen& screen, bool blink_on);
+  void Resume(const Screen* screen, bool blink_on);
 
   // Draws what changed since the last call. `blink_on` is the phase of the
   // soft blink: blinking cells show their character only while it is on.
