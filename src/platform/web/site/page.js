@@ -309,9 +309,10 @@
   // Function keys the browser keeps for itself as well: reload,
   // full screen, developer tools.
   const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
-  // Ctrl+letters the program acts on; the rest still reach it but keep
-  // their browser meaning. Ctrl+V is the paste, typed as text.
-  const CONTROL_LETTERS_TAKEN = new Set(['C', 'H', 'M', 'S']);
+  // Ctrl+letters the program acts on (the break, the line editor's keys);
+  // the rest still reach it but keep their browser meaning. Ctrl+V is the
+  // paste, typed as text.
+  const CONTROL_LETTERS_TAKEN = new Set(['A', 'C', 'D', 'F', 'H', 'M', 'S']);
 
   function queue(...codes) {
     for (const code of codes) if (keys.length < KEY_QUEUE_LIMIT) keys.push(code);
