@@ -28,23 +28,6 @@ EM_ASYNC_JS(void, web_wait, (double deadline, int until_key), {
 
 namespace chato {
 
-double Timeline::Advance(double now, std::uint16_t ms) {
-  if (!valid_ || now - cursor_ > kMaxLagMs) cursor_ = now;
-  valid_ = true;
-  cursor_ += ms;
-  return cursor_;
-}
-
-void PackScreen(const Screen& screen, PackedScreen& out) {
-  std::size_t i = 0;
-  for (int row = 1; row <= Screen::kRows; ++row)
-    for (int column = 1; column <= Screen::kColumns; ++column) {
-      const Cell& c = screen.At(column, row);
-      out[i++] = c.ch;
-      out[i++] = static_cast<std::uint8_t>((c.fg & 15) | ((c.bg & 7) << 4) | (c.blink ? 0x80 : 0));
-    }
-}
-
 void WebPlatform::Present(const Screen& screen) {
   PackScreen(screen, packed_);
   web_present(packed_.data(), static_cast<int>(packed_.size()), screen.Column(), screen.Row(),

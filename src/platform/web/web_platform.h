@@ -4,37 +4,13 @@
 // side only hands it the cells and asks it to wait.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "console/platform.h"
+#include "platform/web/page_model.h"
 
 namespace chato {
-
-// The program's timeline in milliseconds on the page's monotonic clock:
-// each pause ends at the end of the one before, so short pauses never add
-// up their wake-up latencies. Far behind (a hidden tab's throttled timers)
-// it starts again from now, so the program never rushes to catch up.
-class Timeline {
- public:
-  // The pause of ms from the timeline's position, read from `now`.
-  double Advance(double now, std::uint16_t ms);
-  // Where tones and beeps land: the end of the last pause, or now.
-  double Position(double now) const { return valid_ ? cursor_ : now; }
-  void Resync() { valid_ = false; }
-
-  static constexpr double kMaxLagMs = 30;
-
- private:
-  double cursor_ = 0;
-  bool valid_ = false;
-};
-
-// The screen as the page draws it: two bytes a cell, the character and
-// its attribute (text colour, background << 4, blink << 7), row by row.
-using PackedScreen = std::array<std::uint8_t, Screen::kColumns * Screen::kRows * 2>;
-void PackScreen(const Screen& screen, PackedScreen& out);
 
 class WebPlatform : public Platform {
  public:

@@ -47,33 +47,57 @@
   let dirty = true;
   let textDirty = true;
   let shown = { blinkOn: true, cursorOn: true };
+  let presented = false;
+  const marked = { page: null, program: null };
 
   function anyBlinking() {
     for (let i = 1; i < cells.length; i += 2) if (cells[i] & 0x80) return true;
     return false;
   }
 
+  // What the canvas shows now, to draw only the cells that change.
+  const drawn = new Uint8Array(cells.length);
+  let drawnAll = false;
+  let drawnBlinkOn = true;
+  let drawnCursor = -1; // the cell index where the canvas shows the cursor
+
+  function drawCell(index, blinkOn, withCursor) {
+    const width = COLUMNS * CELL_WIDTH;
+    const row = Math.floor(index / COLUMNS);
+    const column = index % COLUMNS;
+    const code = cells[index * 2];
+    const attribute = cells[index * 2 + 1];
+    const back = colours[(attribute >> 4) & 7];
+    const fore = (attribute & 0x80) && !blinkOn ? back : colours[attribute & 15];
+    let at = row * CELL_HEIGHT * width + column * CELL_WIDTH;
+    const glyph = code * CELL_HEIGHT;
+    for (let line = 0; line < CELL_HEIGHT; ++line, at += width) {
+      // The underline cursor: scan lines 13 and 14, in the cell's text colour.
+      const bits = withCursor && (line === 13 || line === 14) ? 0xff : font[glyph + line];
+      for (let x = 0; x < CELL_WIDTH; ++x) pixels[at + x] = bits & (0x80 >> x) ? fore : back;
+    }
+    drawn[index * 2] = code;
+    drawn[index * 2 + 1] = attribute;
+  }
+
   function draw(blinkOn, cursorOn) {
     if (!font) return;
-    const width = COLUMNS * CELL_WIDTH;
-    for (let row = 0; row < ROWS; ++row) {
-      for (let column = 0; column < COLUMNS; ++column) {
-        const i = (row * COLUMNS + column) * 2;
-        const code = cells[i];
-        const attribute = cells[i + 1];
-        const back = colours[(attribute >> 4) & 7];
-        const fore = (attribute & 0x80) && !blinkOn ? back : colours[attribute & 15];
-        let at = row * CELL_HEIGHT * width + column * CELL_WIDTH;
-        const glyph = code * CELL_HEIGHT;
-        for (let line = 0; line < CELL_HEIGHT; ++line, at += width) {
-          let bits = font[glyph + line];
-          if (cursorOn && cursor.visible && line >= 13 && line <= 14 && row === cursor.row - 1 && column === cursor.column - 1)
-            bits = 0xff; // the underline cursor, in the cell's text colour
-          for (let x = 0; x < CELL_WIDTH; ++x) pixels[at + x] = bits & (0x80 >> x) ? fore : back;
-        }
-      }
+    const cursorAt = cursor.visible && cursorOn ? (cursor.row - 1) * COLUMNS + (cursor.column - 1) : -1;
+    for (let i = 0; i < COLUMNS * ROWS; ++i) {
+      const attribute = cells[i * 2 + 1];
+      if (drawnAll && drawn[i * 2] === cells[i * 2] && drawn[i * 2 + 1] === attribute &&
+          !((attribute & 0x80) && blinkOn !== drawnBlinkOn) && i !== cursorAt && i !== drawnCursor)
+        continue;
+      drawCell(i, blinkOn, i === cursorAt);
     }
+    drawnAll = true;
+    drawnBlinkOn = blinkOn;
+    drawnCursor = cursorAt;
     context2d.putImageData(image, 0, 0);
+    // For the browser's performance tools: when the page first showed a
+    // screen, and when the program first did.
+    if (!marked.page) marked.page = performance.mark('chato-first-frame');
+    if (presented && !marked.program) marked.program = performance.mark('chato-program-frame');
   }
 
   function updateText() {
@@ -439,6 +463,7 @@
     chato: {
       present(packed, column, row, visible) {
         cells.set(packed);
+        presented = true;
         cursor.column = column;
         cursor.row = row;
         cursor.visible = visible;

@@ -1,0 +1,211 @@
+#!/usr/bin/env node
+// The browser edition measured in headless chromium, against the built site
+// served from 127.0.0.1. Each figure is printed with its target and the
+// ratio to it (below 1.00 is within the target).
+// Usage: node bench/web_bench.mjs [SITE_DIR]  (after `cmake --build --preset web`,
+// and `npm ci --prefix tests/web` for puppeteer-core)
+import { resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, serveSite } from '../tests/web/browser.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const siteDir = resolve(process.argv[2] || `${here}/../build/web/site`);
+const RUNS = 5;
+
+function row(name, value, unit, target) {
+  const ratio = target ? (value / target).toFixed(2) : '-';
+  console.log(`${name.padEnd(46)} ${value.toFixed(unit === 'KB' ? 1 : 2).padStart(9)} ${unit.padEnd(8)} target <= ${String(target).padEnd(6)} ratio ${ratio}`);
+}
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const server = await serveSite(siteDir);
+const browser = await launchBrowser();
+try {
+  // ---- Load: navigation to the first frame, and the bytes it took --------
+  const firstFrames = [];
+  const programFrames = [];
+  let transfer = null;
+  for (let run = 0; run < RUNS; ++run) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    const sizes = new Map();
+    const urls = new Map();
+    cdp.on('Network.responseReceived', (e) => urls.set(e.requestId, e.response.url));
+    cdp.on('Network.loadingFinished', (e) => sizes.set(urls.get(e.requestId), e.encodedDataLength));
+    await page.goto(server.url, { waitUntil: 'load' });
+    await page.waitForFunction(() => performance.getEntriesByName('chato-first-frame').length > 0, { timeout: 10000 });
+    firstFrames.push(await page.evaluate(() => performance.getEntriesByName('chato-first-frame')[0].startTime));
+    const clicked = await page.evaluate(() => performance.now());
+    await page.click('#power-button');
+    await page.waitForFunction(() => performance.getEntriesByName('chato-program-frame').length > 0, { timeout: 10000 });
+    programFrames.push((await page.evaluate(() => performance.getEntriesByName('chato-program-frame')[0].startTime)) - clicked);
+    transfer = sizes;
+    await context.close();
+  }
+  console.log(`chato in a browser: ${RUNS} loads from ${server.url}`);
+  row('page load to first frame (median)', median(firstFrames), 'ms', 200);
+  row('switch-on click to the program\'s first frame', median(programFrames), 'ms', 200);
+  let total = 0;
+  for (const [url, bytes] of transfer) {
+    const name = new URL(url).pathname.replace(/^\//, '') || 'index.html';
+    console.log(`  ${name.padEnd(44)} ${(bytes / 1024).toFixed(1).padStart(9)} KB (gzip)`);
+    total += bytes;
+  }
+  row('all bytes transferred', total / 1024, 'KB', 150);
+
+  // ---- The running page: pauses, keys, the audio schedule --------------------
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const tap = (window.__tap = { changes: [] });
+    const setValueAtTime = AudioParam.prototype.setValueAtTime;
+    AudioParam.prototype.setValueAtTime = function (value, time) {
+      tap.changes.push({ param: this, value, time });
+      return setValueAtTime.call(this, value, time);
+    };
+  });
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.Module && window.Module.chato && performance.getEntriesByName('chato-first-frame').length > 0);
+  // Pauses on the page's own waiting, on absolute deadlines as the program
+  // makes them, before it runs (it has the one waiting slot): lateness of each end, and of the last (the drift).
+  for (const [count, ms] of [[200, 1], [50, 45]]) {
+    const r = await page.evaluate(async (n, step) => {
+      const wait = window.Module.chato.wait;
+      const start = performance.now();
+      let deadline = start;
+      let worst = 0;
+      for (let i = 0; i < n; ++i) {
+        deadline += step;
+        await wait(deadline, false);
+        worst = Math.max(worst, performance.now() - deadline);
+      }
+      return { drift: performance.now() - (start + n * step), worst };
+    }, count, ms);
+    row(`Pause drift over ${count} x ${ms} ms`, r.drift, 'ms', 1);
+    row(`  the latest single end among them`, r.worst, 'ms', 2);
+  }
+
+  await page.click('#power-button');
+  await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), { timeout: 20000 });
+
+  // A key to the frame that shows it, at the name prompt.
+  const frames = [];
+  const latencies = [];
+  for (let i = 0; i < 10; ++i) {
+    const letter = 'abcdefghij'[i];
+    const shown = page.evaluate((ch) => new Promise((done) => {
+      const text = document.getElementById('screen-text');
+      const before = text.textContent.split(ch).length;
+      window.addEventListener('keydown', function watch(event) {
+        window.removeEventListener('keydown', watch, true);
+        const pressed = performance.now();
+        let count = 0;
+        const look = (now) => {
+          ++count;
+          if (text.textContent.split(ch).length > before) done({ frames: count, ms: now - pressed });
+          else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      }, true);
+    }), letter);
+    await new Promise((r) => setTimeout(r, 50));
+    await page.keyboard.press(letter);
+    const r = await shown;
+    frames.push(r.frames);
+    latencies.push(r.ms);
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  row('key press to the frame showing it (worst)', Math.max(...frames), 'frames', 1);
+  row('  the same in time (median)', median(latencies), 'ms', 16.7);
+
+  // The chime as scheduled live, then rendered offline: every boundary of
+  // the schedule against the script, in samples.
+  const audio = await page.evaluate(async () => {
+    const SCRIPT = [[0, 2000], [300, 500], [400, 4000], [500, 1000], [700, 0]];
+    const RATE = 48000;
+    const changes = window.__tap.changes;
+    const frequency = changes.find((c) => c.value === 2000).param;
+    const gate = changes.find((c) => c.param !== frequency && c.time === changes.find((d) => d.value === 2000).time).param;
+    const live = changes.filter((c) => c.param === frequency || c.param === gate).slice(0, 9);
+    const origin = live[0].time;
+    // Live: each change's offset from the script.
+    const liveErrors = SCRIPT.map(([ms]) => {
+      const t = live.find((c) => Math.abs((c.time - origin) * 1000 - ms) < 5);
+      return t ? Math.abs((t.time - origin) * 1000 - ms) * RATE / 1000 : Infinity;
+    });
+    // Offline: the same parameter changes rendered sample by sample.
+    const offline = new OfflineAudioContext(2, RATE, RATE);
+    const merger = offline.createChannelMerger(2);
+    merger.connect(offline.destination);
+    const f = offline.createConstantSource();
+    const g = offline.createConstantSource();
+    f.offset.value = 0;
+    g.offset.value = 0;
+    f.connect(merger, 0, 0);
+    g.connect(merger, 0, 1);
+    const lead = 0.1;
+    for (const c of live) (c.param === frequency ? f : g).offset.setValueAtTime(c.value, c.time - origin + lead);
+    f.start();
+    g.start();
+    const rendered = await offline.startRendering();
+    const fs = rendered.getChannelData(0);
+    const gs = rendered.getChannelData(1);
+    const edges = [];
+    for (let i = 1; i < fs.length; ++i) if (fs[i] !== fs[i - 1] || gs[i] !== gs[i - 1]) edges.push(i);
+    const offlineErrors = SCRIPT.map(([ms]) => {
+      const want = (lead + ms / 1000) * RATE;
+      return Math.min(...edges.map((e) => Math.abs(e - want)));
+    });
+    // And the page's own speaker on that offline clock: sound exactly
+    // between the first and the last boundary.
+    const offline2 = new OfflineAudioContext(1, RATE, RATE);
+    const speaker = new window.chato.Speaker(offline2, offline2.destination);
+    const t0 = performance.now() + 100;
+    for (const [ms, hz] of SCRIPT) speaker.setTone(t0 + ms, hz);
+    const wave = (await offline2.startRendering()).getChannelData(0);
+    let first = -1;
+    let last = -1;
+    for (let i = 0; i < wave.length; ++i) if (Math.abs(wave[i]) > 1e-4) { if (first < 0) first = i; last = i; }
+    return { liveErrors, offlineErrors, speakerLength: (last - first + 1) / RATE * 1000 };
+  });
+  row('chime boundaries on the audio clock, live (worst)', Math.max(...audio.liveErrors), 'samples', 1);
+  row('chime boundaries in an offline render (worst)', Math.max(...audio.offlineErrors), 'samples', 1);
+  row('the speaker\'s chime rendered offline, length', audio.speakerLength, 'ms', 700);
+
+  // The program's own pauses: the siren's thousand 1 ms steps, each end
+  // against its deadline on the timeline.
+  await page.keyboard.type('Zeca');
+  await page.keyboard.press('Enter');
+  const answer = async () => {
+    for (let i = 0; i < 200; ++i) {
+      const text = await page.$eval('#screen-text', (e) => e.textContent);
+      if (text.includes('[0,1,2,3,4,5,6]?')) return;
+      if (/\(S\/N\)|saber\?|meu nome\?$/m.test(text)) await page.keyboard.press('n');
+      await new Promise((r) => setTimeout(r, 150));
+    }
+  };
+  await answer();
+  await page.evaluate(() => {
+    const chato = window.Module.chato;
+    const wait = chato.wait;
+    window.__late = [];
+    chato.wait = async (deadline, untilKey) => {
+      await wait(deadline, untilKey);
+      if (deadline >= 0) window.__late.push(performance.now() - deadline);
+    };
+  });
+  await page.keyboard.press('5');
+  await new Promise((r) => setTimeout(r, 1500));
+  const late = await page.evaluate(() => window.__late.splice(0));
+  await page.keyboard.press('Space');
+  row(`the siren's ${late.length} pauses: latest end`, Math.max(...late), 'ms', 2);
+  const sorted = [...late].sort((a, b) => a - b);
+  row('  the 99th percentile of their lateness', sorted[Math.floor(sorted.length * 0.99)], 'ms', 1);
+  row('  their median lateness', median(late), 'ms', 1);
+  console.log(`  ${late.filter((x) => x > 2).length} of them ended more than 2 ms late`);
+} finally {
+  await browser.close();
+  server.stop();
+}
