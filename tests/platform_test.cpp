@@ -50,8 +50,41 @@ TEST(KeyDecoder, TerminalBytesToPcKeys) {
       {"\x80z", "z"},                                // a stray continuation byte
       {"\xc0\x80\xe0\x81\x81\xed\xa0\x80z", "z"},       // overlong forms and a surrogate
       {std::string("a\0b", 3), std::string("a\0\x03" "b", 4)},  // Ctrl+Space: the PC's Ctrl+2
+      {"\x1b[1;2R\x1b[1;5R", std::string("\0=\0=", 4)},  // Shift+F3, Ctrl+F3
+      {"\x1b[[A\x1bOA", std::string("\0;\0H", 4)},       // an SS3 key owes nothing to the CSI before it
+      {"\x1b[?1;2c\x1bOB", std::string("\0P", 2)},        // nor to a report before it
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Decode(in), want) << testing::PrintToString(in);
+}
+
+// Reports a terminal sends unasked (a mouse left in reporting mode by
+// another program, an answer to someone else's query) are no keys; what is
+// typed around them still is.
+TEST(KeyDecoder, TerminalReportsAreNoKeys) {
+  const std::string cases[] = {
+      "\x1b[M !!",                 // X10 mouse: button 1 pressed at 1,1
+      "\x1b[M#\xff\xff",           // released far right and down: raw bytes past ASCII
+      "\x1b[Ma\x1b[",               // its bytes are taken raw, even an ESC
+      "\x1b[<0;10;5M\x1b[<0;10;5m", // SGR mouse, pressed and released
+      "\x1b[24;80R",               // cursor position
+      "\x1b[1;1R\x1b[1;17R",       // at row 1: a column no modifier has
+      "\x1b[2;2R",                 // row 2, column 2
+      "\x1b[?24;80;1R",            // the DEC form of it
+      "\x1b[?1;2c\x1b[>41;360;0c",  // device attributes
+      "\x1b[0n\x1b[8;25;80t",       // status, window size
+  };
+  for (const std::string& report : cases) {
+    SCOPED_TRACE(testing::PrintToString(report));
+    EXPECT_EQ(Decode("Ze" + report + "ca"), "Zeca");
+    // And split anywhere across two reads.
+    for (std::size_t split = 1; split < report.size(); ++split) {
+      KeyDecoder d;
+      std::deque<std::uint8_t> keys;
+      d.Feed("Ze" + report.substr(0, split), keys);
+      d.Feed(report.substr(split) + "ca", keys);
+      EXPECT_EQ(std::string(keys.begin(), keys.end()), "Zeca") << split;
+    }
+  }
 }
 
 TEST(KeyDecoder, CtrlCIsABreakNotAKey) {

@@ -114,6 +114,18 @@ TEST(TerminalType, OneThatCannotPlaceTheCursorIsRefused) {
   }
 }
 
+// A mouse left reporting by another program, and an answer to someone
+// else's query, arrive among the keys: the name is what was typed.
+TEST(TerminalReports, AreNotTypedIntoTheName) {
+  PtySession s({kChato, "--mute"});
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  s.Send("Ze\x1b[M !!\x1b[M#!!");
+  s.Send("\x1b[24;80R");
+  s.Send("ca\r");
+  AnswerUntilTheMenu(s);
+  EXPECT_TRUE(s.Contains("E ai, Zeca, vamos bater um papo")) << s.ScreenText();
+}
+
 // Every word on the window, in order, whatever rows they were wrapped on.
 std::string Words(const PtySession& s) {
   std::istringstream in(s.ScreenText());

@@ -1,5 +1,11 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <string>
+
 #include "console/cp850.h"
 
 namespace chato {
@@ -36,6 +42,28 @@ void Typed(std::uint8_t code, std::deque<std::uint8_t>& keys) {
   }
 }
 
+// A letter in plain ASCII as the C library transliterates it in the
+// current locale ("l" for "\u0142", "oe" for "\u0153"); "?" where it cannot.
+std::string AsciiSpelling(char32_t ch) {
+  std::string out = "?";
+  iconv_t to_ascii = iconv_open("ASCII//TRANSLIT", "WCHAR_T");
+  if (to_ascii == reinterpret_cast<iconv_t>(-1)) return out;
+  wchar_t in[1] = {static_cast<wchar_t>(ch)};
+  char spelled[16];
+  char* in_ptr = reinterpret_cast<char*>(in);
+  char* out_ptr = spelled;
+  std::size_t in_left = sizeof in, out_left = sizeof spelled;
+  if (iconv(to_ascii, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) && in_left == 0) {
+    const std::string s(spelled, static_cast<std::size_t>(out_ptr - spelled));
+    const bool letters = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    if (letters) out = s;
+  }
+  iconv_close(to_ascii);
+  return out;
+}
+
 }  // namespace
 
 bool KeyDecoder::Feed(std::string_view bytes, std::deque<std::uint8_t>& keys) {
@@ -47,78 +75,27 @@ bool KeyDecoder::Feed(std::string_view bytes, std::deque<std::uint8_t>& keys) {
 void KeyDecoder::Timeout(std::deque<std::uint8_t>& keys) {
   if (state_ == State::kEscape) keys.push_back(27);
   state_ = State::kGround;
+  locale_state_ = {};
 }
 
 void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
   switch (state_) {
-    case State::kGround:
-      break;
-    case State::kEscape:
-      if (b == '[') {
-        state_ = State::kCsi;
-        param_ = 0;
-        has_param_ = in_second_param_ = linux_function_ = false;
-        return;
-      }
-      if (b == 'O') {
-        state_ = State::kSs3;
-        return;
-      }
-      state_ = State::kGround;
-      if (b == 27) {  // Esc typed twice: the first one is the key
-        keys.push_back(27);
-        state_ = State::kEscape;
-        return;
-      }
-      if (std::uint8_t scan = AltScan(b)) {
-        Special(keys, scan);
-        return;
-      }
-      keys.push_back(27);  // Esc, then the byte on its own
-      break;
-    case State::kCsi:
-      if (b == '[' && !has_param_) {
-        linux_function_ = true;
-        return;
-      }
-      if (b >= '0' && b <= '9') {
-        if (!in_second_param_) param_ = param_ * 10 + (b - '0');
-        has_param_ = true;
-        if (param_ > 1000) param_ = 1000;
-        return;
-      }
-      if (b == ';') {
-        in_second_param_ = true;
-        return;
-      }
-      if (b >= 0x20 && b <= 0x3F) return;  // other parameter and intermediate bytes
-      state_ = State::kGround;
-      if (b >= 0x40 && b <= 0x7E) FinishCsi(b, keys);
-      return;
+    case State::kGround: return Ground(b, keys, brk);
+    case State::kEscape: return Escape(b, keys, brk);
+    case State::kCsi: return Csi(b, keys);
     case State::kSs3:
       state_ = State::kGround;
-      if (b >= 'P' && b <= 'S') {
-        Special(keys, static_cast<std::uint8_t>(kF1 + (b - 'P')));
-        return;
-      }
-      FinishCsi(b, keys);
+      if (b >= 'P' && b <= 'S') return Special(keys, static_cast<std::uint8_t>(kF1 + (b - 'P')));
+      return FinishCsi(b, keys);
+    case State::kMouse:
+      if (--mouse_left_ == 0) state_ = State::kGround;
       return;
-    case State::kUtf8:
-      if ((b & 0xC0) == 0x80) {
-        utf8_ = (utf8_ << 6) | (b & 0x3Fu);
-        if (--utf8_left_ == 0) {
-          state_ = State::kGround;
-          // Broken forms, and characters the code page lacks, are no keys.
-          if (auto code = IsUtf8Character(utf8_, utf8_length_) ? Cp850FromUnicode(utf8_) : std::nullopt)
-            Typed(*code, keys);
-        }
-        return;
-      }
-      state_ = State::kGround;  // broken sequence: drop it, judge this byte afresh
-      break;
+    case State::kUtf8: return Utf8Continuation(b, keys, brk);
+    case State::kLocale: return LocaleByte(b, keys, brk);
   }
+}
 
-  // Ground state.
+void KeyDecoder::Ground(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
   if (b == 27) {
     state_ = State::kEscape;
   } else if (b == 3) {
@@ -127,17 +104,115 @@ void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk)
     keys.push_back(8);  // DEL from the Backspace key
   } else if (b < 0x80) {
     Typed(b, keys);
-  } else if ((b & 0xE0) == 0xC0) {
-    state_ = State::kUtf8, utf8_ = b & 0x1Fu, utf8_left_ = 1, utf8_length_ = 2;
-  } else if ((b & 0xF0) == 0xE0) {
-    state_ = State::kUtf8, utf8_ = b & 0x0Fu, utf8_left_ = 2, utf8_length_ = 3;
-  } else if ((b & 0xF8) == 0xF0) {
-    state_ = State::kUtf8, utf8_ = b & 0x07u, utf8_left_ = 3, utf8_length_ = 4;
+  } else if (charset_ == Charset::kLocale) {
+    LocaleByte(b, keys, brk);
+  } else {
+    StartUtf8(b);
   }
+}
+
+void KeyDecoder::Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
+  if (b == '[' || b == 'O') {
+    // SS3 keys are finished like CSI ones, with no parameters.
+    state_ = b == '[' ? State::kCsi : State::kSs3;
+    param_ = second_ = param_index_ = 0;
+    has_param_ = linux_function_ = marked_ = false;
+    return;
+  }
+  if (b == 27) {  // Esc typed twice: the first one is the key
+    keys.push_back(27);
+    return;
+  }
+  state_ = State::kGround;
+  if (std::uint8_t scan = AltScan(b)) return Special(keys, scan);
+  keys.push_back(27);  // Esc, then the byte on its own
+  Ground(b, keys, brk);
+}
+
+void KeyDecoder::Csi(std::uint8_t b, std::deque<std::uint8_t>& keys) {
+  const bool first_byte = !has_param_ && !marked_ && param_index_ == 0;
+  if (b == '[' && first_byte && !linux_function_) {
+    linux_function_ = true;
+  } else if (b >= '0' && b <= '9') {
+    int& p = param_index_ == 0 ? param_ : second_;
+    if (param_index_ < 2) p = std::min(p * 10 + (b - '0'), 1000);
+    has_param_ = true;
+  } else if (b == ';' || b == ':') {
+    ++param_index_;
+  } else if (b >= 0x20 && b <= 0x3F) {
+    marked_ = true;  // a private marker (< = > ?) or an intermediate byte
+  } else {
+    state_ = State::kGround;
+    if (b >= 0x40 && b <= 0x7E) FinishCsi(b, keys);
+  }
+}
+
+void KeyDecoder::StartUtf8(std::uint8_t lead) {
   // Stray continuation bytes and invalid lead bytes are dropped.
+  if ((lead & 0xE0) == 0xC0) {
+    utf8_ = lead & 0x1Fu, utf8_length_ = 2;
+  } else if ((lead & 0xF0) == 0xE0) {
+    utf8_ = lead & 0x0Fu, utf8_length_ = 3;
+  } else if ((lead & 0xF8) == 0xF0) {
+    utf8_ = lead & 0x07u, utf8_length_ = 4;
+  } else {
+    return;
+  }
+  utf8_left_ = utf8_length_ - 1;
+  state_ = State::kUtf8;
+}
+
+void KeyDecoder::Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
+  if ((b & 0xC0) != 0x80) {
+    state_ = State::kGround;  // broken sequence: drop it, judge this byte afresh
+    return Ground(b, keys, brk);
+  }
+  utf8_ = (utf8_ << 6) | (b & 0x3Fu);
+  if (--utf8_left_ > 0) return;
+  state_ = State::kGround;
+  // Broken forms are no keys.
+  if (IsUtf8Character(utf8_, utf8_length_)) Character(utf8_, keys);
+}
+
+void KeyDecoder::LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
+  if (state_ == State::kLocale && b < 0x80) {
+    // A character cut short by a plain byte: drop it, judge the byte afresh.
+    state_ = State::kGround;
+    locale_state_ = {};
+    return Ground(b, keys, brk);
+  }
+  const char c = static_cast<char>(b);
+  wchar_t wc = 0;
+  const std::size_t n = std::mbrtowc(&wc, &c, 1, &locale_state_);
+  if (n == static_cast<std::size_t>(-2)) {
+    state_ = State::kLocale;  // more bytes to come
+    return;
+  }
+  state_ = State::kGround;
+  if (n == static_cast<std::size_t>(-1)) {
+    locale_state_ = {};  // no character in this charset: dropped
+    return;
+  }
+  Character(static_cast<char32_t>(wc), keys);
+}
+
+// A typed character: its code page 850 code. A letter the code page lacks
+// is spelled in ASCII (or typed as '?'), never dropped without a trace;
+// other characters it lacks (the euro sign, emoji) are no keys.
+void KeyDecoder::Character(char32_t ch, std::deque<std::uint8_t>& keys) {
+  if (auto code = Cp850FromUnicode(ch)) return Typed(*code, keys);
+  if (!std::iswalpha(static_cast<wint_t>(ch))) return;
+  for (char c : AsciiSpelling(ch)) keys.push_back(static_cast<std::uint8_t>(c));
 }
 
 void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& keys) {
+  if (marked_) return;  // SGR mouse, extended cursor reports, device attributes: reports only
+  if (final == 'M' && !has_param_ && !linux_function_ && param_index_ == 0) {
+    // An X10 mouse report: three raw bytes (button, column, row) follow.
+    state_ = State::kMouse;
+    mouse_left_ = 3;
+    return;
+  }
   if (linux_function_) {
     if (final >= 'A' && final <= 'E') Special(keys, static_cast<std::uint8_t>(kF1 + (final - 'A')));
     return;
@@ -149,7 +224,12 @@ void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& keys) {
     case 'D': Special(keys, kLeft); return;
     case 'H': Special(keys, kHome); return;
     case 'F': Special(keys, kEnd); return;
-    case 'P': case 'Q': case 'R': case 'S':  // F1-F4 with modifiers: CSI 1;2P
+    case 'R':
+      // F3 with a modifier (CSI 1;2R) looks like a cursor position report
+      // (CSI 24;80R): only row 1 with a modifier's number (2-16) is the key.
+      if (param_ != 1 || second_ < 2 || second_ > 16) return;
+      [[fallthrough]];
+    case 'P': case 'Q': case 'S':  // F1-F4 with modifiers: CSI 1;2P
       if (has_param_) Special(keys, static_cast<std::uint8_t>(kF1 + (final - 'P')));
       return;
     case '~':

@@ -1,8 +1,11 @@
-// Raw terminal input to PC keys: UTF-8 to code page 850, escape sequences
-// to the two-byte keys (0, scan code), Ctrl+C to a break.
+// Raw terminal input to PC keys: UTF-8 (or the locale's own character set)
+// to code page 850, escape sequences to the two-byte keys (0, scan code),
+// Ctrl+C to a break. Reports a terminal sends unasked (mouse, cursor
+// position, device attributes) are no keys and are dropped.
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
 #include <deque>
 #include <string_view>
 
@@ -10,30 +13,49 @@ namespace chato {
 
 class KeyDecoder {
  public:
+  // How bytes past ASCII are read: as UTF-8, or in the character set of
+  // the C library's current locale (LC_CTYPE), as a Latin-1 terminal sends.
+  enum class Charset { kUtf8, kLocale };
+  explicit KeyDecoder(Charset charset = Charset::kUtf8) : charset_(charset) {}
+
   // Decodes bytes into keys appended to `keys`. Returns true when a break
   // (Ctrl+C) was typed; the break itself is not a key.
   bool Feed(std::string_view bytes, std::deque<std::uint8_t>& keys);
   // No byte came within the escape delay: a lone ESC is the Esc key, and an
   // unfinished sequence is dropped.
   void Timeout(std::deque<std::uint8_t>& keys);
-  // An escape sequence or UTF-8 character is waiting for its next bytes.
+  // An escape sequence or a character is waiting for its next bytes.
   bool Pending() const { return state_ != State::kGround; }
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3, kUtf8 };
+  enum class State { kGround, kEscape, kCsi, kSs3, kMouse, kUtf8, kLocale };
   void Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
+  void Ground(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
+  void Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
+  void Csi(std::uint8_t b, std::deque<std::uint8_t>& keys);
   void FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& keys);
+  void StartUtf8(std::uint8_t lead);
+  void Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
+  void LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
+  void Character(char32_t ch, std::deque<std::uint8_t>& keys);
 
+  Charset charset_;
   State state_ = State::kGround;
-  // CSI parameters: the first number, and whether a second bracket came
-  // (the Linux console's F1-F5 are ESC [ [ A..E).
+  // CSI parameters: the first two numbers, which one is being read, and
+  // whether a second bracket came (the Linux console's F1-F5 are
+  // ESC [ [ A..E). `marked_`: a private marker or an intermediate byte,
+  // which only reports carry.
   int param_ = 0;
+  int second_ = 0;
+  int param_index_ = 0;
   bool has_param_ = false;
-  bool in_second_param_ = false;
   bool linux_function_ = false;
+  bool marked_ = false;
+  int mouse_left_ = 0;  // bytes of an X10 mouse report still to come
   char32_t utf8_ = 0;
   int utf8_left_ = 0;
   int utf8_length_ = 0;  // bytes in the whole sequence
+  std::mbstate_t locale_state_{};
 };
 
 }  // namespace chato
