@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "platform/host/host_services.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/palette.h"
+#include "locales.h"
 
 namespace chato {
 namespace {
@@ -54,7 +56,7 @@ TEST(KeyDecoder, TerminalBytesToPcKeys) {
       {"\x1b[[A\x1bOA", std::string("\0;\0H", 4)},       // an SS3 key owes nothing to the CSI before it
       {"\x1b[?1;2c\x1bOB", std::string("\0P", 2)},        // nor to a report before it
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(Decode(in), want) << testing::PrintToString(in);
+  for (const auto& [in, want] : cases) EXPECT_EQ(Decode(in), want) << ::testing::PrintToString(in);
 }
 
 // Reports a terminal sends unasked (a mouse left in reporting mode by
@@ -74,7 +76,7 @@ TEST(KeyDecoder, TerminalReportsAreNoKeys) {
       "\x1b[0n\x1b[8;25;80t",       // status, window size
   };
   for (const std::string& report : cases) {
-    SCOPED_TRACE(testing::PrintToString(report));
+    SCOPED_TRACE(::testing::PrintToString(report));
     EXPECT_EQ(Decode("Ze" + report + "ca"), "Zeca");
     // And split anywhere across two reads.
     for (std::size_t split = 1; split < report.size(); ++split) {
@@ -84,6 +86,40 @@ TEST(KeyDecoder, TerminalReportsAreNoKeys) {
       d.Feed(report.substr(split) + "ca", keys);
       EXPECT_EQ(std::string(keys.begin(), keys.end()), "Zeca") << split;
     }
+  }
+}
+
+// Keys typed on a terminal whose character set is the locale's: each
+// letter arrives, as its code page 850 code or, where the code page lacks
+// it, spelled in ASCII.
+TEST(KeyDecoder, ReadsTheLocalesCharacterSet) {
+  struct Case {
+    const char* locale;
+    std::string typed;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"pt_BR.ISO-8859-1", "Jos\xe9 \xe7\xe3o \xc1\xd1\xfc", "Jos\x82 \x87\xc6o \xb5\xa5\x81"},
+      {"pt_BR.ISO-8859-1", "\x1b[A\xe9\x1b\xe9", std::string("\0H\x82\x1b\x82", 5)},
+      {"pt_BR.ISO-8859-1", "\x85\x9b", ""},           // C1 controls: no keys
+      {"pl_PL.ISO-8859-2", "\xb3\xf3" "d\xbc", "l\xa2" "dz"},  // the code page has the o, not the l or z
+      {"fr_FR.ISO-8859-15", "\xbd\xa4", "oe"},        // the oe ligature spelled; the euro sign is no letter
+      {"C.UTF-8", "\xc5\x82\xc3\xa9\xe2\x82\xac", "l\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const bool utf8 = std::string(c.locale) == "C.UTF-8";
+    const std::string dir = utf8 ? "" : chato::testing::MadeLocaleDirectory(c.locale);
+    ASSERT_TRUE(utf8 || !dir.empty()) << "localedef could not make " << c.locale;
+    if (!utf8) setenv("LOCPATH", dir.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr);
+    KeyDecoder d(utf8 ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLocale);
+    std::deque<std::uint8_t> keys;
+    d.Feed(c.typed, keys);
+    d.Timeout(keys);
+    EXPECT_EQ(std::string(keys.begin(), keys.end()), c.keys) << ::testing::PrintToString(c.typed);
+    std::setlocale(LC_CTYPE, "C");
+    unsetenv("LOCPATH");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "console/cp850.h"
 
 #include <array>
+#include <string_view>
 
 namespace chato {
 namespace {
@@ -29,7 +30,27 @@ constexpr std::array<char16_t, 128> kHigh{
     0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,  // F0
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0};
 
+// Row by row as kLow and kHigh.
+constexpr std::string_view kLowAscii = " oov***.#o#mfdd*><|!PS_|^v><L-^v";
+constexpr std::string_view kHighAscii =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUoLOxf"
+    "aiounNao?R-%%!<>"
+    "###|+AAAc+|++cY+"
+    "++++-+aA+++++=+*"
+    "dDEEEiIII++##|I#"
+    "OsOOoOupPUUUyY-'"
+    "-+=%PS/,o\".132# ";
+static_assert(kLowAscii.size() == 32 && kHighAscii.size() == 128);
+
 }  // namespace
+
+char Cp850Ascii(std::uint8_t code) {
+  if (code < 0x20) return kLowAscii[code];
+  if (code == 0x7F) return '^';
+  if (code < 0x80) return static_cast<char>(code);
+  return kHighAscii[code - 0x80];
+}
 
 char32_t Cp850Glyph(std::uint8_t code) {
   if (code < 0x20) return kLow[code];

@@ -11,6 +11,10 @@ namespace chato {
 // The glyph the PC shows for a code, as a Unicode code point. Control codes
 // have glyphs too (the smileys, arrows, ...): nothing maps to a control.
 char32_t Cp850Glyph(std::uint8_t code);
+// The nearest plain ASCII character to a code's glyph, for terminals whose
+// character set lacks the glyph: letters without their accents, lines and
+// corners as - | +, blocks and shades as #.
+char Cp850Ascii(std::uint8_t code);
 // The code page 850 code of a character, if the code page has it.
 std::optional<std::uint8_t> Cp850FromUnicode(char32_t ch);
 // UTF-8 text to code page 850; characters the code page lacks, and bytes

@@ -197,6 +197,7 @@ void PtySession::Pump(std::chrono::milliseconds wait) {
   const ssize_t n = read(master_, buffer, sizeof buffer);
   if (n > 0) {
     bytes_read_ += static_cast<std::size_t>(n);
+    output_.append(buffer, static_cast<std::size_t>(n));
     vterm_input_write(vt_, buffer, static_cast<size_t>(n));
   }
 }

@@ -78,6 +78,8 @@ class PtySession {
   bool Contains(std::string_view text) const;
   TermCell CellAt(int row, int column) const;
   std::size_t BytesRead() const { return bytes_read_; }
+  // Every byte the program wrote, as it wrote them.
+  const std::string& Output() const { return output_; }
 
  private:
   void Pump(std::chrono::milliseconds wait);
@@ -90,6 +92,7 @@ class PtySession {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::size_t bytes_read_ = 0;
+  std::string output_;
   double cpu_seconds_ = 0;
   bool cursor_visible_ = true;
   bool alt_screen_ = false;

@@ -2,6 +2,7 @@
 // type, the window size, the colours the terminal offers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
 #include "e2e_helpers.h"
+#include "../locales.h"
+#include "platform/terminal/terminal.h"
 
 namespace chato::testing {
 namespace {
@@ -124,6 +128,63 @@ TEST(TerminalReports, AreNotTypedIntoTheName) {
   s.Send("ca\r");
   AnswerUntilTheMenu(s);
   EXPECT_TRUE(s.Contains("E ai, Zeca, vamos bater um papo")) << s.ScreenText();
+}
+
+// A terminal in an older character set gets the screen in it: the PC's
+// glyphs it can carry as they are, the rest as their nearest ASCII.
+TEST(Locale, TheScreenIsWrittenInTheLocalesCharacterSet) {
+  struct Case {
+    const char* locale;
+    std::uint8_t code;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"pt_BR.ISO-8859-1", 0x82, "\xe9"},  // e acute
+      {"pt_BR.ISO-8859-1", 0xA2, "\xf3"},  // o acute, as in the listing's header
+      {"pt_BR.ISO-8859-1", 0xDB, "#"},      // the banner's full block
+      {"pt_BR.ISO-8859-1", 0xC4, "-"},      // box drawing
+      {"pt_BR.ISO-8859-1", 0xB3, "|"},
+      {"pt_BR.ISO-8859-1", 0x01, "o"},      // the smiley
+      {"pt_BR.ISO-8859-2", 0x82, "\xe9"},  // Latin-2 has e acute too
+      {"pt_BR.ISO-8859-2", 0x8A, "e"},      // but not e grave
+      {"C", 0x82, "e"},                     // plain ASCII
+      {"C", 0xDB, "#"},
+      {"C.UTF-8", 0xDB, "\xe2\x96\x88"},   // UTF-8: every glyph as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " code " + std::to_string(c.code));
+    const bool builtin = std::string(c.locale) == "C" || std::string(c.locale) == "C.UTF-8";
+    const std::string dir = builtin ? "" : MadeLocaleDirectory(c.locale);
+    ASSERT_TRUE(builtin || !dir.empty()) << "localedef could not make " << c.locale;
+    const PtyRun run = RunOnPty([&] {
+      if (!builtin) setenv("LOCPATH", dir.c_str(), 1);
+      setenv("LANG", c.locale, 1);
+      Screen screen;
+      screen.Clear();
+      for (std::uint8_t ch : {std::uint8_t('<'), c.code, std::uint8_t('>')}) screen.Put(ch);
+      Terminal terminal(BlinkMode::kSoft);
+      std::string error;
+      if (!terminal.Open(error)) return 4;
+      terminal.Render(screen, true);
+      terminal.Close();
+      return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_NE(run.output.find(std::string("<") + c.shown + ">"), std::string::npos)
+        << ::testing::PrintToString(run.output.substr(0, 400));
+  }
+}
+
+// Typed in Latin-1, the name arrives whole and comes back in Latin-1.
+TEST(Locale, ALatin1TerminalTypesAndReadsItsLetters) {
+  const std::string dir = MadeLocaleDirectory("pt_BR.ISO-8859-1");
+  ASSERT_FALSE(dir.empty()) << "localedef could not make pt_BR.ISO-8859-1";
+  PtySession s({kChato, "--mute"}, 25, 80, {"LANG=pt_BR.ISO-8859-1", "LOCPATH=" + dir});
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  s.Send("Jos\xe9\r");
+  AnswerUntilTheMenu(s);
+  EXPECT_NE(s.Output().find("E ai, Jos\xe9, vamos bater um papo"), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.Output().find('\xc3'), std::string::npos) << "UTF-8 written to a Latin-1 terminal";
 }
 
 // Every word on the window, in order, whatever rows they were wrapped on.

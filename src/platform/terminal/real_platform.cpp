@@ -94,7 +94,10 @@ void RealPlatform::InstallSignalHandlers() {
 int RealPlatform::EndingSignals() { return g_endings; }
 
 RealPlatform::RealPlatform(Terminal& terminal, Speaker& speaker, std::vector<std::string> words)
-    : terminal_(terminal), speaker_(speaker), words_(std::move(words)) {}
+    : terminal_(terminal),
+      speaker_(speaker),
+      words_(std::move(words)),
+      decoder_(terminal.Utf8() ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLocale) {}
 
 RealPlatform::~RealPlatform() = default;
 

@@ -11,8 +11,9 @@
 
 #include <cerrno>
 #include <chrono>
-
+#include <climits>
 #include <clocale>
+#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,19 +69,30 @@ bool KnownToShapeCursor() {
   return false;
 }
 
-void EnsureUtf8Locale() {
+// The terminal's character set is the locale's: UTF-8, or an older one
+// such as Latin-1, which ncursesw then writes.
+bool FollowLocale() {
   std::setlocale(LC_ALL, "");
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return;
-  // The glyphs need UTF-8 output; most systems have C.UTF-8 even when the
-  // session's locale is plain C.
-  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// A glyph the locale's character set can carry in one cell.
+bool Shows(wchar_t glyph) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(bytes, glyph, &state) != static_cast<std::size_t>(-1) && wcwidth(glyph) == 1;
 }
 
 }  // namespace
 
 bool Terminal::Open(std::string& error) {
-  EnsureUtf8Locale();
+  utf8_ = FollowLocale();
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    const auto glyph = static_cast<wchar_t>(Cp850Glyph(c));
+    glyphs_[c] = utf8_ || Shows(glyph) ? glyph : static_cast<wchar_t>(Cp850Ascii(c));
+  }
   have_modes_ = tcgetattr(STDIN_FILENO, &shell_modes_) == 0;
   // ncurses gets a descriptor of its own for the terminal, which becomes our
   // pipe once it has set the terminal up (see OpenOutput).
@@ -361,7 +373,7 @@ void Terminal::DrawCell(int y, int x, const Cell& cell) {
     fg -= 8;
   }
   if (cell.blink) attrs |= A_BLINK;
-  wchar_t glyph[2] = {static_cast<wchar_t>(Cp850Glyph(cell.ch)), 0};
+  wchar_t glyph[2] = {glyphs_[cell.ch], 0};
   cchar_t cc;
   setcchar(&cc, glyph, attrs, colours_ != Colours::kNone ? PairIndex(fg, cell.bg) : 0, nullptr);
   mvadd_wch(y, x, &cc);

@@ -49,6 +49,8 @@ class Terminal {
   void Resized(const Screen& screen, bool blink_on);
   void Bell();
   bool SoftBlink() const { return blink_ == BlinkMode::kSoft; }
+  // Whether the terminal's character set, the locale's, is UTF-8.
+  bool Utf8() const { return utf8_; }
 
   // Output still waiting for the terminal: wait for OutputFd to be writable,
   // then Flush. Flush never waits.
@@ -88,6 +90,10 @@ class Terminal {
   Palette palette_;
   bool open_ = false;
   Colours colours_ = Colours::kNone;
+  bool utf8_ = true;
+  // What each code page 850 code is drawn as: its glyph, or the nearest
+  // ASCII where the terminal's character set lacks the glyph.
+  std::array<wchar_t, 256> glyphs_{};
   int view_offset_ = -1;  // first model row shown, minus one
   bool too_small_ = false;
   bool shaped_cursor_ = false;
