@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/host/host_services.h"
 
@@ -209,9 +210,13 @@ bool RealPlatform::Sleep(SteadyClock::time_point now, SteadyClock::time_point wa
   } else if (hung_up_ && !output && watch.empty()) {
     return false;  // nothing left that could end the wait
   }
+  input_idle_ = false;
   if (ppoll(fds.data(), fds.size(), timeout, nullptr) < 0) return true;  // a signal: look at the flags again
   if (fds[1].revents & POLLIN) DrainWakePipe();
-  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
+    ReadInput();
+  else
+    input_idle_ = true;
   if (output && fds[2].revents) terminal_.Flush();
   return true;
 }
@@ -237,7 +242,10 @@ void RealPlatform::Wait(const SteadyClock::time_point* deadline, const std::func
 bool RealPlatform::KeyWaiting() {
   CheckTermination();
   if (g_stop || g_continued || g_resized) HandleSignals();
-  if (keys_.empty() && InputReady()) ReadInput();
+  // Right after a wait that found no input, that answer stands: the siren
+  // asks between every two 1 ms pauses. Asked again with no wait between,
+  // poll.
+  if (keys_.empty() && !std::exchange(input_idle_, false) && InputReady()) ReadInput();
   if (keys_.empty() && decoder_.Pending() && SteadyClock::now() - escape_since_ >= kEscapeDelay)
     decoder_.Timeout(keys_);
   return !keys_.empty();

@@ -77,6 +77,7 @@ class RealPlatform : public Platform {
   bool hung_up_ = false;
   bool break_typed_ = false;
   bool shown_blink_on_ = true;
+  bool input_idle_ = false;  // the last sleep saw no input
 };
 
 }  // namespace chato
