@@ -14,6 +14,9 @@
 #include "console/screen.h"
 #include "e2e_helpers.h"
 #include "../locales.h"
+#include "platform/host/host_services.h"
+#include "platform/sdl/sound_card.h"
+#include "platform/terminal/real_platform.h"
 #include "platform/terminal/terminal.h"
 
 namespace chato::testing {
@@ -185,6 +188,38 @@ TEST(Locale, ALatin1TerminalTypesAndReadsItsLetters) {
   AnswerUntilTheMenu(s);
   EXPECT_NE(s.Output().find("E ai, Jos\xe9, vamos bater um papo"), std::string::npos) << s.ScreenText();
   EXPECT_EQ(s.Output().find('\xc3'), std::string::npos) << "UTF-8 written to a Latin-1 terminal";
+}
+
+// The command interpreter gets standard input, output and error, and
+// nothing else of the program's: not the sound card's recording (SDL's disk
+// driver), not the terminal's descriptors, not the signal pipe.
+TEST(CommandInterpreter, InheritsNoOtherDescriptor) {
+  char tmpl[] = "/tmp/chato-fds-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string script = dir + "/command.com";
+  std::ofstream(script) << "#!/bin/sh\nexec ls /proc/self/fd\n";  // ls's own directory is the fourth
+  chmod(script.c_str(), 0700);
+  const std::string listed = dir + "/listed";
+  const PtyRun run = RunOnPty([&] {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir + "/audio.raw").c_str(), 1);
+    RealPlatform::InstallSignalHandlers();
+    SpeakerProbe probe;
+    std::unique_ptr<Speaker> speaker = OpenSoundCard(&probe);
+    if (!speaker) return 3;
+    for (int i = 0; i < 500 && probe.openings == 0; ++i) usleep(10000);
+    Terminal terminal(BlinkMode::kSoft);
+    std::string error;
+    if (!terminal.Open(error)) return 4;
+    const std::string out = HostRunProgram(script, "/C VOL");
+    terminal.Close();
+    speaker->Stop();
+    std::ofstream(listed) << out;
+    return probe.openings > 0 ? 0 : 5;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  EXPECT_EQ(ReadFile(listed), "0\r\n1\r\n2\r\n3\r\n");
+  (void)!std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // Every word on the window, in order, whatever rows they were wrapped on.
