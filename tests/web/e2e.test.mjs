@@ -230,6 +230,26 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     assert.doesNotMatch(await screenText(), /\^C/);
   });
 
+  await t.test('a paste types the clipboard\'s text, accents in code page 850', async () => {
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', 'Zé Carioca');
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+    });
+    await waitForText('meu filho ->Zé Carioca');
+  });
+
+  await t.test('the mute button, remembered on the next visit', async () => {
+    await page.click('#mute');
+    assert.equal(await page.$eval('#mute', (e) => e.getAttribute('aria-pressed')), 'true');
+    const next = await browser.newPage();
+    await next.goto(server.url, { waitUntil: 'load' });
+    assert.equal(await next.$eval('#mute', (e) => e.getAttribute('aria-pressed')), 'true');
+    await next.close();
+    await page.click('#mute');
+    assert.equal(await page.$eval('#mute', (e) => e.getAttribute('aria-pressed')), 'false');
+  });
+
   await t.test('nothing went wrong in the browser console', () => {
     assert.deepEqual(problems, []);
   });
