@@ -26,10 +26,27 @@ function timeOfDayWhere(wanted) {
 }
 // Remark 3 ("... e um nome ridiculo, com certeza.") and follow-up 1 (the echo).
 const frozen = timeOfDayWhere((seed) => firstDraw(seed, 10) === 3 && firstDraw(seed, 3) === 1);
+// The draws after one seed, in order.
+function draws(seed, ...ns) {
+  let s = BigInt(seed);
+  return ns.map((n) => {
+    s = (s * 134775813n + 1n) & 0xffffffffn;
+    return Number((s * BigInt(n)) >> 32n);
+  });
+}
+const seedOf = (t) => ((t.second << 24) | (t.hundredth << 16) | (t.hours << 8) | t.minute) >>> 0;
 
 // Runs in the page before its own scripts: the frozen clock, and a tap on
-// every scheduled change of the audio graph.
-function instrument(t) {
+// every scheduled change of the audio graph. With `speed`, the page's
+// monotonic clock and its timers also run that many times as fast.
+function instrument(t, speed = 1) {
+  if (speed !== 1) {
+    const realNow = performance.now.bind(performance);
+    const start = realNow();
+    performance.now = () => start + (realNow() - start) * speed;
+    const realSetTimeout = window.setTimeout.bind(window);
+    window.setTimeout = (f, ms = 0, ...rest) => realSetTimeout(f, ms / speed, ...rest);
+  }
   const RealDate = Date;
   const fixed = new RealDate(2026, 0, 5, t.hours, t.minute, t.second, t.hundredth * 10).getTime();
   window.Date = class extends RealDate {
@@ -145,6 +162,34 @@ before(async () => {
   await page.goto(server.url, { waitUntil: 'load' });
 });
 
+// The key the program waits for, and every screen line it showed.
+function watchTheProgram() {
+  const chato = window.Module.chato;
+  const wait = chato.wait;
+  const present = chato.present;
+  const takeKey = chato.takeKey;
+  window.__waitingForKey = false;
+  window.__taken = 0;
+  window.__lines = new Set();
+  chato.takeKey = () => {
+    ++window.__taken;
+    return takeKey();
+  };
+  chato.wait = async (deadline, untilKey) => {
+    window.__waitingForKey = untilKey;
+    await wait(deadline, untilKey);
+    window.__waitingForKey = false;
+  };
+  chato.present = (packed, ...rest) => {
+    for (let row = 0; row < 25; ++row) {
+      let line = '';
+      for (let column = 0; column < 80; ++column) line += String.fromCharCode(packed[(row * 80 + column) * 2]);
+      if (window.__lines.size < 20000) window.__lines.add(line.trimEnd());
+    }
+    present(packed, ...rest);
+  };
+}
+
 after(async () => {
   await browser?.close();
   server?.stop();
@@ -253,4 +298,57 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
   await t.test('nothing went wrong in the browser console', () => {
     assert.deepEqual(problems, []);
   });
+});
+
+// The whole conversation, as the core's whole-run test has it: the restart
+// of topic 6, every topic twice, food too, the praise quiz and the
+// farewell; each key typed when the program waits for one. The page's
+// clock runs twenty times as fast, so it takes seconds, not minutes.
+test('the whole tour to the farewell, every topic, in the browser', async () => {
+  const tour = timeOfDayWhere((seed) => {
+    const [opening] = draws(seed, 3);
+    const [mocked, replies, women] = draws(seed, 2, 3, 5);
+    return opening === 1 && mocked === 1 && replies === 2 && women === 4;
+  });
+  const pianoNotes = draws(seedOf(tour), 35)[0] + 10;
+  const football = ['0', ...'flu\r', 'k'];
+  const music = [...'3\rt1', ...'a'.repeat(pianoNotes), '0'];
+  const jokes = ['4', ...'um pato\r'];
+  const sex = ['5', { afterAlarm: 700, key: 'x' }];
+  const computers = (answer) => ['6', answer, ...(answer === 'n' ? ['k'] : [])];
+  const required = [...football, '1', ...music, ...jokes, ...sex];
+  const script = [...'Zeca\r', ...computers('n'), ...football, '1', '2', ...music, ...jokes, ...sex,
+    ...computers('n'), ...required, ...computers('s'), 's', 'a', 'a', 'x'];
+  const speed = 20;
+
+  const tourPage = await browser.newPage();
+  const errors = [];
+  tourPage.on('pageerror', (e) => errors.push(e.message));
+  tourPage.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  await tourPage.evaluateOnNewDocument(instrument, tour, speed);
+  await tourPage.goto(`${server.url}?nodisk`, { waitUntil: 'load' });
+  await tourPage.evaluate(watchTheProgram);
+  await tourPage.click('#power-button');
+  const keyFor = (ch) => (ch === '\r' ? 'Enter' : ch);
+  for (const [i, step] of script.entries()) {
+    if (typeof step === 'object') {
+      await tourPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('TARADO'), { timeout: 30000 });
+      await new Promise((resolve) => setTimeout(resolve, step.afterAlarm / speed));
+      await tourPage.keyboard.press(step.key);
+      continue;
+    }
+    const taken = await tourPage.evaluate(() => window.__taken);
+    await tourPage.waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 })
+      .catch((e) => { throw new Error(`key ${i} (${JSON.stringify(step)}) never asked for: ${e.message}`); });
+    await tourPage.keyboard.press(keyFor(step));
+    await tourPage.waitForFunction((n) => window.__taken > n, { timeout: 30000, polling: 5 }, taken);
+  }
+  await tourPage.waitForSelector('#restart:not([hidden])', { timeout: 30000 });
+  assert.equal(await tourPage.$eval('#status', (e) => e.textContent), 'O computador desligou.');
+  const seen = await tourPage.evaluate(() => [...window.__lines]);
+  for (const line of ['Pronto. Pode mexer agora, mane! Aperte alguma tecla.', 'Muito obrigado. Fico lisonjeado.'])
+    assert.ok(seen.includes(line), `"${line}" was never on the screen`);
+  assert.equal((await tourPage.$eval('#screen-text', (e) => e.textContent)).trim(), '', 'the last screen is cleared');
+  assert.deepEqual(errors, []);
+  await tourPage.close();
 });
