@@ -111,6 +111,16 @@ function toneSegments() {
   return segments.filter((s) => s.hz > 0);
 }
 
+// The last chime heard: 2000, 500, 4000 and 1000 Hz for 300, 100, 100 and 200 ms.
+function assertLastChime(allSegments) {
+  const first = allSegments.map((s) => s.hz).lastIndexOf(2000);
+  const segments = allSegments.slice(first, first + 4);
+  assert.deepEqual(segments.map((s) => s.hz), [2000, 500, 4000, 1000]);
+  const lengths = segments.map((s) => Math.round((s.end - s.start) * 1e4) / 10);
+  for (const [i, ms] of [300, 100, 100, 200].entries())
+    assert.ok(Math.abs(lengths[i] - ms) <= 1, `tone ${i}: ${lengths[i]} ms, not ${ms}`);
+}
+
 let browser;
 let server;
 let page;
@@ -212,11 +222,7 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
   });
 
   await t.test('the chime: four tones at their lengths, on the audio clock', async () => {
-    const segments = (await page.evaluate(toneSegments)).slice(0, 4);
-    assert.deepEqual(segments.map((s) => s.hz), [2000, 500, 4000, 1000]);
-    const lengths = segments.map((s) => Math.round((s.end - s.start) * 1e4) / 10);
-    for (const [i, ms] of [300, 100, 100, 200].entries())
-      assert.ok(Math.abs(lengths[i] - ms) <= 1, `tone ${i}: ${lengths[i]} ms, not ${ms}`);
+    assertLastChime(await page.evaluate(toneSegments));
   });
 
   await t.test('a name typed with a slip, Backspace and a dead-key accent', async () => {
@@ -270,8 +276,9 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     await page.click('#restart');
     await waitForText('Me diga qual e o seu nome, meu filho ->');
     assert.equal(await page.$eval('#restart', (e) => e.hidden), true);
-    const again = (await page.evaluate(toneSegments)).filter((s) => s.hz === 4000).length;
-    assert.equal(again, chimes + 1);
+    const segments = await page.evaluate(toneSegments);
+    assert.equal(segments.filter((s) => s.hz === 4000).length, chimes + 1);
+    assertLastChime(segments);
     assert.doesNotMatch(await screenText(), /\^C/);
   });
 

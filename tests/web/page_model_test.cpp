@@ -50,6 +50,10 @@ TEST(Timeline, AfterAWaitForAKeyTheToneAndThePauseShareOneStart) {
   // The program took a moment to get to its pause: the tone still lasts 300.
   EXPECT_DOUBLE_EQ(timeline.Advance(5000.4, 300), 5300);
   EXPECT_DOUBLE_EQ(timeline.Position(5300.7), 5300);  // and stops at its end
+  // A tone long after the last pause (a hidden tab, a new run) starts now,
+  // with its pause, not in the past.
+  EXPECT_DOUBLE_EQ(timeline.Position(9000), 9000);
+  EXPECT_DOUBLE_EQ(timeline.Advance(9000.2, 100), 9100);
 }
 
 TEST(PackScreen, EachCellIsItsCharacterAndItsAttribute) {

@@ -19,6 +19,7 @@ EMSCRIPTEN_KEEPALIVE void chato_run() {
   static chato::WebPlatform platform;
   chato::chat = chato::ChatState{};  // every run starts from nothing, like a fresh start of the PC
   chato::AttachConsole(platform);
+  platform.Resync();  // the last run's timeline is over
   int code = 0;
   try {
     chato::MainProgram();

@@ -3,7 +3,7 @@
 namespace chato {
 
 double Timeline::Position(double now) {
-  if (!valid_) {
+  if (!valid_ || now - cursor_ > kMaxLagMs) {
     cursor_ = now;
     valid_ = true;
   }

@@ -19,7 +19,8 @@ class Timeline {
   // The pause of ms from the timeline's position, read from `now`.
   double Advance(double now, std::uint16_t ms);
   // Where tones and beeps land: the end of the last pause or, after a
-  // wait of unknown length, now, from which the next pause then runs.
+  // wait of unknown length or far behind, now, from which the next pause
+  // then runs.
   double Position(double now);
   void Resync() { valid_ = false; }
 
