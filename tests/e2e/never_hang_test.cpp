@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <thread>
@@ -219,6 +221,46 @@ INSTANTIATE_TEST_SUITE_P(WhileItRuns, InterpreterTest,
                                            InterpreterCase{"Sighup", Act::kSighup, 129},
                                            InterpreterCase{"TerminalClosed", Act::kCloseTerminal, 129}),
                          [](const ::testing::TestParamInfo<InterpreterCase>& p) { return std::string(p.param.name); });
+
+// Runs `job` as a job-control shell runs a job: in a process group of its
+// own, in the terminal's foreground, its parent in the same session (so a
+// SIGTSTP stops it, as it would not stop a session's only group).
+int AsAJob(const std::function<int()>& job) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGTTOU, SIG_IGN);
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    _exit(job());
+  }
+  int status = 0;
+  while (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Stopped by job control while the interpreter runs: the interpreter, in a
+// process group of its own that the shell's signal misses, stops too, and
+// goes on when we do.
+TEST(Interpreter, StopsAndGoesOnWithTheProgram) {
+  TempDir dir;
+  const std::string script = WriteScript(dir, "sleep 30 &\necho $! > " + dir.path + "/child\nwait\n");
+  PtySession s([&] { return AsAJob([&] { return RunInterpreter(script); }); });
+  ASSERT_TRUE(s.WaitFor([&] { return ReadPid(dir.path + "/child") > 0; })) << s.ScreenText();
+  const pid_t child = ReadPid(dir.path + "/child");
+  const pid_t job = ChildOf(s.Pid());
+  ASSERT_GT(job, 0);
+  kill(job, SIGTSTP);
+  EXPECT_TRUE(s.WaitFor([&] { return Stopped(job) && Stopped(child); }, std::chrono::seconds(5)))
+      << "the interpreter ran on while we were stopped";
+  EXPECT_FALSE(s.AltScreen());
+  kill(job, SIGCONT);
+  EXPECT_TRUE(s.WaitFor([&] { return !Stopped(child) && s.AltScreen(); }, std::chrono::seconds(5)));
+  kill(job, SIGTERM);
+  EXPECT_EQ(s.Wait(std::chrono::seconds(3)), 143);
+  EXPECT_TRUE(s.WaitFor([&] { return Gone(child); }, std::chrono::seconds(2)));
+}
 
 TEST(Interpreter, WhatItLeavesRunningIsStoppedAndNotWaitedFor) {
   TempDir dir;

@@ -92,6 +92,11 @@ bool Gone(pid_t pid) {
   return f.empty() || f[0] == "Z" || f[0] == "X";
 }
 
+bool Stopped(pid_t pid) {
+  const std::vector<std::string> f = StatFields(pid);
+  return !f.empty() && f[0] == "T";
+}
+
 PtySession::PtySession(std::vector<std::string> argv, int rows, int columns, std::vector<std::string> environment)
     : rows_(rows), columns_(columns) {
   Start(

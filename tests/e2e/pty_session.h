@@ -34,6 +34,8 @@ pid_t ChildOf(pid_t parent);
 double CpuSecondsOf(pid_t pid);
 // True once `pid` has ended (a zombie counts: it runs nothing).
 bool Gone(pid_t pid);
+// True while `pid` is stopped by a signal.
+bool Stopped(pid_t pid);
 
 struct PtyRun {
   std::string output;

@@ -230,6 +230,10 @@ void HostProgram::StopGroup() {
   reaped_ = true;
 }
 
+void HostProgram::Hold(bool held) {
+  if (!reaped_) kill(-pid_, held ? SIGSTOP : SIGCONT);
+}
+
 std::string HostProgram::Finish() {
   StopGroup();
   for (int* fd : {&output_fd_, &exit_fd_})

@@ -50,6 +50,8 @@ class HostProgram {
   // Stops the whole process group, whatever the program did, and gives its
   // output in code page 850.
   std::string Finish();
+  // Holds the whole group still while we are stopped, and lets it go on.
+  void Hold(bool held);
 
  private:
   HostProgram(pid_t pid, int output_fd, int exit_fd) : pid_(pid), output_fd_(output_fd), exit_fd_(exit_fd) {}

@@ -149,9 +149,24 @@ bool RealPlatform::InputReady() const {
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
+namespace {
+
+// A group no parent in the session watches over: the system refuses to
+// stop it for SIGTSTP, so there is nothing to give back.
+bool OrphanedGroup() {
+  const pid_t parent = getppid();
+  return getsid(parent) != getsid(0) || getpgid(parent) == getpgrp();
+}
+
+}  // namespace
+
 void RealPlatform::StopHere() {
   g_stop = 0;
+  if (OrphanedGroup()) return;
   terminal_.Suspend();
+  // The interpreter is ours, in a group of its own: it stops with us.
+  if (program_) program_->Hold(true);
+  const SteadyClock::time_point stopped = SteadyClock::now();
   // Stop as asked, by the default action; our handler is back once we run.
   signal(SIGTSTP, SIG_DFL);
   sigset_t tstp;
@@ -160,11 +175,13 @@ void RealPlatform::StopHere() {
   pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);
   Catch(SIGTSTP);
-  g_continued = 1;  // even where the stop was refused (an orphaned group)
+  stopped_for_ += SteadyClock::now() - stopped;
+  g_continued = 1;  // the terminal is ours again, whatever SIGCONT did
 }
 
 void RealPlatform::RunOn() {
   g_continued = 0;
+  if (program_) program_->Hold(false);
   terminal_.Resume(screen_, shown_blink_on_);
   // Time stood still for the scene: its pauses go on from now.
   speaker_.Resync();
@@ -301,7 +318,15 @@ Text<255> RealPlatform::EnvironmentValue(std::string_view name) { return HostEnv
 std::string RealPlatform::RunProgram(std::string_view path, std::string_view command_line) {
   const std::unique_ptr<HostProgram> program = HostProgram::Start(path, command_line);
   if (!program) return {};
-  const SteadyClock::time_point deadline = SteadyClock::now() + kProgramLimit;
+  program_ = program.get();
+  struct Forget {
+    HostProgram*& running;
+    ~Forget() { running = nullptr; }
+  } forget{program_};
+  // Its time limit does not count the time we were stopped.
+  const SteadyClock::time_point start = SteadyClock::now();
+  const SteadyClock::duration stopped_before = stopped_for_;
+  SteadyClock::time_point deadline = start + kProgramLimit;
   const SteadyClock::duration poll_every =
       program->EndVisible() ? SteadyClock::duration::zero() : SteadyClock::duration(HostProgram::kExitCheck);
   // Its output closes before it ends, or never: the descriptors to watch
@@ -310,6 +335,7 @@ std::string RealPlatform::RunProgram(std::string_view path, std::string_view com
   Wait(
       &deadline,
       [&] {
+        deadline = start + kProgramLimit + (stopped_for_ - stopped_before);
         const bool ended = program->Collect();
         watch = program->Descriptors();
         return ended || EndPending();

@@ -15,6 +15,8 @@
 
 namespace chato {
 
+class HostProgram;
+
 class RealPlatform : public Platform {
  public:
   RealPlatform(Terminal& terminal, Speaker& speaker, std::vector<std::string> words);
@@ -78,6 +80,8 @@ class RealPlatform : public Platform {
   bool break_typed_ = false;
   bool shown_blink_on_ = true;
   bool input_idle_ = false;  // the last sleep saw no input
+  HostProgram* program_ = nullptr;  // the interpreter while it runs
+  SteadyClock::duration stopped_for_{};  // how long job control has held us, in all
 };
 
 }  // namespace chato
