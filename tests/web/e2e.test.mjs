@@ -63,6 +63,7 @@ function instrument(t, speed = 1) {
   proto.createOscillator = function () {
     const node = createOscillator.call(this);
     tap.owners.set(node.frequency, { node, kind: 'frequency' });
+    (tap.oscillators ||= []).push(node);
     return node;
   };
   const createGain = proto.createGain;
@@ -258,6 +259,10 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     const cycles = tops.slice(1).map((t0, i) => (t0 - tops[i]) * 1000).sort((a, b) => a - b);
     const median = cycles[Math.floor(cycles.length / 2)];
     assert.ok(Math.abs(median - 340) <= 1, `siren cycle ${median} ms`);
+    // Where the signed frequency wraps to 65526 Hz the speaker is silent,
+    // and nothing below 19 Hz reaches it.
+    const heard = await page.evaluate(() => window.__audioTap.changes.filter((c) => c.kind === 'frequency').map((c) => c.value));
+    assert.ok(heard.every((hz) => hz > 18 && hz <= 20000), 'only audible tones are scheduled');
     await page.keyboard.press('Space');
     await waitForText('Escolha outro assunto, seu pervertido:');
   });
@@ -325,7 +330,7 @@ test('the whole tour to the farewell, every topic, in the browser', async () => 
   const computers = (answer) => ['6', answer, ...(answer === 'n' ? ['k'] : [])];
   const required = [...football, '1', ...music, ...jokes, ...sex];
   const script = [...'Zeca\r', ...computers('n'), ...football, '1', '2', ...music, ...jokes, ...sex,
-    ...computers('n'), ...required, ...computers('s'), 's', 'a', 'a', 'x'];
+    ...computers('n'), ...required, ...computers('s'), 's', 'm', 'a', 'a', 'x'];
   const speed = 20;
 
   const tourPage = await browser.newPage();
@@ -356,6 +361,19 @@ test('the whole tour to the farewell, every topic, in the browser', async () => 
   for (const line of ['Pronto. Pode mexer agora, mane! Aperte alguma tecla.', 'Muito obrigado. Fico lisonjeado.'])
     assert.ok(seen.includes(line), `"${line}" was never on the screen`);
   assert.equal((await tourPage.$eval('#screen-text', (e) => e.textContent)).trim(), '', 'the last screen is cleared');
+  // The 'm' in the quiz: the console's beep, a tenth of a second, on its own voice.
+  const beeps = await tourPage.evaluate(() => {
+    const tap = window.__audioTap;
+    const gate = tap.oscillators[1].__outputs[0];
+    const changes = tap.changes.filter((c) => c.node === gate);
+    const lengths = [];
+    for (let i = 0; i + 1 < changes.length; ++i)
+      if (changes[i].value > 0 && changes[i + 1].value === 0) lengths.push((changes[i + 1].time - changes[i].time) * 1000);
+    return { lengths, hz: tap.oscillators[1].frequency.value };
+  });
+  assert.equal(beeps.lengths.length, 1, 'one beep');
+  assert.ok(Math.abs(beeps.lengths[0] - 100) < 0.01, `${beeps.lengths[0]} ms`);
+  assert.equal(beeps.hz, 900);
   assert.deepEqual(errors, []);
   await tourPage.close();
 });
