@@ -84,6 +84,17 @@ bool Shows(wchar_t glyph) {
   return std::wcrtomb(bytes, glyph, &state) != static_cast<std::size_t>(-1) && wcwidth(glyph) == 1;
 }
 
+// Why the terminal cannot be drawn on, or nullptr: terminfo does not know
+// it, or it cannot place the cursor (TERM=dumb), so nothing would ever show.
+const char* Unusable(int fd) {
+  int found = 0;
+  if (setupterm(nullptr, fd, &found) != OK) return "o terminal (TERM) nao e conhecido";
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  const bool places = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return places ? nullptr : "o terminal (TERM) nao sabe posicionar o cursor";
+}
+
 }  // namespace
 
 bool Terminal::Open(std::string& error) {
@@ -103,6 +114,14 @@ bool Terminal::Open(std::string& error) {
     error = "o terminal nao pode ser aberto";
     return false;
   }
+  // Asked before ncurses takes over: a failed newterm cannot be undone
+  // without leaving memory behind.
+  if (const char* refused = Unusable(fileno(curses_out_))) {
+    std::fclose(curses_out_);
+    curses_out_ = nullptr;
+    error = refused;
+    return false;
+  }
   // A quick Esc: the decoder owns the escape delay, ncurses never reads.
   g_screen = newterm(nullptr, curses_out_, stdin);
   if (!g_screen) {
@@ -112,18 +131,6 @@ bool Terminal::Open(std::string& error) {
     return false;
   }
   set_term(g_screen);
-  // A terminal that cannot place the cursor (TERM=dumb) would show nothing
-  // at all, ever.
-  const char* cup = tigetstr(const_cast<char*>("cup"));
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
-    endwin();
-    delscreen(g_screen);
-    g_screen = nullptr;
-    std::fclose(curses_out_);
-    curses_out_ = nullptr;
-    error = "o terminal (TERM) nao sabe posicionar o cursor";
-    return false;
-  }
   open_ = true;
   suspended_ = gone_ = update_deferred_ = false;
   raw();     // Ctrl+C, Ctrl+S and Ctrl+Q arrive as keys; the decoder turns Ctrl+C into a break
