@@ -79,12 +79,12 @@ constexpr Named<chato::Palette> kPalettes[] = {{"pc", chato::Palette::kPc}, {"te
 
 constexpr const char* kTryHelp = "Experimente 'chato --help'.\n";
 
-// "soft, native ou off", for the messages.
+// "soft, native ou off" (or "soft|native|off"), for the messages.
 template <typename T, std::size_t N>
-std::string Alternatives(const Named<T> (&names)[N]) {
+std::string Alternatives(const Named<T> (&names)[N], bool as_usage = false) {
   std::string out;
   for (std::size_t i = 0; i < N; ++i) {
-    if (i > 0) out += i + 1 == N ? " ou " : ", ";
+    if (i > 0) out += as_usage ? "|" : i + 1 == N ? " ou " : ", ";
     out += names[i].name;
   }
   return out;
@@ -96,7 +96,7 @@ bool TakeValue(std::string_view option, std::optional<std::string_view> value, c
   const std::string name(option);
   if (!value) {
     std::fprintf(stderr, "chato: a opcao '%s' precisa de um valor: %s=%s\n%s", name.c_str(), name.c_str(),
-                 Alternatives(names).c_str(), kTryHelp);
+                 Alternatives(names, true).c_str(), kTryHelp);
     return false;
   }
   for (const auto& n : names)
