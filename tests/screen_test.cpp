@@ -119,28 +119,35 @@ TEST(Screen, AnyBlinkingFollowsEveryChange) {
   };
   struct Step {
     const char* what;
-    void (*apply)(Screen&);
+    std::uint8_t colour;
+    int column, row;  // 0: the cursor stays
+    bool clear;
+    std::string text;
     bool blinking;
   };
   const Step steps[] = {
-      {"a fresh screen", [](Screen&) {}, false},
-      {"a plain letter", [](Screen& s) { Write(s, "a"); }, false},
-      {"a blinking letter", [](Screen& s) { s.SetTextColour(30); Write(s, "T"); }, true},
-      {"blinking colour alone writes nothing", [](Screen& s) { s.SetTextColour(31); }, true},
-      {"overwritten by a plain letter", [](Screen& s) { s.SetTextColour(14); Write(s, "\bx"); }, false},
-      {"a blinking word on the top row", [](Screen& s) { s.SetTextColour(28); s.MoveCursor(1, 1); Write(s, "UP"); }, true},
-      {"scrolled off the top", [](Screen& s) { s.SetTextColour(7); s.MoveCursor(1, 25); Write(s, "\n"); }, false},
-      {"a scroll in blinking colours fills the new row", [](Screen& s) { s.SetTextColour(20); Write(s, "\n"); }, true},
-      {"that row scrolled away by plain rows", [](Screen& s) { s.SetTextColour(7); for (int i = 0; i < 25; ++i) Write(s, "\n"); }, false},
-      {"a clear in blinking colours", [](Screen& s) { s.SetTextColour(16); s.Clear(); }, true},
-      {"all but one cell overwritten", [](Screen& s) { s.SetTextColour(7); Write(s, std::string(1999, 'z')); }, true},
-      {"the last one too", [](Screen& s) { s.MoveCursor(80, 25); Write(s, "z"); }, false},
-      {"a plain clear", [](Screen& s) { s.SetTextColour(16); Write(s, "b"); s.SetTextColour(7); s.Clear(); }, false},
+      {"a plain letter", 7, 0, 0, false, "a", false},
+      {"a blinking letter", 30, 0, 0, false, "T", true},
+      {"a blinking colour alone writes nothing", 31, 0, 0, false, "", true},
+      {"overwritten by a plain letter", 14, 0, 0, false, "\bx", false},
+      {"a blinking word on the top row", 28, 1, 1, false, "UP", true},
+      {"scrolled off the top", 7, 1, 25, false, "\n", false},
+      {"a scroll in blinking colours fills the new row", 20, 0, 0, false, "\n", true},
+      {"that row scrolled away by plain rows", 7, 0, 0, false, std::string(25, '\n'), false},
+      {"a clear in blinking colours", 16, 0, 0, true, "", true},
+      {"all but one cell overwritten", 7, 0, 0, false, std::string(1999, 'z'), true},
+      {"the last one too", 7, 80, 25, false, "z", false},
+      {"one more blinking letter", 16, 0, 0, false, "b", true},
+      {"a plain clear", 7, 0, 0, true, "", false},
   };
   Screen s;
+  EXPECT_FALSE(s.AnyBlinking());
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    step.apply(s);
+    s.SetTextColour(step.colour);
+    if (step.column) s.MoveCursor(step.column, step.row);
+    if (step.clear) s.Clear();
+    Write(s, step.text);
     EXPECT_EQ(s.AnyBlinking(), step.blinking);
     EXPECT_EQ(s.AnyBlinking(), scan(s));
   }

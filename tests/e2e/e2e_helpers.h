@@ -57,8 +57,8 @@ struct Wrapped {
   explicit Wrapped(const std::string& options, std::vector<std::string> environment = {}) {
     char tmpl[] = "/tmp/chato-e2e-XXXXXX";
     dir = mkdtemp(tmpl);
-    const std::string script = RecordTerminal(dir + "/before") + "; " + kChato + " " + options + "; echo $? > " +
-                               dir + "/code; " + RecordTerminal(dir + "/after");
+    const std::string script = RecordTerminal(dir + "/before") + "; " + kChato + " " + options +
+                               "; echo $? > " + dir + "/code; " + RecordTerminal(dir + "/after");
     session = std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script}, 25, 80,
                                            std::move(environment));
   }

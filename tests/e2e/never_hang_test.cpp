@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "console/screen.h"
+#include "e2e_helpers.h"
 #include "platform/audio/speaker.h"
 #include "platform/terminal/real_platform.h"
 #include "platform/terminal/terminal.h"
-#include "e2e_helpers.h"
 
 namespace chato::testing {
 namespace {
@@ -84,8 +84,11 @@ TEST_P(StopTest, ResumedByTheShellItTakesKeysAndEndsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByJobControl, StopTest,
-                         ::testing::Values(StopCase{"Sigtstp", SIGTSTP, true}, StopCase{"Sigstop", SIGSTOP, false}),
-                         [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
+                         ::testing::Values(StopCase{"Sigtstp", SIGTSTP, true},
+                                           StopCase{"Sigstop", SIGSTOP, false}),
+                         [](const ::testing::TestParamInfo<StopCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // ---- A terminal that stops reading ----
 
@@ -207,7 +210,8 @@ TEST_P(InterpreterTest, EndsAtOnceAndStopsTheInterpreterWhole) {
     EXPECT_TRUE(status == 129 || status == 255) << status;  // the hang-up, or the end of input first
   else
     EXPECT_EQ(status, c.exit_code);
-  EXPECT_TRUE(s.WaitFor([&] { return Gone(child); }, std::chrono::seconds(2))) << "the interpreter's child lives on";
+  EXPECT_TRUE(s.WaitFor([&] { return Gone(child); }, std::chrono::seconds(2)))
+      << "the interpreter's child lives on";
   if (c.act != Act::kCloseTerminal) {
     EXPECT_FALSE(s.AltScreen());
     EXPECT_TRUE(s.CursorVisible());
@@ -220,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(WhileItRuns, InterpreterTest,
                                            InterpreterCase{"Sigterm", Act::kSigterm, 143},
                                            InterpreterCase{"Sighup", Act::kSighup, 129},
                                            InterpreterCase{"TerminalClosed", Act::kCloseTerminal, 129}),
-                         [](const ::testing::TestParamInfo<InterpreterCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<InterpreterCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // Runs `job` as a job-control shell runs a job: in a process group of its
 // own, in the terminal's foreground, its parent in the same session (so a
@@ -265,8 +271,8 @@ TEST(Interpreter, StopsAndGoesOnWithTheProgram) {
 TEST(Interpreter, WhatItLeavesRunningIsStoppedAndNotWaitedFor) {
   TempDir dir;
   // The child keeps the interpreter's output open after the interpreter ends.
-  const std::string script =
-      WriteScript(dir, "echo ' O volume na unidade C e TESTE'\nsleep 777 &\necho $! > " + dir.path + "/child\n");
+  const std::string script = WriteScript(
+      dir, "echo ' O volume na unidade C e TESTE'\nsleep 777 &\necho $! > " + dir.path + "/child\n");
   PtySession s([&] { return RunInterpreter(script); });
   EXPECT_EQ(s.Wait(std::chrono::seconds(3)), 0) << "it waited for the child that holds the output";
   EXPECT_TRUE(s.Contains("output: [ O volume na unidade C e TESTE")) << s.ScreenText();

@@ -84,7 +84,8 @@ std::vector<std::string> StatFields(pid_t pid) {
 double CpuSecondsOf(pid_t pid) {
   const std::vector<std::string> f = StatFields(pid);  // f[0] is field 3, the state
   if (f.size() < 13) return 0;
-  return static_cast<double>(std::stoll(f[11]) + std::stoll(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(std::stoll(f[11]) + std::stoll(f[12])) /
+         static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 bool Gone(pid_t pid) {
@@ -255,8 +256,8 @@ TermCell PtySession::CellAt(int row, int column) const {
       return level((i - 16) / 36) << 16 | level((i - 16) / 6 % 6) << 8 | level((i - 16) % 6);
     }
     vterm_screen_convert_color_to_rgb(screen_, &colour);
-    return static_cast<std::uint32_t>(colour.rgb.red) << 16 | static_cast<std::uint32_t>(colour.rgb.green) << 8 |
-           colour.rgb.blue;
+    return static_cast<std::uint32_t>(colour.rgb.red) << 16 |
+           static_cast<std::uint32_t>(colour.rgb.green) << 8 | colour.rgb.blue;
   };
   t.fg_rgb = rgb(cell.fg);
   t.bg_rgb = rgb(cell.bg);

@@ -14,9 +14,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -214,7 +214,8 @@ bool HostProgram::Collect() {
   if (!ended_) {
     // Seen without reaping it: its process group stays ours to stop.
     siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) {
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_) {
       ended_ = true;
       ReadAvailable();  // what it wrote just before it ended
     }
@@ -250,7 +251,8 @@ std::string HostRunProgram(std::string_view program, std::string_view command_li
   if (!running) return {};
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!running->Collect()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     std::vector<pollfd> fds;
     for (int fd : running->Descriptors()) fds.push_back({fd, POLLIN, 0});

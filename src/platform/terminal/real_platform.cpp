@@ -34,8 +34,8 @@ constexpr std::chrono::seconds kProgramLimit{5};
 
 // Signals whose default would end the program with the terminal left raw:
 // each one ends it the orderly way instead, with 128 + its number.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                                  SIGPROF, SIGPOLL, SIGPWR, SIGXCPU, SIGXFSZ, SIGSTKFLT};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                  SIGPROF, SIGPOLL, SIGPWR,  SIGXCPU, SIGXFSZ, SIGSTKFLT};
 
 void Wake() {
   if (g_wake[1] >= 0) {
@@ -78,7 +78,9 @@ void DrainWakePipe() {
 }
 
 timespec Timeout(SteadyClock::duration left) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(left, SteadyClock::duration::zero())).count();
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(left, SteadyClock::duration::zero()))
+          .count();
   return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
@@ -198,12 +200,14 @@ void RealPlatform::HandleSignals() {
 }
 
 void RealPlatform::BlinkIfDue(SteadyClock::time_point now) {
-  if (!screen_ || !terminal_.SoftBlink() || !screen_->AnyBlinking() || BlinkOn(now) == shown_blink_on_) return;
+  if (!screen_ || !terminal_.SoftBlink() || !screen_->AnyBlinking() || BlinkOn(now) == shown_blink_on_)
+    return;
   shown_blink_on_ = BlinkOn(now);
   terminal_.Render(*screen_, shown_blink_on_);
 }
 
-SteadyClock::time_point RealPlatform::WakeTime(SteadyClock::time_point now, const SteadyClock::time_point* deadline) const {
+SteadyClock::time_point RealPlatform::WakeTime(SteadyClock::time_point now,
+                                               const SteadyClock::time_point* deadline) const {
   SteadyClock::time_point wake = SteadyClock::time_point::max();
   if (deadline) wake = *deadline;
   if (decoder_.Pending()) wake = std::min(wake, escape_since_ + kEscapeDelay);
@@ -214,7 +218,8 @@ SteadyClock::time_point RealPlatform::WakeTime(SteadyClock::time_point now, cons
   return wake;
 }
 
-bool RealPlatform::Sleep(SteadyClock::time_point now, SteadyClock::time_point wake, const std::vector<int>& watch) {
+bool RealPlatform::Sleep(SteadyClock::time_point now, SteadyClock::time_point wake,
+                         const std::vector<int>& watch) {
   std::vector<pollfd> fds{{hung_up_ ? -1 : STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
   const bool output = terminal_.OutputPending();
   if (output) fds.push_back({terminal_.OutputFd(), POLLOUT, 0});
@@ -299,7 +304,8 @@ void RealPlatform::QueryDriveSize(int drive) {
   if (HostQueryDriveSize(drive)) return;
   // On the speaker's timeline, as pauses are: the tantrum's tone lasts the
   // sum of the accesses whatever the card's clock does.
-  const SteadyClock::time_point deadline = speaker_.Advance(static_cast<std::uint16_t>(kSimulatedDriveAccess.count()));
+  const SteadyClock::time_point deadline =
+      speaker_.Advance(static_cast<std::uint16_t>(kSimulatedDriveAccess.count()));
   Wait(&deadline);
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/speaker.h"
 #include "console/platform.h"
+#include "platform/audio/speaker.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
 
@@ -56,7 +56,8 @@ class RealPlatform : public Platform {
   // until the next thing due (false when nothing could ever end it).
   void HandleSignals();
   void BlinkIfDue(SteadyClock::time_point now);
-  SteadyClock::time_point WakeTime(SteadyClock::time_point now, const SteadyClock::time_point* deadline) const;
+  SteadyClock::time_point WakeTime(SteadyClock::time_point now,
+                                   const SteadyClock::time_point* deadline) const;
   bool Sleep(SteadyClock::time_point now, SteadyClock::time_point wake, const std::vector<int>& watch);
   // Suspend (SIGTSTP): the terminal given back, then stopped; and on again.
   void StopHere();
@@ -79,8 +80,8 @@ class RealPlatform : public Platform {
   bool hung_up_ = false;
   bool break_typed_ = false;
   bool shown_blink_on_ = true;
-  bool input_idle_ = false;  // the last sleep saw no input
-  HostProgram* program_ = nullptr;  // the interpreter while it runs
+  bool input_idle_ = false;              // the last sleep saw no input
+  HostProgram* program_ = nullptr;       // the interpreter while it runs
   SteadyClock::duration stopped_for_{};  // how long job control has held us, in all
 };
 

@@ -4,19 +4,19 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <term.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <clocale>
-#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -225,7 +225,8 @@ bool Terminal::OpenOutput() {
   // An open of our own: its file flags are ours, not the shell's, so it may
   // be non-blocking. Where the terminal has no name, the shared descriptor
   // serves, written only as far as poll says it has room.
-  struct stat want {}, got {};
+  struct stat want {
+  }, got{};
   const char* name = ttyname(STDOUT_FILENO);
   if (name && fstat(STDOUT_FILENO, &want) == 0) {
     const int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
