@@ -1,6 +1,7 @@
 // The speaker engine, measured: the warble, the fanfare and 340 siren steps
 // through the real engine into SDL's disk driver, then the recording
-// analysed against the script.
+// analysed against the script; and the latency of a tone change through a
+// private PulseAudio server with a null sink, the path users run.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -8,10 +9,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "bench_platform.h"
+#include "../tests/e2e/pulse_server.h"
 #include "platform/sdl/sound_card.h"
 #include "platform/audio/synth.h"
 #include "console/console.h"
@@ -75,6 +78,57 @@ double AliasLevel(std::uint16_t hz) {
   return 20 * std::log10(worst / fundamental);
 }
 
+// From the program's ToneOn (or ToneOff), right after a pause ends as in
+// every scene, to the callback that hands the change's first sample to the
+// sound server.
+void Latency(const char* where) {
+  std::vector<ToneEvent> applied;
+  std::vector<std::int64_t> applied_ns;
+  applied.reserve(1024);
+  applied_ns.reserve(1024);
+  SpeakerProbe probe;
+  probe.applied = &applied;
+  probe.applied_ns = &applied_ns;
+  std::unique_ptr<Speaker> speaker = OpenSoundCard(&probe);
+  if (!speaker) {
+    std::printf("tone latency [%s]: no device\n", where);
+    return;
+  }
+  std::vector<std::int64_t> asked;
+  std::this_thread::sleep_until(speaker->Advance(500));  // past the device's start
+  for (int i = 0; i < 200; ++i) {
+    std::this_thread::sleep_until(speaker->Advance(static_cast<std::uint16_t>(20 + i % 7)));
+    asked.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count());
+    if (i % 2 == 0)
+      speaker->ToneOn(static_cast<std::uint16_t>(1000 + i));
+    else
+      speaker->ToneOff();
+  }
+  std::this_thread::sleep_until(speaker->Advance(200));
+  speaker->Stop();
+  speaker->Finish();
+  if (applied.size() != asked.size()) {
+    std::printf("tone latency [%s]: %zu changes applied for %zu asked: the device stopped consuming after %ld"
+                " callbacks in %d openings (the program went on, silent)\n",
+                where, applied.size(), asked.size(), static_cast<long>(probe.callbacks.load()), probe.openings.load());
+    return;
+  }
+  double sum = 0, worst = 0;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    const double ms = static_cast<double>(applied_ns[i] - asked[i]) / 1e6;
+    sum += ms;
+    worst = std::max(worst, ms);
+  }
+  const double mean = sum / static_cast<double>(asked.size());
+  const double buffer_ms = probe.buffer_frames.load() * 1000.0 / kSampleRate;
+  std::printf("tone latency [%s], ToneOn to its first sample leaving the program (%d-frame buffer of %.2f ms):"
+              " mean %.2f ms, worst %.2f ms (target 6 or less: %.2f of it)\n",
+              where, probe.buffer_frames.load(), buffer_ms, mean, worst, worst / 6);
+  std::printf("the screen runs ahead of the sound leaving the program by at most %.2f ms = %.2f buffers"
+              " (the device's own buffering comes on top)\n",
+              worst, worst / buffer_ms);
+}
+
 }  // namespace
 
 int main() {
@@ -112,6 +166,7 @@ int main() {
   ToneOff();
   Pause(100);
   speaker->Stop();
+  speaker->Finish();  // the recording closed
 
   std::ifstream in(path, std::ios::binary);
   std::vector<float> recording;
@@ -151,9 +206,21 @@ int main() {
   std::printf("tempo recorded/scripted: %.1f / %.1f ms = %.4f (target 1.000)\n", recorded_ms, scripted_ms,
               recorded_ms / scripted_ms);
   std::printf("worst alias at 530-4000 Hz: %.1f dB below the fundamental (target below -60)\n", -worst_alias);
-  std::printf("65526 Hz step: peak %s\n",
-              step_peak == 0 ? "exactly 0 (silent)" : (std::to_string(20 * std::log10(step_peak)) + " dBFS").c_str());
+  std::printf("65526 Hz step: peak %s (target silent, under -120 dBFS)\n",
+              step_peak == 0 ? "exactly 0" : (std::to_string(20 * std::log10(step_peak)) + " dBFS").c_str());
   std::printf("callback: %.1f us per %d-frame buffer of %.0f us = %.3f%% (target under 1%%)\n", callback_us,
               probe.buffer_frames.load(), buffer_us, 100 * callback_us / buffer_us);
+  // The disk driver paces itself like a card; then the sound server.
+  setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+  Latency("SDL disk driver");
+  {
+    chato::testing::PulseServer pulse;
+    if (pulse.Running()) {
+      for (const std::string& kv : pulse.ClientEnvironment()) putenv(strdup(kv.c_str()));
+      Latency("PulseAudio null sink");
+    } else {
+      std::printf("tone latency [PulseAudio]: pulseaudio could not start, not measured\n%s", pulse.Log().c_str());
+    }
+  }
   return 0;
 }

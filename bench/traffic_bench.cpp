@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -83,24 +84,31 @@ int RunTour(int report_fd) {
 }  // namespace
 
 int main() {
-  int report[2];
-  if (pipe(report) != 0) return 1;
-  const PtyRun run = RunOnPty([&] {
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    int report[2];
+    if (pipe(report) != 0) return 1;
+    const PtyRun run = RunOnPty([&] {
+      close(report[0]);
+      setenv("TERM", term, 1);
+      return RunTour(report[1]);
+    });
+    close(report[1]);
+    char line[64] = {};
+    (void)!read(report[0], line, sizeof line - 1);
     close(report[0]);
-    return RunTour(report[1]);
-  });
-  close(report[1]);
-  char line[64] = {};
-  (void)!read(report[0], line, sizeof line - 1);
-  long presents = 0, virtual_ms = 0;
-  std::sscanf(line, "%ld %ld", &presents, &virtual_ms);
-  if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
-    std::printf("the tour did not reach the farewell (status %d)\n", run.status);
-    return 1;
+    long presents = 0, virtual_ms = 0;
+    std::sscanf(line, "%ld %ld", &presents, &virtual_ms);
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+      std::printf("the tour did not reach the farewell on %s (status %d)\n", term, run.status);
+      return 1;
+    }
+    // bce: the terminal clears to the current background colour.
+    const bool bce = std::system((std::string("tput -T ") + term + " bce").c_str()) == 0;
+    std::printf("terminal bytes, a whole tour on %s (%s; %.0f s of script, %ld frames): %zu = %.0f per frame"
+                " (a full repaint of 2000 cells is about 2000+ bytes: %.3f of one per frame)\n",
+                term, bce ? "clears to a colour" : "cannot clear to a colour", static_cast<double>(virtual_ms) / 1000,
+                presents, run.output.size(), static_cast<double>(run.output.size()) / static_cast<double>(presents),
+                static_cast<double>(run.output.size()) / static_cast<double>(presents) / 2000);
   }
-  std::printf("terminal bytes, a whole tour (%.0f s of script, %ld frames): %zu = %.0f per frame"
-              " (a full repaint of 2000 cells is about 2000+ bytes)\n",
-              static_cast<double>(virtual_ms) / 1000, presents, run.output.size(),
-              static_cast<double>(run.output.size()) / static_cast<double>(presents));
   return 0;
 }
