@@ -95,9 +95,11 @@ void Latency(const char* where) {
     return;
   }
   std::vector<std::int64_t> asked;
+  std::vector<int> pauses;
   std::this_thread::sleep_until(speaker->Advance(500));  // past the device's start
   for (int i = 0; i < 200; ++i) {
-    std::this_thread::sleep_until(speaker->Advance(static_cast<std::uint16_t>(20 + i % 7)));
+    pauses.push_back(20 + i % 7);
+    std::this_thread::sleep_until(speaker->Advance(static_cast<std::uint16_t>(pauses.back())));
     asked.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count());
     if (i % 2 == 0)
       speaker->ToneOn(static_cast<std::uint16_t>(1000 + i));
@@ -113,6 +115,13 @@ void Latency(const char* where) {
                 where, applied.size(), asked.size(), static_cast<long>(probe.callbacks.load()), probe.openings.load());
     return;
   }
+  // On time as well as soon: each change at its frame, none late.
+  double boundary = 0;
+  for (std::size_t i = 1; i < applied.size(); ++i) {
+    const double got = static_cast<double>(applied[i].frame - applied[i - 1].frame) / kFramesPerMs;
+    boundary = std::max(boundary, std::abs(got - pauses[i]));
+  }
+  std::printf("tone latency [%s]: largest tone-boundary error %.3f ms (target under 0.05)\n", where, boundary);
   double sum = 0, worst = 0;
   for (std::size_t i = 0; i < asked.size(); ++i) {
     const double ms = static_cast<double>(applied_ns[i] - asked[i]) / 1e6;
@@ -122,8 +131,8 @@ void Latency(const char* where) {
   const double mean = sum / static_cast<double>(asked.size());
   const double buffer_ms = probe.buffer_frames.load() * 1000.0 / kSampleRate;
   std::printf("tone latency [%s], ToneOn to its first sample leaving the program (%d-frame buffer of %.2f ms):"
-              " mean %.2f ms, worst %.2f ms (target 6 or less: %.2f of it)\n",
-              where, probe.buffer_frames.load(), buffer_ms, mean, worst, worst / 6);
+              " mean %.2f ms (target 6 or less: %.2f of it), worst %.2f ms (%.2f of it)\n",
+              where, probe.buffer_frames.load(), buffer_ms, mean, mean / 6, worst, worst / 6);
   std::printf("the screen runs ahead of the sound leaving the program by at most %.2f ms = %.2f buffers"
               " (the device's own buffering comes on top)\n",
               worst, worst / buffer_ms);

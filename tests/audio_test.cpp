@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <vector>
+#include <thread>
 
 #include "platform/sdl/sound_card.h"
 #include "platform/audio/synth.h"
+#include "e2e/pulse_server.h"
 
 namespace chato {
 namespace {
@@ -168,6 +170,55 @@ TEST(SquareSynth, BeepsQueueAndOnlyAFewWait) {
     }
     EXPECT_EQ(beeps, static_cast<std::size_t>(std::min(posted, 1 + SquareSynth::kMaxWaitingBeeps)));
   }
+}
+
+// The device through a private PulseAudio server: it rests while the
+// speaker is silent and the program waits, not while a tone sounds, and
+// the first tone after a rest starts the new device's timeline cleanly.
+TEST(Speaker, RestsWhenSilentAndStartsAfreshAfter) {
+  testing::PulseServer pulse;
+  if (!pulse.Running()) GTEST_SKIP() << "pulseaudio cannot start here:\n" << pulse.Log();
+  for (const std::string& kv : pulse.ClientEnvironment()) putenv(strdup(kv.c_str()));
+  std::vector<ToneEvent> applied;
+  applied.reserve(64);
+  SpeakerProbe probe;
+  probe.applied = &applied;
+  std::unique_ptr<Speaker> speaker = OpenSoundCard(&probe);
+  ASSERT_TRUE(speaker);
+  // Whether callbacks still come, over a stretch well past the rest's tail.
+  auto playing = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto before = probe.callbacks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return probe.callbacks.load() > before;
+  };
+  speaker->ToneOn(800);
+  std::this_thread::sleep_until(speaker->Advance(50));
+  speaker->Idle();  // a wait for a key with the tone on: it sounds on
+  EXPECT_TRUE(playing());
+  speaker->ToneOff();
+  speaker->Idle();  // silent now: the device rests
+  EXPECT_FALSE(playing());
+  EXPECT_EQ(probe.openings.load(), 1);
+  speaker->Resync();
+  const std::size_t before = applied.size();
+  speaker->ToneOn(1500);
+  std::this_thread::sleep_until(speaker->Advance(100));
+  speaker->ToneOff();
+  std::this_thread::sleep_until(speaker->Advance(50));
+  speaker->Stop();
+  EXPECT_TRUE(speaker->Finish());
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("PULSE_SERVER");
+  EXPECT_EQ(probe.openings.load(), 2);
+  // The new device heard the new tone and nothing older, from its first
+  // buffers on (a sound server fills its own buffer first), for exactly its
+  // length.
+  ASSERT_EQ(applied.size(), before + 2);
+  EXPECT_EQ(applied[before].hz, 1500);
+  EXPECT_LE(applied[before].frame, 4u * static_cast<std::uint64_t>(probe.buffer_frames.load()));
+  EXPECT_EQ(applied[before + 1].hz, 0);
+  EXPECT_EQ(applied[before + 1].frame - applied[before].frame, 100u * kFramesPerMs);
 }
 
 }  // namespace

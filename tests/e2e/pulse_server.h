@@ -24,6 +24,11 @@ namespace chato::testing {
 
 class PulseServer {
  public:
+  // In the program's own format, and without rewinds: otherwise the null
+  // sink's rewind after the stream's first underrun leaves SDL waiting for
+  // a request that never comes, and the stream plays nothing.
+  static constexpr const char* kSink = "module-null-sink rate=48000 format=float32le channels=1 norewinds=1";
+
   PulseServer() {
     char tmpl[] = "/tmp/chato-pulse-XXXXXX";
     if (!mkdtemp(tmpl)) return;
@@ -45,7 +50,7 @@ class PulseServer {
       dup2(out, STDERR_FILENO);
       setpgid(0, 0);  // the test's Ctrl+C and signals are not for the server
       execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=stderr",
-             "-L", "module-null-sink", "-L", protocol.c_str(), static_cast<char*>(nullptr));
+             "-L", kSink, "-L", protocol.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     if (pid_ < 0) return;

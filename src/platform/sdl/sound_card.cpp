@@ -35,9 +35,13 @@ constexpr std::uint64_t kRestAfter = 1500 * kFramesPerMs;
 // Played out after the last sound before the device closes: the last
 // edge's ringing and most of the DC blocker's tail.
 constexpr std::uint64_t kTail = 100 * kFramesPerMs;
-// A pause ends once playback has come within this many buffers of the
-// program's cursor: what the program keeps queued ahead of the card.
-constexpr int kLeadBuffers = 1;
+// A pause ends this long (and half a buffer) before the callback that
+// renders its last frame is due: long enough to post what follows it (a
+// tone change) in time for that callback even when callbacks come a little
+// early, short enough that it is heard at once; and earlier by a small
+// share of the pause, for the error in the card's measured rate.
+constexpr double kMarginSeconds = 0.002;
+constexpr double kMarginShare = 0.002;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
@@ -58,18 +62,26 @@ struct Session {
   }
   static void Callback(void* user, Uint8* stream, int bytes);
 
-  // No callback for this long: the device has stopped consuming.
+  // No callback for this long: the device has stopped consuming. (A sound
+  // server's stream may take a few hundred ms to get going; the tone queue
+  // lasts four seconds of siren.)
   bool Stalled(std::int64_t now_ns) const {
     const std::int64_t buffers = 4LL * buffer * 1000000000LL / kSampleRate;
-    return now_ns - rendered_at_ns.load(std::memory_order_relaxed) > std::max<std::int64_t>(300000000, buffers);
+    return now_ns - rendered_at_ns.load(std::memory_order_relaxed) > std::max<std::int64_t>(1000000000, buffers);
   }
   // The card's real rate as measured, so deadlines follow its clock even
-  // where it drifts from the nominal 48 kHz.
+  // where it drifts from the nominal 48 kHz: over the whole session once
+  // there is a second of it, from the recent callbacks before.
   double FramesPerSecond() const {
     const double elapsed = static_cast<double>(rendered_at_ns.load(std::memory_order_relaxed) - started_ns) * 1e-9;
     const auto frames = static_cast<double>(rendered.load(std::memory_order_acquire));
-    if (elapsed < 1.0 || frames <= 0) return kSampleRate;  // too early to tell
-    return std::clamp(frames / elapsed, kSampleRate * 0.9, kSampleRate * 1.1);
+    double rate = kSampleRate;
+    if (elapsed >= 1.0 && frames > 0) {
+      rate = frames / elapsed;
+    } else if (const std::int64_t period = period_ns.load(std::memory_order_relaxed); period > 0) {
+      rate = static_cast<double>(buffer) * 1e9 / static_cast<double>(period);
+    }
+    return std::clamp(rate, kSampleRate * 0.9, kSampleRate * 1.1);
   }
 
   SpeakerProbe* probe;
@@ -81,6 +93,7 @@ struct Session {
   // Written by the callback: frames rendered so far, and when.
   std::atomic<std::uint64_t> rendered{0};
   std::atomic<std::int64_t> rendered_at_ns{0};
+  std::atomic<std::int64_t> period_ns{0};  // between callbacks, smoothed
   std::atomic<bool> silenced{false};
   // SDL's disk driver starts its file afresh at each opening: a recording
   // is kept whole by never resting it.
@@ -110,6 +123,11 @@ void Session::Callback(void* user, Uint8* stream, int bytes) {
   }
   // Stamped when the callback was entered: that is when the card asked for
   // these frames.
+  const std::int64_t last = self->rendered_at_ns.load(std::memory_order_relaxed);
+  if (start > 0 && began > last) {
+    const std::int64_t period = self->period_ns.load(std::memory_order_relaxed);
+    self->period_ns.store(period == 0 ? began - last : period + (began - last - period) / 8, std::memory_order_relaxed);
+  }
   self->rendered_at_ns.store(began, std::memory_order_relaxed);
   self->rendered.store(start + static_cast<std::uint64_t>(frames), std::memory_order_release);
 }
@@ -252,11 +270,10 @@ void Keeper::Run() {
     Close(s);
     lock.lock();
   }
-  if (initialised_) {
-    lock.unlock();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    lock.lock();
-  }
+  lock.unlock();
+  if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_TLSCleanup();  // SDL keeps per-thread state (its error text) for threads it did not start
+  lock.lock();
   done_ = true;
   cv_.notify_all();
 }
@@ -353,6 +370,9 @@ class SdlSpeaker final : public Speaker {
   std::uint16_t tone_ = 0;  // what should sound, device or not
   bool waited_in_vain_ = false;
   bool stopped_ = false;
+  // After a device stopped consuming: no new one before this, so a server
+  // that keeps stalling is not opened again at every pause.
+  std::int64_t retry_at_ns_ = 0;
 };
 
 bool SdlSpeaker::Start() {
@@ -379,6 +399,7 @@ bool SdlSpeaker::Join() {
     if (!live_->Stalled(NowNs())) return true;
     Detach();
   }
+  if (NowNs() < retry_at_ns_) return false;
   Session* s = keeper_->Take(waited_in_vain_ ? 0ms : kOpenLimit);
   waited_in_vain_ = s == nullptr;
   if (!s) return false;
@@ -392,6 +413,7 @@ void SdlSpeaker::Detach() {
   keeper_->Discard(live_);
   live_ = nullptr;
   waited_in_vain_ = true;  // a server that stopped answering will not be waited for
+  retry_at_ns_ = NowNs() + 2000000000LL;
   pacer_.Resync();
 }
 
@@ -403,11 +425,19 @@ void SdlSpeaker::Rest() {
 std::uint64_t SdlSpeaker::Cursor() {
   Session& s = *live_;
   // Behind playback (after a wait for a key, or descheduled): start again
-  // one buffer ahead, rather than squeezing the next notes together.
+  // with the next callback that is not due too soon to be in time for,
+  // rather than squeezing the next notes together.
   const std::uint64_t played = s.rendered.load(std::memory_order_acquire);
-  const std::uint64_t earliest = played + static_cast<std::uint64_t>(s.buffer);
-  // Never backwards: events must stay in order.
-  if (resync_ || s.cursor < played) s.cursor = std::max(s.cursor, earliest);
+  if (resync_ || s.cursor < played) {
+    std::uint64_t earliest = played + static_cast<std::uint64_t>(s.buffer);
+    if (const std::int64_t period = s.period_ns.load(std::memory_order_relaxed); period > 0) {
+      const std::int64_t due = s.rendered_at_ns.load(std::memory_order_relaxed) + period;
+      const auto margin = static_cast<std::int64_t>(kMarginSeconds * 1e9) + period / 2;
+      if (due - NowNs() > margin) earliest = played;
+    }
+    // Never backwards: events must stay in order.
+    s.cursor = std::max(s.cursor, earliest);
+  }
   resync_ = false;
   return s.cursor;
 }
@@ -450,14 +480,21 @@ SteadyClock::time_point SdlSpeaker::Advance(std::uint16_t ms) {
   Session& s = *live_;
   const std::uint64_t target = Cursor() + static_cast<std::uint64_t>(ms) * kFramesPerMs;
   s.cursor = target;
-  const auto lead = static_cast<std::uint64_t>(kLeadBuffers * s.buffer);
-  const std::uint64_t wanted = target > lead ? target - lead : 0;
   const std::uint64_t played = s.rendered.load(std::memory_order_acquire);
-  const SteadyClock::time_point at{std::chrono::nanoseconds(s.rendered_at_ns.load(std::memory_order_relaxed))};
+  const double rate = s.FramesPerSecond();
+  const double at = static_cast<double>(s.rendered_at_ns.load(std::memory_order_relaxed)) * 1e-9;
   SteadyClock::time_point deadline = SteadyClock::now();
-  if (wanted > played) {
-    const double seconds = static_cast<double>(wanted - played) / s.FramesPerSecond();
-    deadline = at + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
+  if (target > played) {
+    // Callbacks come a buffer apart: the one after the last renders from
+    // `played` on, and the k-th after that holds the target frame.
+    const double period = static_cast<double>(s.buffer) / rate;
+    const auto k = static_cast<double>((target - played) / static_cast<std::uint64_t>(s.buffer));
+    const double span = (k + 1) * period;
+    // Before the second callback the rate is a guess: a buffer more.
+    const double guess = s.period_ns.load(std::memory_order_relaxed) == 0 ? period : 0;
+    const double margin = kMarginSeconds + period / 2 + kMarginShare * span + guess;
+    const double seconds = at + span - std::min(margin, span / 2);
+    deadline = SteadyClock::time_point(std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9)));
   }
   if (tone_ == 0 && target >= s.quiet_from + kRestAfter && !s.recording) {
     // A long silence: the device rests, and the pauses carry on from here
