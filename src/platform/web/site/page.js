@@ -484,6 +484,11 @@
       argument: (n) => words[n - 1] || '',
       ended,
     },
+    onAbort() {
+      phase = 'ended';
+      power.hidden = true;
+      status.textContent = 'O computador nao quis ligar: este navegador nao roda o programa.';
+    },
     onRuntimeInitialized() {
       glyphs = [];
       for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(Module._chato_cp850_glyph(code)));
