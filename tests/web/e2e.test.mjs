@@ -377,3 +377,30 @@ test('the whole tour to the farewell, every topic, in the browser', async () => 
   assert.deepEqual(errors, []);
   await tourPage.close();
 });
+
+// A page the browser holds back (a hidden tab's throttled timers, a frozen
+// page) must not rush to catch up afterwards, nor lose the screen or keys.
+test('a page frozen mid-chime goes on at the pace of the script', async () => {
+  const frozenPage = await browser.newPage();
+  await frozenPage.evaluateOnNewDocument(instrument, frozen);
+  await frozenPage.goto(server.url, { waitUntil: 'load' });
+  const cdp = await frozenPage.createCDPSession();
+  await frozenPage.click('#power-button');
+  await frozenPage.waitForFunction(() => window.__audioTap.changes.some((c) => c.value === 500), { timeout: 10000, polling: 1 });
+  await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+  // Headless chromium gives a page no animation frames after a freeze:
+  // look by the clock.
+  await frozenPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), { timeout: 10000, polling: 50 });
+  // No tone after the stall is cut short to make up for it.
+  const segments = (await frozenPage.evaluate(toneSegments)).slice(0, 4);
+  assert.deepEqual(segments.map((s) => s.hz), [2000, 500, 4000, 1000]);
+  const lengths = segments.map((s) => (s.end - s.start) * 1000);
+  for (const [i, ms] of [300, 100, 100, 200].entries())
+    assert.ok(lengths[i] >= ms - 1, `tone ${i}: ${lengths[i].toFixed(1)} ms, cut from ${ms}`);
+  for (const [i, ms] of [[2, 100], [3, 200]]) assert.ok(Math.abs(lengths[i] - ms) <= 1, `tone ${i} after the stall: ${lengths[i]} ms`);
+  await frozenPage.keyboard.type('Zeca');
+  await frozenPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->Zeca'), { timeout: 5000, polling: 50 });
+  await frozenPage.close();
+});

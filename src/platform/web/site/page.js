@@ -111,7 +111,29 @@
     screenText.textContent = lines.join('\n');
   }
 
+  // Frames come from requestAnimationFrame; where the browser holds those
+  // back (a hidden or frozen page), a timer keeps the screen and its text
+  // current all the same.
+  const FRAME_STALL_MS = 250;
+  let lastFrameAt = 0;
+  let fallbackPending = false;
+
+  function frameSoon() {
+    if (fallbackPending || performance.now() - lastFrameAt < FRAME_STALL_MS) return;
+    fallbackPending = true;
+    setTimeout(() => {
+      fallbackPending = false;
+      if (performance.now() - lastFrameAt >= FRAME_STALL_MS) render(performance.now());
+    }, FRAME_STALL_MS / 5);
+  }
+
   function onFrame(now) {
+    lastFrameAt = performance.now();
+    render(now);
+    requestAnimationFrame(onFrame);
+  }
+
+  function render(now) {
     const blinkOn = Math.floor(now / BLINK_PHASE_MS) % 2 === 0;
     const cursorOn = Math.floor(now / CURSOR_PHASE_MS) % 2 === 0;
     if (dirty || (blinkOn !== shown.blinkOn && anyBlinking()) || (cursor.visible && cursorOn !== shown.cursorOn)) {
@@ -123,7 +145,6 @@
       updateText();
       textDirty = false;
     }
-    requestAnimationFrame(onFrame);
   }
 
   // Whole device pixels per PC pixel, as large as the window allows.
@@ -469,6 +490,7 @@
         cursor.visible = visible;
         dirty = true;
         textDirty = true;
+        frameSoon();
       },
       tone(atMs, hz) {
         if (audio) audio.speaker.setTone(atMs, hz);
