@@ -225,8 +225,8 @@ bool Terminal::OpenOutput() {
   // An open of our own: its file flags are ours, not the shell's, so it may
   // be non-blocking. Where the terminal has no name, the shared descriptor
   // serves, written only as far as poll says it has room.
-  struct stat want {
-  }, got{};
+  struct stat want {};
+  struct stat got {};
   const char* name = ttyname(STDOUT_FILENO);
   if (name && fstat(STDOUT_FILENO, &want) == 0) {
     const int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
