@@ -150,13 +150,14 @@ TEST(Locale, TheScreenIsWrittenInTheLocalesCharacterSet) {
       {"pt_BR.ISO-8859-1", 0x01, "o"},      // the smiley
       {"pt_BR.ISO-8859-2", 0x82, "\xe9"},  // Latin-2 has e acute too
       {"pt_BR.ISO-8859-2", 0x8A, "e"},      // but not e grave
-      {"C", 0x82, "e"},                     // plain ASCII
-      {"C", 0xDB, "#"},
+      {"C", 0xDB, "\xe2\x96\x88"},       // no locale at all: UTF-8, as terminals speak today
+      {"POSIX", 0x82, "\xc3\xa9"},
       {"C.UTF-8", 0xDB, "\xe2\x96\x88"},   // UTF-8: every glyph as it is
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " code " + std::to_string(c.code));
-    const bool builtin = std::string(c.locale) == "C" || std::string(c.locale) == "C.UTF-8";
+    const bool builtin = std::string(c.locale) == "C" || std::string(c.locale) == "POSIX" ||
+                         std::string(c.locale) == "C.UTF-8";
     const std::string dir = builtin ? "" : MadeLocaleDirectory(c.locale);
     ASSERT_TRUE(builtin || !dir.empty()) << "localedef could not make " << c.locale;
     const PtyRun run = RunOnPty([&] {

@@ -69,12 +69,23 @@ bool KnownToShapeCursor() {
   return false;
 }
 
-// The terminal's character set is the locale's: UTF-8, or an older one
-// such as Latin-1, which ncursesw then writes.
-bool FollowLocale() {
-  std::setlocale(LC_ALL, "");
+bool CodesetIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The terminal's character set is the locale's: UTF-8, or an older one
+// such as Latin-1, which ncursesw then writes. No locale at all (plain C
+// or POSIX, as in containers and bare SSH sessions) says nothing about the
+// terminal, and today's terminals speak UTF-8: there the glyphs go out in
+// UTF-8, as they always have.
+bool FollowLocale() {
+  std::setlocale(LC_ALL, "");
+  if (CodesetIsUtf8()) return true;
+  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+  const bool unset = ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0);
+  if (unset && !std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+  return CodesetIsUtf8();
 }
 
 // A glyph the locale's character set can carry in one cell.
