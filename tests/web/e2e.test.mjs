@@ -296,6 +296,18 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     await waitForText('meu filho ->Zé Carioca');
   });
 
+  await t.test('keys without a character come as 0 and the scan code; Ctrl+S and Esc edit', async () => {
+    // The line editor takes the scan code as a character: Up H, Left K, F1 ';', Delete 'S'.
+    for (const key of ['ArrowUp', 'ArrowLeft', 'F1', 'Delete']) await page.keyboard.press(key);
+    await waitForText('meu filho ->Zé CariocaHK;S');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyS');
+    await page.keyboard.up('Control');
+    await waitForText('meu filho ->Zé CariocaHK;\n');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.split('\n')[3] === 'Me diga qual e o seu nome, meu filho ->');
+  });
+
   await t.test('the mute button, remembered on the next visit', async () => {
     await page.click('#mute');
     assert.equal(await page.$eval('#mute', (e) => e.getAttribute('aria-pressed')), 'true');
