@@ -45,6 +45,15 @@ long PeakKb(pid_t pid) {
   return -1;
 }
 
+// The PC's blue and red backgrounds, as the terminal shows them (exactly,
+// or the nearest entries of the 256-colour table).
+bool Blue(const TermCell& c) {
+  return (c.bg_rgb & 0xFF) > 0x80 && (c.bg_rgb >> 8 & 0xFF) < 0x40 && (c.bg_rgb >> 16) < 0x40;
+}
+bool Red(const TermCell& c) {
+  return (c.bg_rgb >> 16) > 0x80 && (c.bg_rgb >> 8 & 0xFF) < 0x40 && (c.bg_rgb & 0xFF) < 0x40;
+}
+
 bool ToTheMenu(PtySession& s) {
   if (!s.WaitForText("Me diga qual e o seu nome, meu filho ->")) return false;
   s.Send("Zeca\r");
@@ -74,10 +83,10 @@ void Measure(const std::string& chato, const Mode& mode) {
   std::vector<std::string> argv{chato};
   argv.insert(argv.end(), mode.options.begin(), mode.options.end());
   const char* with_server = mode.server > 0 ? ", program + sound server" : "";
-  {  // Start-up: from exec to the first frame (the screen turned blue).
+  {  // Start-up: from exec to the first frame (the screen turned the PC's blue).
     const auto start = Clock::now();
     PtySession s(argv, 25, 80, mode.environment);
-    s.WaitFor([&] { return s.CellAt(24, 79).bg == 4; });
+    s.WaitFor([&] { return Blue(s.CellAt(24, 79)); });
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     s.WaitForText("Me diga qual e o seu nome");
     const double mb = static_cast<double>(PeakKb(s.Pid())) / 1024;
@@ -103,7 +112,13 @@ void Measure(const std::string& chato, const Mode& mode) {
   s.Send("6");
   s.WaitForText("Voce tem alguma coisa contra computadores");
   s.Send("s");
-  s.WaitForText("VOCE ME DEIXOU IRRITADO!");
+  // The banner's red band, not its words: they may first show in the
+  // blink's off phase.
+  s.WaitFor([&] {
+    for (int row = 0; row < 25; ++row)
+      if (Red(s.CellAt(row, 0))) return true;
+    return false;
+  });
   const auto banner = Clock::now();
   {
     const double before = CpuSeconds(s.Pid());

@@ -7,13 +7,18 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "console/console.h"
 #include "e2e_helpers.h"
+#include "platform/audio/speaker.h"
+#include "platform/terminal/real_platform.h"
+#include "platform/terminal/terminal.h"
 #include "pulse_server.h"
 
 namespace chato::testing {
@@ -151,6 +156,29 @@ TEST_P(StalledSound, TheProgramGoesOnAndCtrlCEndsItAtOnce) {
   reader.reset();
   pulse.reset();
   (void)!system(("rm -rf " + dir).c_str());
+}
+
+TEST(Bells, WithSoundOffEachBellRingsTheTerminalOnce) {
+  for (const char* bells : {"", "\a", "\a\a", "x\a\ay\a"}) {
+    const std::string text = bells;
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const PtyRun run = RunOnPty([&] {
+      Terminal terminal(BlinkMode::kSoft);
+      std::string error;
+      if (!terminal.Open(error)) return 3;
+      SilentSpeaker speaker;
+      {
+        RealPlatform platform(terminal, speaker, {});
+        AttachConsole(platform);
+        WriteText(text);
+        Pause(1);
+      }
+      terminal.Close();
+      return 0;
+    });
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\a'), std::count(text.begin(), text.end(), '\a'));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, StalledSound,
