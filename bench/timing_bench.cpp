@@ -1,5 +1,7 @@
-// Timing with sound off: how long scripted sound takes against the sum of
-// its pauses, and the siren's cycle against its ideal 340 ms.
+// The speaker's timeline on its own: how long scripted sound takes against
+// the sum of its pauses, and the siren's cycle against its ideal 340 ms,
+// each pause a plain sleep until the speaker's deadline. (Pauses through the
+// real program's wait, on a pty, are measured by terminal_bench.)
 //   timing_bench          pauses on the monotonic clock (no sound device)
 //   timing_bench --disk   through the real engine into SDL's disk driver
 #include <chrono>
