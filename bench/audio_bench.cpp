@@ -225,7 +225,7 @@ int main() {
   {
     chato::testing::PulseServer pulse;
     if (pulse.Running()) {
-      for (const std::string& kv : pulse.ClientEnvironment()) putenv(strdup(kv.c_str()));
+      pulse.UseInThisProcess();
       Latency("PulseAudio null sink");
     } else {
       std::printf("tone latency [PulseAudio]: pulseaudio could not start, not measured\n%s", pulse.Log().c_str());

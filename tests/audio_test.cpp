@@ -178,7 +178,7 @@ TEST(SquareSynth, BeepsQueueAndOnlyAFewWait) {
 TEST(Speaker, RestsWhenSilentAndStartsAfreshAfter) {
   testing::PulseServer pulse;
   if (!pulse.Running()) GTEST_SKIP() << "pulseaudio cannot start here:\n" << pulse.Log();
-  for (const std::string& kv : pulse.ClientEnvironment()) putenv(strdup(kv.c_str()));
+  pulse.UseInThisProcess();
   std::vector<ToneEvent> applied;
   applied.reserve(64);
   SpeakerProbe probe;

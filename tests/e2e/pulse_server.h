@@ -101,6 +101,11 @@ class PulseServer {
   std::vector<std::string> ClientEnvironment() const {
     return {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=unix:" + socket_};
   }
+  // Makes this process a client of the server.
+  void UseInThisProcess() const {
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+  }
   // A frozen server: it keeps its socket and answers nothing.
   void Freeze() const { kill(pid_, SIGSTOP); }
   void Thaw() const { kill(pid_, SIGCONT); }
