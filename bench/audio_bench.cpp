@@ -106,9 +106,35 @@ void Latency(const char* where) {
     else
       speaker->ToneOff();
   }
+  // Then after rests: the device closed while the program waits for a key,
+  // and opened again by the next tone.
+  const int openings = probe.openings.load();
+  std::vector<std::int64_t> after_rest;
+  for (int i = 0; i < 10; ++i) {
+    speaker->Idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    speaker->Resync();
+    after_rest.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count());
+    speaker->ToneOn(1200);
+    std::this_thread::sleep_until(speaker->Advance(50));
+    speaker->ToneOff();
+    std::this_thread::sleep_until(speaker->Advance(20));
+  }
   std::this_thread::sleep_until(speaker->Advance(200));
   speaker->Stop();
   speaker->Finish();
+  if (applied.size() == asked.size() + 2 * after_rest.size()) {
+    double rest_sum = 0, rest_worst = 0;
+    for (std::size_t i = 0; i < after_rest.size(); ++i) {
+      const double ms = static_cast<double>(applied_ns[asked.size() + 2 * i] - after_rest[i]) / 1e6;
+      rest_sum += ms;
+      rest_worst = std::max(rest_worst, ms);
+    }
+    std::printf("tone latency [%s] after a rest (%d reopenings for 10 rests): mean %.2f ms (target 6 or less: %.2f"
+                " of it), worst %.2f ms\n",
+                where, probe.openings.load() - openings, rest_sum / 10, rest_sum / 10 / 6, rest_worst);
+  }
+  applied.resize(std::min(applied.size(), asked.size()));
   if (applied.size() != asked.size()) {
     std::printf("tone latency [%s]: %zu changes applied for %zu asked: the device stopped consuming after %ld"
                 " callbacks in %d openings (the program went on, silent)\n",

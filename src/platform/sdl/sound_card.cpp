@@ -12,6 +12,7 @@
 #include <deque>
 #include <string_view>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -98,6 +99,10 @@ struct Session {
   // SDL's disk driver starts its file afresh at each opening: a recording
   // is kept whole by never resting it.
   bool recording = false;
+  // The sound that asked for this opening, queued before the device
+  // started: a fresh stream's second buffer can come tens of ms after its
+  // first, so only a sound already waiting makes the first one.
+  bool first_posted = false;
   // The program's side: its position on this device's timeline, and where
   // the last sound it posted ends.
   std::uint64_t cursor = 0;
@@ -143,14 +148,17 @@ class Keeper {
 
   // A session to play on: the resting one handed back if it is still open,
   // else a fresh one, waiting up to `limit` for it. nullptr if none is ready.
-  Session* Take(std::chrono::milliseconds limit) {
+  // `first`, if any, is what a fresh one should start with.
+  Session* Take(std::chrono::milliseconds limit, const ToneEvent* first) {
     std::unique_lock lock(m_);
     if (Session* s = std::exchange(parked_, nullptr)) return s;
     if (!ready_ && !no_device_) {
       want_ = true;
+      if (first) first_ = *first;
       cv_.notify_all();
       if (limit > 0ms) cv_.wait_for(lock, limit, [&] { return ready_ || no_device_; });
     }
+    first_.reset();  // too late for it now, or taken
     if (ready_) want_ = false;
     return std::exchange(ready_, nullptr);
   }
@@ -221,6 +229,7 @@ class Keeper {
   bool done_ = false;
   bool no_device_ = false;
   bool initialised_ = false;  // the keeper's own
+  std::optional<ToneEvent> first_;
   Session* ready_ = nullptr;
   Session* parked_ = nullptr;
   std::uint64_t park_until_ = 0;
@@ -249,10 +258,14 @@ void Keeper::Run() {
       lock.unlock();
       Session* s = Open();
       lock.lock();
-      if (s)
+      if (s) {
+        if (first_) s->first_posted = s->ring.Push({0, first_->hz, first_->kind});
+        first_.reset();
         ready_ = s;
-      else
+        SDL_PauseAudioDevice(s->device, 0);
+      } else {
         no_device_ = true;
+      }
       cv_.notify_all();
       continue;
     }
@@ -324,8 +337,7 @@ Session* Keeper::Open() {
     probe_->buffer_frames = s->buffer;
     ++probe_->openings;
   }
-  SDL_PauseAudioDevice(s->device, 0);
-  return s;
+  return s;  // still paused: it starts with what is waiting for it
 }
 
 // The sound card's speaker. While it sounds, time in the program is the
@@ -356,8 +368,9 @@ class SdlSpeaker final : public Speaker {
 
  private:
   // A device to sound on, its timeline restarted from now if it was not
-  // playing; false where there is none (yet).
-  bool Join();
+  // playing; false where there is none (yet). `first` is what is about to
+  // be posted: Post skips it if a fresh device already started with it.
+  bool Join(const ToneEvent* first = nullptr);
   void Detach();
   void Rest();
   std::uint64_t Cursor();
@@ -393,18 +406,20 @@ bool SdlSpeaker::Finish() {
   return false;
 }
 
-bool SdlSpeaker::Join() {
+bool SdlSpeaker::Join(const ToneEvent* first) {
   if (stopped_) return false;
   if (live_) {
     if (!live_->Stalled(NowNs())) return true;
     Detach();
   }
   if (NowNs() < retry_at_ns_) return false;
-  Session* s = keeper_->Take(waited_in_vain_ ? 0ms : kOpenLimit);
+  Session* s = keeper_->Take(waited_in_vain_ ? 0ms : kOpenLimit, first);
   waited_in_vain_ = s == nullptr;
   if (!s) return false;
   live_ = s;
-  resync_ = true;
+  // A fresh device that started with this call's sound: its timeline begins
+  // at that sound, the device's first frame.
+  resync_ = !s->first_posted;
   s->quiet_from = std::max(s->quiet_from, Cursor());
   return true;
 }
@@ -424,11 +439,14 @@ void SdlSpeaker::Rest() {
 
 std::uint64_t SdlSpeaker::Cursor() {
   Session& s = *live_;
-  // Behind playback (after a wait for a key, or descheduled): start again
-  // with the next callback that is not due too soon to be in time for,
-  // rather than squeezing the next notes together.
+  // After a wait for a key, or far behind playback (descheduled): start
+  // again with the next callback that is not due too soon to be in time
+  // for, rather than squeezing the next notes together.
   const std::uint64_t played = s.rendered.load(std::memory_order_acquire);
-  if (resync_ || s.cursor < played) {
+  // A little behind (a device that started with a burst, a short delay)
+  // is caught up by the next pauses ending at once.
+  const auto behind = std::max<std::uint64_t>(30 * kFramesPerMs, 4 * static_cast<std::uint64_t>(s.buffer));
+  if (resync_ || played > s.cursor + behind) {
     std::uint64_t earliest = played + static_cast<std::uint64_t>(s.buffer);
     if (const std::int64_t period = s.period_ns.load(std::memory_order_relaxed); period > 0) {
       const std::int64_t due = s.rendered_at_ns.load(std::memory_order_relaxed) + period;
@@ -443,13 +461,16 @@ std::uint64_t SdlSpeaker::Cursor() {
 }
 
 void SdlSpeaker::Post(const ToneEvent& e) {
+  // What the call that joined asked for: a fresh device started with it.
+  if (std::exchange(live_->first_posted, false)) return;
   // A full queue is a device that has stopped consuming: never wait on it.
   if (!live_->ring.Push(e)) Detach();
 }
 
 void SdlSpeaker::ToneOn(std::uint16_t hz) {
   tone_ = hz;
-  if (Join()) Post({Cursor(), hz, ToneEvent::kTone});
+  const ToneEvent first{0, hz, ToneEvent::kTone};
+  if (Join(&first)) Post({Cursor(), hz, ToneEvent::kTone});
 }
 
 void SdlSpeaker::ToneOff() {
@@ -461,7 +482,8 @@ void SdlSpeaker::ToneOff() {
 }
 
 bool SdlSpeaker::Beep() {
-  if (!Join()) return false;
+  const ToneEvent first{0, kBeepHz, ToneEvent::kBeep};
+  if (!Join(&first)) return false;
   // Where the beeps already posted end; the synth queues this one after them.
   const std::uint64_t at = Cursor();
   const std::uint64_t queued = live_->quiet_from > at ? live_->quiet_from + SquareSynth::kBeepGap : at;
@@ -472,7 +494,8 @@ bool SdlSpeaker::Beep() {
 
 SteadyClock::time_point SdlSpeaker::Advance(std::uint16_t ms) {
   if (live_ && live_->Stalled(NowNs())) Detach();
-  if (!live_ && tone_ != 0 && Join()) Post({Cursor(), tone_, ToneEvent::kTone});
+  if (const ToneEvent first{0, tone_, ToneEvent::kTone}; !live_ && tone_ != 0 && Join(&first))
+    Post({Cursor(), tone_, ToneEvent::kTone});
   if (!live_) {
     if (!stopped_ && tone_ == 0) keeper_->DropReady();
     return pacer_.Advance(ms);
