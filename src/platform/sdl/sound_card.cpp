@@ -10,9 +10,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <string_view>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
