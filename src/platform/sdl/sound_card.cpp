@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,6 +241,11 @@ class Keeper {
 };
 
 void Keeper::Run() {
+  // Signals are the program's thread's business: this thread, and the
+  // sound library's threads it starts, take none.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   std::unique_lock lock(m_);
   for (;;) {
     if (!closing_.empty()) {
