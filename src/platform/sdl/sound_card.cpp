@@ -68,10 +68,21 @@ struct Session {
   // No callback for this long: the device has stopped consuming. (A sound
   // server's stream may take a few hundred ms to get going; the tone queue
   // lasts four seconds of siren.)
-  bool Stalled(std::int64_t now_ns) const {
-    const std::int64_t buffers = 4LL * buffer * 1000000000LL / kSampleRate;
-    return now_ns - rendered_at_ns.load(std::memory_order_relaxed) > std::max<std::int64_t>(1000000000, buffers);
+  std::int64_t StallNs() const {
+    return std::max<std::int64_t>(1000000000, 4LL * buffer * 1000000000LL / kSampleRate);
   }
+  bool Stalled(std::int64_t now_ns) const { return now_ns - rendered_at_ns.load(std::memory_order_relaxed) > StallNs(); }
+  // The same, as the program sees it: only time it spent watching counts,
+  // so a program that was stopped (SIGSTOP, a suspended job) does not take
+  // the device's pause for its own as a stall.
+  bool StalledWhileWatched(std::int64_t now_ns) {
+    const std::uint64_t now_rendered = rendered.load(std::memory_order_acquire);
+    if (now_rendered != watched_rendered || now_ns - watched_at > kWatchGapNs) watched_since = now_ns;
+    watched_rendered = now_rendered;
+    watched_at = now_ns;
+    return now_ns - watched_since > StallNs();
+  }
+  static constexpr std::int64_t kWatchGapNs = 500000000;
   // The card's real rate as measured, so deadlines follow its clock even
   // where it drifts from the nominal 48 kHz: over the whole session once
   // there is a second of it, from the recent callbacks before.
@@ -109,6 +120,8 @@ struct Session {
   // the last sound it posted ends.
   std::uint64_t cursor = 0;
   std::uint64_t quiet_from = 0;
+  std::uint64_t watched_rendered = 0;
+  std::int64_t watched_at = 0, watched_since = 0;
 };
 
 void Session::Callback(void* user, Uint8* stream, int bytes) {
@@ -416,7 +429,7 @@ bool SdlSpeaker::Finish() {
 bool SdlSpeaker::Join(const ToneEvent* first) {
   if (stopped_) return false;
   if (live_) {
-    if (!live_->Stalled(NowNs())) return true;
+    if (!live_->StalledWhileWatched(NowNs())) return true;
     Detach();
   }
   if (NowNs() < retry_at_ns_) return false;
@@ -500,7 +513,7 @@ bool SdlSpeaker::Beep() {
 }
 
 SteadyClock::time_point SdlSpeaker::Advance(std::uint16_t ms) {
-  if (live_ && live_->Stalled(NowNs())) Detach();
+  if (live_ && live_->StalledWhileWatched(NowNs())) Detach();
   if (const ToneEvent first{0, tone_, ToneEvent::kTone}; !live_ && tone_ != 0 && Join(&first))
     Post({Cursor(), tone_, ToneEvent::kTone});
   if (!live_) {
