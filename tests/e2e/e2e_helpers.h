@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
+#include "platform/terminal/terminal.h"
 #include "pty_session.h"
 
 namespace chato::testing {
@@ -35,6 +37,17 @@ inline void ToTheMenu(PtySession& s, std::string_view name = "Zeca") {
   s.Send(name);
   s.Send("\r");
   AnswerUntilTheMenu(s);
+}
+
+// In a child on a pty: shows `screen` once through the real terminal back
+// end and gives the terminal back. 0 when it could, 4 when it could not open.
+inline int ShowOnce(const Screen& screen) {
+  Terminal terminal(BlinkMode::kSoft);
+  std::string error;
+  if (!terminal.Open(error)) return 4;
+  terminal.Render(screen, true);
+  terminal.Close();
+  return 0;
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -14,7 +14,7 @@
 #include "platform/host/host_services.h"
 #include "console/screen.h"
 #include "platform/terminal/terminal.h"
-#include "pty_session.h"
+#include "e2e_helpers.h"
 
 namespace chato::testing {
 namespace {
@@ -48,12 +48,7 @@ Rendered RenderHostileNames() {
     for (char c : std::string(HostCurrentDirectory().view())) screen.Put(static_cast<std::uint8_t>(c));
     screen.MoveCursor(1, 2);
     for (char c : std::string(Text<12>(NameToCp850(kHostileLabel)).view())) screen.Put(static_cast<std::uint8_t>(c));
-    Terminal terminal(BlinkMode::kSoft);
-    std::string error;
-    if (!terminal.Open(error)) return 4;
-    terminal.Render(screen, true);
-    terminal.Close();
-    return 0;
+    return ShowOnce(screen);
   });
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   r.bytes = run.output;

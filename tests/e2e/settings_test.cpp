@@ -166,12 +166,7 @@ TEST(Locale, TheScreenIsWrittenInTheLocalesCharacterSet) {
       Screen screen;
       screen.Clear();
       for (std::uint8_t ch : {std::uint8_t('<'), c.code, std::uint8_t('>')}) screen.Put(ch);
-      Terminal terminal(BlinkMode::kSoft);
-      std::string error;
-      if (!terminal.Open(error)) return 4;
-      terminal.Render(screen, true);
-      terminal.Close();
-      return 0;
+      return ShowOnce(screen);
     });
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     EXPECT_NE(run.output.find(std::string("<") + c.shown + ">"), std::string::npos)
