@@ -10,6 +10,7 @@
 
 #include "platform/sdl/sound_card.h"
 #include "platform/audio/synth.h"
+#include "disk_recording.h"
 #include "e2e/pulse_server.h"
 
 namespace chato {
@@ -114,12 +115,8 @@ TEST(SquareSynth, SilenceAfterToneOff) {
 }
 
 TEST(Speaker, ThroughTheDiskDriver) {
-  char path[] = "/tmp/chato-audio-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", path, 1);
+  testing::DiskRecording recording;
+  ASSERT_TRUE(recording.Made());
   {
     std::unique_ptr<Speaker> speaker = OpenSoundCard();
     if (!speaker) GTEST_SKIP() << "SDL has no disk audio driver here";
@@ -129,12 +126,7 @@ TEST(Speaker, ThroughTheDiskDriver) {
     std::this_thread::sleep_until(speaker->Advance(50));
     speaker->Stop();
   }
-  unsetenv("SDL_AUDIODRIVER");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<float> samples;
-  float s;
-  while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
-  unlink(path);
+  const std::vector<float> samples = recording.Samples();
   ASSERT_GT(samples.size(), 4800u);
   // A 1000 Hz tone of at least the 100 ms asked for (the disk driver runs
   // faster than real time, so the cursor may have had to jump ahead).

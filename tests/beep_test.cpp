@@ -17,6 +17,7 @@
 #include "flow/flow.h"
 #include "platform/audio/synth.h"
 #include "platform/sdl/sound_card.h"
+#include "disk_recording.h"
 #include "virtual_platform.h"
 
 namespace chato::testing {
@@ -102,12 +103,8 @@ TEST(Beeps, EveryBellIsABeepOfItsOwnThroughTheSoundCard) {
   };
   for (const BellCase& c : cases) {
     SCOPED_TRACE(c.what);
-    char path[] = "/tmp/chato-beeps-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path, 1);
+    DiskRecording recording;
+    ASSERT_TRUE(recording.Made());
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     std::size_t beeps_posted = 0;
     {
@@ -127,15 +124,10 @@ TEST(Beeps, EveryBellIsABeepOfItsOwnThroughTheSoundCard) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       speaker->Stop();
     }
-    unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIODELAY");
-    std::ifstream in(path, std::ios::binary);
-    std::vector<float> recording;
-    for (float s; in.read(reinterpret_cast<char*>(&s), sizeof s);) recording.push_back(s);
-    unlink(path);
 
     ASSERT_EQ(beeps_posted, 2u);
-    const std::vector<Span> beeps = SoundingSpans(recording);
+    const std::vector<Span> beeps = SoundingSpans(recording.Samples());
     ASSERT_EQ(beeps.size(), 2u) << "two bells, two beeps";
     for (const Span& b : beeps) {
       EXPECT_NEAR(b.hz, 900, 10);

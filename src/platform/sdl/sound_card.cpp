@@ -269,7 +269,13 @@ void Keeper::Run() {
       lock.lock();
       continue;
     }
-    if (quit_) break;
+    if (quit_) {
+      // Whatever is still open goes the way of the queue above; then done.
+      for (Session* s : {std::exchange(ready_, nullptr), std::exchange(parked_, nullptr)})
+        if (s) closing_.push_back(s);
+      if (closing_.empty()) break;
+      continue;
+    }
     if (parked_ && (parked_->rendered.load(std::memory_order_acquire) >= park_until_ || parked_->Stalled(NowNs()))) {
       closing_.push_back(std::exchange(parked_, nullptr));
       continue;
@@ -293,15 +299,6 @@ void Keeper::Run() {
       cv_.wait_for(lock, 20ms);
     else
       cv_.wait(lock);
-  }
-  for (Session* s : {std::exchange(ready_, nullptr), std::exchange(parked_, nullptr)})
-    if (s) closing_.push_back(s);
-  while (!closing_.empty()) {
-    Session* s = closing_.front();
-    closing_.pop_front();
-    lock.unlock();
-    Close(s);
-    lock.lock();
   }
   lock.unlock();
   if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
