@@ -114,7 +114,6 @@ TEST(Beeps, EveryBellIsABeepOfItsOwnThroughTheSoundCard) {
       AttachConsole(platform);
       chat = ChatState{};
       chat.UserName = "Zeca";
-      chat.LetterKeysAL = KeySet::Range('A', 'L');
       NormalColours();
       ClearScreen();
       c.script(platform);

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "console/cp850.h"
+#include "console/pc_facts.h"
 #include "platform/host/host_services.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/palette.h"
+#include "platform/terminal/real_platform.h"
 #include "locales.h"
 
 namespace chato {
@@ -43,6 +45,7 @@ TEST(KeyDecoder, TerminalBytesToPcKeys) {
       {"\x1b[1;5C", std::string("\0M", 2)},  // Ctrl+Right is still right
       {"\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~", std::string("\0G\0O\0R\0S\0I\0Q", 12)},
       {"\x1bOP\x1b[15~\x1b[21~", std::string("\0;\0?\0D", 6)},
+      {"\x1b[23~\x1b[24~", std::string("\0\x85\0\x86", 4)},  // F11, F12
       {"\x1b[[A", std::string("\0;", 2)},  // the Linux console's F1
       {"\x1bx", std::string("\0-", 2)},    // Alt+X
       {"\x1b[I\x1b[O", ""},                // focus reports are not keys
@@ -57,6 +60,18 @@ TEST(KeyDecoder, TerminalBytesToPcKeys) {
       {"\x1b[?1;2c\x1bOB", std::string("\0P", 2)},        // nor to a report before it
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Decode(in), want) << ::testing::PrintToString(in);
+}
+
+// The terminal reads the PC's facts, never a copy: a key's scan code and the
+// adapter's blink phase are the ones the page is handed too.
+TEST(PcFacts, TheTerminalKeysAndBlinkAreThePcs) {
+  EXPECT_EQ(Decode("\x1b[24~"), std::string({'\0', static_cast<char>(pc::kF12)}));
+  EXPECT_EQ(Decode("\x1b[D"), std::string({'\0', static_cast<char>(pc::kLeft)}));
+  const SteadyClock::time_point origin{};
+  EXPECT_TRUE(RealPlatform::BlinkOn(origin + pc::kBlinkPhase - std::chrono::microseconds(1)));
+  EXPECT_FALSE(RealPlatform::BlinkOn(origin + pc::kBlinkPhase));
+  EXPECT_FALSE(RealPlatform::BlinkOn(origin + 2 * pc::kBlinkPhase - std::chrono::microseconds(1)));
+  EXPECT_TRUE(RealPlatform::BlinkOn(origin + 2 * pc::kBlinkPhase));
 }
 
 // Reports a terminal sends unasked (a mouse left in reporting mode by
@@ -165,10 +180,10 @@ TEST(Cp850, Utf8ToCodePage) {
 TEST(Palette, ThePcColoursInThe256ColourTable) {
   // The nearest fixed entries, never the first sixteen (they follow the theme).
   const int want[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
-  for (std::size_t pc = 0; pc < 16; ++pc) {
-    SCOPED_TRACE(pc);
-    EXPECT_EQ(kPcColours256[pc], want[pc]);
-    const std::uint32_t a = kPcColours[pc], b = Table256Colour(kPcColours256[pc]);
+  for (std::size_t colour = 0; colour < 16; ++colour) {
+    SCOPED_TRACE(colour);
+    EXPECT_EQ(kPcColours256[colour], want[colour]);
+    const std::uint32_t a = pc::kColours[colour], b = Table256Colour(kPcColours256[colour]);
     for (int shift : {16, 8, 0}) EXPECT_LE(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)), 10);
   }
   EXPECT_EQ(Table256Colour(19), 0x0000AFu);

@@ -107,7 +107,7 @@ TEST_F(ConsoleTest, KeyQuestionIgnoresKeysOutsideItsSet) {
   vp.Type("x9s");
   EXPECT_EQ(YesNoQuestion(), 'S');
   vp.Type("7a");
-  EXPECT_EQ(KeyQuestion(chat.LetterKeysAE), 'A');
+  EXPECT_EQ(KeyQuestion(LetterKeysAE), 'A');
   EXPECT_EQ(NonEmptyTail(), std::vector<std::string>{});  // no echo
 }
 

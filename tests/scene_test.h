@@ -1,5 +1,5 @@
 // The fixture every scene test uses: a fresh virtual platform, a fresh
-// console and a fresh ChatState with the key sets the opening fills.
+// console and a fresh ChatState.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,10 +39,6 @@ class SceneTest : public ::testing::Test {
     vp = VirtualPlatform();
     AttachConsole(vp);
     chat = ChatState{};
-    chat.MenuKeys = KeySet::Range('0', '6');
-    chat.RatingKeys = KeySet::Range('0', '2');
-    chat.LetterKeysAE = KeySet::Range('A', 'E');
-    chat.LetterKeysAL = KeySet::Range('A', 'L');
     NormalColours();
     ClearScreen();
   }

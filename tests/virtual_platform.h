@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/pc_facts.h"
 #include "console/platform.h"
 #include "console/random.h"
 
@@ -30,8 +31,12 @@ struct DriveQuery {
   int drive;
 };
 
-// PC scan codes of keys without a character.
-enum Scan : std::uint8_t { kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kF1 = 59 };
+// The PC's scan codes of keys without a character, by name.
+using pc::kDown;
+using pc::kF1;
+using pc::kLeft;
+using pc::kRight;
+using pc::kUp;
 
 class ScriptExhausted : public std::runtime_error {
  public:

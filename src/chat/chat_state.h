@@ -23,10 +23,6 @@ struct ChatState {
   Text<255> InputLine;
   char LastKey = 0;
   VolumeSearch VolumeInfo;
-  KeySet MenuKeys;
-  KeySet RatingKeys;
-  KeySet LetterKeysAE;
-  KeySet LetterKeysAL;
   bool SirenRising = false;
   bool FootballVisited = false;
   bool WomenVisited = false;
@@ -38,5 +34,11 @@ struct ChatState {
 };
 
 extern ChatState chat;
+
+// The keys the questions accept: the same for the whole run.
+inline constexpr KeySet MenuKeys = KeySet::Range('0', '6');
+inline constexpr KeySet RatingKeys = KeySet::Range('0', '2');
+inline constexpr KeySet LetterKeysAE = KeySet::Range('A', 'E');
+inline constexpr KeySet LetterKeysAL = KeySet::Range('A', 'L');
 
 }  // namespace chato

@@ -5,19 +5,6 @@
 
 namespace chato {
 
-KeySet KeySet::Range(char first, char last) {
-  KeySet set;
-  for (int c = static_cast<std::uint8_t>(first); c <= static_cast<std::uint8_t>(last); ++c)
-    set.bits_.set(static_cast<std::size_t>(c));
-  return set;
-}
-
-KeySet KeySet::Of(std::string_view keys) {
-  KeySet set;
-  for (char c : keys) set.bits_.set(static_cast<std::uint8_t>(c));
-  return set;
-}
-
 std::uint8_t TruncToByte(double x) {
   const auto whole = static_cast<long long>(std::trunc(x));
   return static_cast<std::uint8_t>(static_cast<unsigned long long>(whole) & 0xFFu);

@@ -2,7 +2,7 @@
 // helpers for the script's recurring pairs (a line and its pause).
 #pragma once
 
-#include <bitset>
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -15,13 +15,26 @@ namespace chato {
 class KeySet {
  public:
   constexpr KeySet() = default;
-  static KeySet Range(char first, char last);
-  static KeySet Of(std::string_view keys);
-  bool Contains(char key) const { return bits_.test(static_cast<std::uint8_t>(key)); }
-  bool empty() const { return bits_.none(); }
+  static constexpr KeySet Range(char first, char last) {
+    KeySet set;
+    for (int c = static_cast<std::uint8_t>(first); c <= static_cast<std::uint8_t>(last); ++c)
+      set.Add(static_cast<std::uint8_t>(c));
+    return set;
+  }
+  static constexpr KeySet Of(std::string_view keys) {
+    KeySet set;
+    for (char c : keys) set.Add(static_cast<std::uint8_t>(c));
+    return set;
+  }
+  constexpr bool Contains(char key) const {
+    const auto k = static_cast<std::uint8_t>(key);
+    return (words_[k / 64] >> (k % 64) & 1) != 0;
+  }
+  constexpr bool empty() const { return (words_[0] | words_[1] | words_[2] | words_[3]) == 0; }
 
  private:
-  std::bitset<256> bits_;
+  constexpr void Add(std::uint8_t k) { words_[k / 64] |= std::uint64_t{1} << (k % 64); }
+  std::array<std::uint64_t, 4> words_{};
 };
 
 void SetCursorVisible(bool visible);

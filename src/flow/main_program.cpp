@@ -11,22 +11,14 @@ namespace chato {
 namespace {
 
 void RunTopic(char key) {
-  switch (key) {
-    case '0': TopicFootball(); break;
-    case '1': TopicWomen(); break;
-    case '2': TopicFood(); break;
-    case '3': TopicMusic(); break;
-    case '4': TopicJokes(); break;
-    case '5': TopicSex(); break;
-    case '6': TopicComputers(); break;
-    default: break;
-  }
+  for (const Topic& topic : kTopics)
+    if (topic.key == key) topic.scene();
 }
 
-// Food is the one topic the computer never insists on.
 bool RequiredTopicsDone() {
-  return chat.FootballVisited && chat.WomenVisited && chat.JokesVisited && chat.ComputersVisited &&
-         chat.MusicVisited && chat.SexVisited;
+  for (const Topic& topic : kTopics)
+    if (topic.required && !(chat.*topic.visited)) return false;
+  return true;
 }
 
 }  // namespace
@@ -47,7 +39,7 @@ void TopicMenu() {
   WriteLine("6 - Sobre computadores que nao querem trabalhar");
   WriteLine();
   WriteLine("[0,1,2,3,4,5,6]?");
-  chat.LastKey = KeyQuestion(chat.MenuKeys);
+  chat.LastKey = KeyQuestion(MenuKeys);
 }
 
 void MainProgram() {

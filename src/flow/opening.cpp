@@ -145,10 +145,6 @@ void AskAboutComputers() {
 }  // namespace
 
 void OpeningScene() {
-  chat.MenuKeys = KeySet::Range('0', '6');
-  chat.RatingKeys = KeySet::Range('0', '2');
-  chat.LetterKeysAE = KeySet::Range('A', 'E');
-  chat.LetterKeysAL = KeySet::Range('A', 'L');
   NormalColours();
   ClearScreen();
   StartChime();

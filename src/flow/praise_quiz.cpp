@@ -43,7 +43,7 @@ constexpr std::array<std::string_view, 12> kSelfEvaluation{
 
 // Every refused key rings the bell; an arrow's zero rings it too, and its
 // second code is judged like any key.
-void LetterQuestion() { chat.LastKey = KeyQuestion(chat.LetterKeysAL, RingTheBell); }
+void LetterQuestion() { chat.LastKey = KeyQuestion(LetterKeysAL, RingTheBell); }
 
 void Choose(const std::array<std::string_view, 12>& options) {
   WriteLine();

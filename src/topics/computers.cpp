@@ -49,13 +49,7 @@ void StartOver() {
   WriteLine("Que que voce acha? Aperte qualquer tecla para comecarmos.");
   AwaitAnyKey();
   ClearScreen();
-  chat.FootballVisited = false;
-  chat.WomenVisited = false;
-  chat.FoodVisited = false;
-  chat.JokesVisited = false;
-  chat.SexVisited = false;
-  chat.MusicVisited = false;
-  chat.ComputersVisited = false;
+  for (const Topic& topic : kTopics) chat.*topic.visited = false;
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ void RivalTeam() {
   for (std::string_view reason : kReasons) WriteLine(reason);
   WriteLine();
   WriteLine("[0,1,2,3,4,5,6]?");
-  chat.LastKey = KeyQuestion(chat.MenuKeys);  // any reason will do
+  chat.LastKey = KeyQuestion(MenuKeys);  // any reason will do
   Say("Como eu imaginava.", 1000);
   WriteLine("Voce duvida que eu te converta para a torcida do FLUMINENSE?");
   chat.LastKey = YesNoQuestion();

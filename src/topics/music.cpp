@@ -111,7 +111,7 @@ void TopicMusic() {
   WriteLine();
   WriteLine("Opcoes [0,1,2] ->");
   WriteLine();
-  chat.LastKey = KeyQuestion(chat.RatingKeys);
+  chat.LastKey = KeyQuestion(RatingKeys);
 
   WriteLine("Muito obrigado. Eu sabia que voce saberia apreciar minha arte. Agora");
   WriteLine("e a sua vez de tocar. Utilize o proprio teclado. (Aperte so nas letras)");

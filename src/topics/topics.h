@@ -1,5 +1,10 @@
-// One scene per menu key.
+// One scene per menu key, and the table that ties each to its key and its
+// flag: the menu's dispatch, the end of the tour and the restart read it.
 #pragma once
+
+#include <array>
+
+#include "chat/chat_state.h"
 
 namespace chato {
 
@@ -11,5 +16,23 @@ void TopicJokes();      // "4"
 void TopicSex();        // "5"
 void TopicComputers();  // "6"
 void AlarmScreen();
+
+struct Topic {
+  char key;  // on the menu
+  void (*scene)();
+  bool ChatState::*visited;
+  bool required;  // the tour ends once every required topic is visited
+};
+
+// Food is the one topic the computer never insists on.
+inline constexpr std::array<Topic, 7> kTopics = {{
+    {'0', TopicFootball, &ChatState::FootballVisited, true},
+    {'1', TopicWomen, &ChatState::WomenVisited, true},
+    {'2', TopicFood, &ChatState::FoodVisited, false},
+    {'3', TopicMusic, &ChatState::MusicVisited, true},
+    {'4', TopicJokes, &ChatState::JokesVisited, true},
+    {'5', TopicSex, &ChatState::SexVisited, true},
+    {'6', TopicComputers, &ChatState::ComputersVisited, true},
+}};
 
 }  // namespace chato

@@ -22,7 +22,7 @@ struct Question {
   std::span<const std::string_view> options;
   bool blank_line_before = false;  // one more empty row above the question
 
-  const KeySet& Keys() const { return options.size() == 12 ? chat.LetterKeysAL : chat.LetterKeysAE; }
+  const KeySet& Keys() const { return options.size() == 12 ? LetterKeysAL : LetterKeysAE; }
 };
 
 constexpr std::array<std::string_view, 5> kCockroachOptions{

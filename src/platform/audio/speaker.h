@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/audio/pacer.h"
+#include "platform/audio/timeline.h"
 
 namespace chato {
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/pc_facts.h"
+
 namespace chato {
 
 inline constexpr int kSampleRate = 48000;
@@ -47,13 +49,11 @@ class SquareSynth {
   std::vector<ToneEvent>* applied = nullptr;
 
   static constexpr float kLevel = 0.25f;          // a quarter of full scale
-  static constexpr std::uint16_t kAudible = 20000;  // above this the speaker is silent
-  // The console's beep: a tenth of a second. One posted while another
-  // sounds waits for it and a short silence, so two are heard as two; a
-  // few wait at most, so a held key cannot queue a minute of beeping.
-  static constexpr std::uint64_t kBeepFrames = kSampleRate / 10;
-  static constexpr std::uint64_t kBeepGap = kSampleRate / 20;
-  static constexpr int kMaxWaitingBeeps = 3;
+  static constexpr std::uint16_t kAudible = pc::kAudibleHz;
+  // The console's beep, in frames; one posted while another sounds waits.
+  static constexpr std::uint64_t kBeepFrames = pc::kBeepLength.count() * kFramesPerMs;
+  static constexpr std::uint64_t kBeepGap = pc::kBeepGap.count() * kFramesPerMs;
+  static constexpr int kMaxWaitingBeeps = pc::kMaxWaitingBeeps;
 
  private:
   struct Voice {

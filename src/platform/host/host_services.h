@@ -19,9 +19,6 @@ std::optional<Text<12>> HostVolumeLabel();
 // Asks a floppy drive (1 = A:, 2 = B:) its size. False when the machine
 // has no such drive, so the caller can simulate the access time.
 bool HostQueryDriveSize(int drive);
-// How long a query takes on a machine without the drive: about what the
-// PC's BIOS spent spinning up an empty drive, so the flashes keep a pace.
-inline constexpr std::chrono::milliseconds kSimulatedDriveAccess{300};
 Text<67> HostCurrentDirectory();
 // An environment variable's value. One too long for the text is treated as
 // unset: cut short it would name something else (another program, for

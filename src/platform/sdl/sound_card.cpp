@@ -26,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kDefaultBuffer = 256;  // frames: about 5 ms
-constexpr std::uint16_t kBeepHz = 900;
 // How long a sound waits for the device to come up (at start, or after a
 // rest). A server slower than this is joined whenever it is ready; until
 // then the speaker keeps silent time.
@@ -499,13 +498,13 @@ void SdlSpeaker::ToneOff() {
 }
 
 bool SdlSpeaker::Beep() {
-  const ToneEvent first{0, kBeepHz, ToneEvent::kBeep};
+  const ToneEvent first{0, pc::kBeepHz, ToneEvent::kBeep};
   if (!Join(&first)) return false;
   // Where the beeps already posted end; the synth queues this one after them.
   const std::uint64_t at = Cursor();
   const std::uint64_t queued = live_->quiet_from > at ? live_->quiet_from + SquareSynth::kBeepGap : at;
   live_->quiet_from = queued + SquareSynth::kBeepFrames;
-  Post({at, kBeepHz, ToneEvent::kBeep});
+  Post({at, pc::kBeepHz, ToneEvent::kBeep});
   return live_ != nullptr;
 }
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "console/cp850.h"
+#include "console/pc_facts.h"
 
 namespace chato {
 namespace {
 
-constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79, kPageUp = 73,
-                       kPageDown = 81, kInsert = 82, kDelete = 83, kF1 = 59;
+using namespace pc;  // NOLINT(google-build-using-namespace): the key names read as the PC's
 
 void Special(std::deque<std::uint8_t>& keys, std::uint8_t scan) {
   keys.push_back(0);
@@ -22,12 +22,10 @@ void Special(std::deque<std::uint8_t>& keys, std::uint8_t scan) {
 // Alt+letter and Alt+digit come as ESC and the key; the PC gives them their
 // own scan codes.
 std::uint8_t AltScan(std::uint8_t b) {
-  static constexpr std::uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  if (b >= 'a' && b <= 'z') return kLetters[b - 'a'];
-  if (b >= 'A' && b <= 'Z') return kLetters[b - 'A'];
-  if (b >= '1' && b <= '9') return static_cast<std::uint8_t>(120 + (b - '1'));
-  if (b == '0') return 129;
+  if (b >= 'a' && b <= 'z') return kAltLetters[b - 'a'];
+  if (b >= 'A' && b <= 'Z') return kAltLetters[b - 'A'];
+  if (b >= '1' && b <= '9') return static_cast<std::uint8_t>(kAltDigitOne + (b - '1'));
+  if (b == '0') return kAltDigitZero;
   return 0;
 }
 
@@ -36,7 +34,7 @@ std::uint8_t AltScan(std::uint8_t b) {
 // swallow the next key, so it becomes the PC's Ctrl+2, 0 then 3.
 void Typed(std::uint8_t code, std::deque<std::uint8_t>& keys) {
   if (code == 0) {
-    Special(keys, 3);
+    Special(keys, kCtrl2);
   } else {
     keys.push_back(code);
   }
@@ -73,7 +71,7 @@ bool KeyDecoder::Feed(std::string_view bytes, std::deque<std::uint8_t>& keys) {
 }
 
 void KeyDecoder::Timeout(std::deque<std::uint8_t>& keys) {
-  if (state_ == State::kEscape) keys.push_back(27);
+  if (state_ == State::kEscape) keys.push_back(kEscape);
   state_ = State::kGround;
   locale_state_ = {};
 }
@@ -96,12 +94,12 @@ void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk)
 }
 
 void KeyDecoder::Ground(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
-  if (b == 27) {
+  if (b == kEscape) {
     state_ = State::kEscape;
-  } else if (b == 3) {
+  } else if (b == kBreak) {
     brk = true;
   } else if (b == 0x7F) {
-    keys.push_back(8);  // DEL from the Backspace key
+    keys.push_back(kBackspace);  // DEL from the Backspace key
   } else if (b < 0x80) {
     Typed(b, keys);
   } else if (charset_ == Charset::kLocale) {
@@ -119,13 +117,13 @@ void KeyDecoder::Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& br
     has_param_ = linux_function_ = marked_ = false;
     return;
   }
-  if (b == 27) {  // Esc typed twice: the first one is the key
-    keys.push_back(27);
+  if (b == kEscape) {  // Esc typed twice: the first one is the key
+    keys.push_back(kEscape);
     return;
   }
   state_ = State::kGround;
   if (std::uint8_t scan = AltScan(b)) return Special(keys, scan);
-  keys.push_back(27);  // Esc, then the byte on its own
+  keys.push_back(kEscape);  // Esc, then the byte on its own
   Ground(b, keys, brk);
 }
 
@@ -241,8 +239,8 @@ void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& keys) {
     int param;
     std::uint8_t scan;
   } kTilde[] = {{1, kHome}, {7, kHome}, {2, kInsert}, {3, kDelete}, {4, kEnd}, {8, kEnd}, {5, kPageUp},
-                {6, kPageDown}, {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64}, {18, 65},
-                {19, 66}, {20, 67}, {21, 68}};
+                {6, kPageDown}, {11, kF1}, {12, kF2}, {13, kF3}, {14, kF4}, {15, kF5}, {17, kF6}, {18, kF7},
+                {19, kF8}, {20, kF9}, {21, kF10}, {23, kF11}, {24, kF12}};
   for (const auto& t : kTilde)
     if (t.param == param_) {
       Special(keys, t.scan);

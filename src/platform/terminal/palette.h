@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "console/pc_facts.h"
+
 namespace chato {
 
 enum class Palette {
@@ -12,10 +14,6 @@ enum class Palette {
   kTerminal,  // the terminal's own sixteen, as its theme paints them
 };
 
-// 0xRRGGBB for each PC colour number: the CGA/VGA text palette.
-inline constexpr std::array<std::uint32_t, 16> kPcColours = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // The fixed part of the 256-colour table: entries 16-231 are a 6x6x6 cube,
 // 232-255 a ramp of greys. Entries 0-15 follow the user's theme, so they
@@ -50,7 +48,7 @@ constexpr int Nearest256(std::uint32_t rgb) {
 // The PC's colours in the 256-colour table, worked out once.
 inline constexpr std::array<int, 16> kPcColours256 = [] {
   std::array<int, 16> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = Nearest256(kPcColours[i]);
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = Nearest256(pc::kColours[i]);
   return table;
 }();
 

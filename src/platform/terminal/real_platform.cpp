@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "console/pc_facts.h"
 #include "platform/host/host_services.h"
 
 namespace chato {
@@ -27,8 +28,6 @@ int g_wake[2] = {-1, -1};
 // A quick Esc: long enough for an escape sequence to arrive whole, even
 // over SSH, short enough that the key feels immediate.
 constexpr std::chrono::milliseconds kEscapeDelay{25};
-// The PC's text blink: about two cycles a second.
-constexpr std::chrono::milliseconds kBlinkPhase{267};
 // How long the command interpreter may take.
 constexpr std::chrono::seconds kProgramLimit{5};
 
@@ -110,9 +109,8 @@ void RealPlatform::CheckTermination() {
 
 bool RealPlatform::EndPending() const { return g_break || break_typed_ || hung_up_ || g_terminate; }
 
-bool RealPlatform::BlinkOn(SteadyClock::time_point now) const {
-  const auto phase = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) / kBlinkPhase;
-  return phase % 2 == 0;
+bool RealPlatform::BlinkOn(SteadyClock::time_point now) {
+  return pc::BlinkShows(std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()));
 }
 
 void RealPlatform::Present(const Screen& screen) {
@@ -212,8 +210,8 @@ SteadyClock::time_point RealPlatform::WakeTime(SteadyClock::time_point now,
   if (deadline) wake = *deadline;
   if (decoder_.Pending()) wake = std::min(wake, escape_since_ + kEscapeDelay);
   if (screen_ && terminal_.SoftBlink() && screen_->AnyBlinking()) {
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
-    wake = std::min(wake, SteadyClock::time_point((since / kBlinkPhase + 1) * kBlinkPhase));
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch());
+    wake = std::min(wake, SteadyClock::time_point((since / pc::kBlinkPhase + 1) * pc::kBlinkPhase));
   }
   return wake;
 }
@@ -302,10 +300,11 @@ std::optional<Text<12>> RealPlatform::VolumeLabel() { return HostVolumeLabel(); 
 
 void RealPlatform::QueryDriveSize(int drive) {
   if (HostQueryDriveSize(drive)) return;
-  // On the speaker's timeline, as pauses are: the tantrum's tone lasts the
-  // sum of the accesses whatever the card's clock does.
-  const SteadyClock::time_point deadline =
-      speaker_.Advance(static_cast<std::uint16_t>(kSimulatedDriveAccess.count()));
+  // A machine without the drive takes about what the PC's BIOS spent
+  // spinning up an empty one, so the flashes keep a pace. On the speaker's
+  // timeline, as pauses are: the tantrum's tone lasts the sum of the
+  // accesses whatever the card's clock does.
+  const SteadyClock::time_point deadline = speaker_.Advance(static_cast<std::uint16_t>(pc::kDriveAccess.count()));
   Wait(&deadline);
 }
 

@@ -24,6 +24,9 @@ class RealPlatform : public Platform {
   // Signals are caught from here on; a terminating one ends the program
   // through ProgramExit at the next console operation.
   static void InstallSignalHandlers();
+  // Whether the soft blink shows blinking text at `now`: the adapter's
+  // phase, counted from the clock's origin.
+  static bool BlinkOn(SteadyClock::time_point now);
   // How many signals have asked the program to end so far; one more while
   // the last output waits for a stalled terminal means: leave without it.
   static int EndingSignals();
@@ -68,7 +71,6 @@ class RealPlatform : public Platform {
   // A break, a terminating signal or a closed terminal: what the caller's
   // checks end the program for.
   bool EndPending() const;
-  bool BlinkOn(SteadyClock::time_point now) const;
 
   Terminal& terminal_;
   Speaker& speaker_;

@@ -176,12 +176,12 @@ Terminal::Colours Terminal::ChooseColours() const {
   return COLORS >= 16 && COLOR_PAIRS >= 128 ? Colours::kSixteen : Colours::kEight;
 }
 
-int Terminal::TerminalColour(int pc) const {
+int Terminal::TerminalColour(int colour) const {
   switch (colours_) {
-    case Colours::kDirect: return static_cast<int>(kPcColours[static_cast<std::size_t>(pc)]);
-    case Colours::kTable256: return kPcColours256[static_cast<std::size_t>(pc)];
-    case Colours::kSixteen: return pc >= 8 ? 8 + AnsiColour(pc - 8) : AnsiColour(pc);
-    default: return AnsiColour(pc & 7);
+    case Colours::kDirect: return static_cast<int>(pc::kColours[static_cast<std::size_t>(colour)]);
+    case Colours::kTable256: return kPcColours256[static_cast<std::size_t>(colour)];
+    case Colours::kSixteen: return colour >= 8 ? 8 + AnsiColour(colour - 8) : AnsiColour(colour);
+    default: return AnsiColour(colour & 7);
   }
 }
 

@@ -68,7 +68,7 @@ class Terminal {
   // of a 256-colour table or as direct colour.
   enum class Colours { kNone, kEight, kSixteen, kTable256, kDirect };
   Colours ChooseColours() const;
-  int TerminalColour(int pc) const;
+  int TerminalColour(int colour) const;
   short PairIndex(int fg, int bg) const;
   void SetUpColours();
   void DrawCell(int y, int x, const Cell& cell);

@@ -2,21 +2,6 @@
 
 namespace chato {
 
-double Timeline::Position(double now) {
-  if (!valid_ || now - cursor_ > kMaxLagMs) {
-    cursor_ = now;
-    valid_ = true;
-  }
-  return cursor_;
-}
-
-double Timeline::Advance(double now, std::uint16_t ms) {
-  if (!valid_ || now - cursor_ > kMaxLagMs) cursor_ = now;
-  valid_ = true;
-  cursor_ += ms;
-  return cursor_;
-}
-
 void PackScreen(const Screen& screen, PackedScreen& out) {
   std::size_t i = 0;
   for (int row = 1; row <= Screen::kRows; ++row)

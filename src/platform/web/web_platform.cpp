@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include "console/cp850.h"
+#include "console/pc_facts.h"
 
 // The page's side of the seam (site/chato.js sets Module.chato up before
 // the program starts).
@@ -28,13 +29,15 @@ EM_ASYNC_JS(void, web_wait, (double deadline, int until_key), {
 
 namespace chato {
 
+MillisecondClock::time_point WebPlatform::PageNow() { return MillisecondClock::At(emscripten_get_now()); }
+
 void WebPlatform::Present(const Screen& screen) {
   PackScreen(screen, packed_);
   web_present(packed_.data(), static_cast<int>(packed_.size()), screen.Column(), screen.Row(),
               screen.CursorVisible() ? 1 : 0);
 }
 
-void WebPlatform::Beep() { web_beep(timeline_.Position(emscripten_get_now())); }
+void WebPlatform::Beep() { web_beep(MillisecondClock::Ms(timeline_.Position(PageNow()))); }
 
 bool WebPlatform::BreakRequested() { return web_break_requested() != 0; }
 
@@ -48,7 +51,7 @@ std::uint8_t WebPlatform::ReadKey() {
   return static_cast<std::uint8_t>(web_take_key());
 }
 
-void WebPlatform::Pause(std::uint16_t ms) { web_wait(timeline_.Advance(emscripten_get_now(), ms), 0); }
+void WebPlatform::Pause(std::uint16_t ms) { web_wait(MillisecondClock::Ms(timeline_.Advance(PageNow(), ms)), 0); }
 
 TimeOfDay WebPlatform::Now() {
   const int packed = web_time_of_day();
@@ -56,11 +59,14 @@ TimeOfDay WebPlatform::Now() {
                    static_cast<std::uint8_t>(packed >> 8), static_cast<std::uint8_t>(packed)};
 }
 
-void WebPlatform::ToneOn(std::uint16_t hz) { web_tone(timeline_.Position(emscripten_get_now()), hz); }
+void WebPlatform::ToneOn(std::uint16_t hz) { web_tone(MillisecondClock::Ms(timeline_.Position(PageNow())), hz); }
 
-void WebPlatform::ToneOff() { web_tone(timeline_.Position(emscripten_get_now()), 0); }
+void WebPlatform::ToneOff() { web_tone(MillisecondClock::Ms(timeline_.Position(PageNow())), 0); }
 
-void WebPlatform::QueryDriveSize(int) { web_wait(emscripten_get_now() + kDriveAccessMs, 0); }
+// On the program's timeline, as pauses are, like the terminal's.
+void WebPlatform::QueryDriveSize(int) {
+  web_wait(MillisecondClock::Ms(timeline_.Advance(PageNow(), static_cast<std::uint16_t>(pc::kDriveAccess.count()))), 0);
+}
 
 Text<255> WebPlatform::ProgramArgument(int n) {
   char utf8[1024] = {};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/platform.h"
+#include "platform/audio/timeline.h"
 #include "platform/web/page_model.h"
 
 namespace chato {
@@ -31,13 +32,13 @@ class WebPlatform : public Platform {
   Text<255> EnvironmentValue(std::string_view) override { return {}; }
   std::string RunProgram(std::string_view, std::string_view) override { return {}; }
 
-  // A drive that is not there: about what the PC spent asking for it.
-  static constexpr std::uint16_t kDriveAccessMs = 300;
   // The directory the prompt shows: where the program would have lived.
   static constexpr const char* kDirectory = "C:\\CHATO";
 
  private:
-  Timeline timeline_;
+  // Now on the page's clock.
+  static MillisecondClock::time_point PageNow();
+  BasicTimeline<MillisecondClock::time_point> timeline_;
   PackedScreen packed_{};
 };
 

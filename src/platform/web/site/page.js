@@ -9,15 +9,9 @@
   const ROWS = 25;
   const CELL_WIDTH = 8;
   const CELL_HEIGHT = 16;
-  const PALETTE = [
-    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-  ];
-  // The VGA's rates: the cursor turns over every 8 frames of its 70 Hz
-  // refresh, blinking text every 16.
-  const VGA_FRAME_MS = 1000 / 70.086;
-  const CURSOR_PHASE_MS = 8 * VGA_FRAME_MS;
-  const BLINK_PHASE_MS = 16 * VGA_FRAME_MS;
+  // The PC's facts (its colours, blink rates, beep and key codes) come from
+  // the program itself once it has loaded: the page keeps no copy of them.
+  let pc = null;
   // Pauses: the timer until this close to the deadline, then message ticks,
   // which the browser does not hold back.
   const TIMER_MARGIN_MS = 4;
@@ -35,7 +29,7 @@
   const image = context2d.createImageData(COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT);
   const pixels = new Uint32Array(image.data.buffer);
   // Canvas pixels are RGBA bytes in memory: little-endian words are ABGR.
-  const colours = PALETTE.map((rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
+  let colours = null;
 
   // ---- The screen -------------------------------------------------------
 
@@ -81,7 +75,7 @@
   }
 
   function draw(blinkOn, cursorOn) {
-    if (!font) return;
+    if (!font || !colours) return;
     const cursorAt = cursor.visible && cursorOn ? (cursor.row - 1) * COLUMNS + (cursor.column - 1) : -1;
     for (let i = 0; i < COLUMNS * ROWS; ++i) {
       const attribute = cells[i * 2 + 1];
@@ -134,8 +128,9 @@
   }
 
   function render(now) {
-    const blinkOn = Math.floor(now / BLINK_PHASE_MS) % 2 === 0;
-    const cursorOn = Math.floor(now / CURSOR_PHASE_MS) % 2 === 0;
+    if (!pc) return;
+    const blinkOn = Math.floor(now / pc.blinkPhaseMs) % 2 === 0;
+    const cursorOn = Math.floor(now / pc.cursorPhaseMs) % 2 === 0;
     if (dirty || (blinkOn !== shown.blinkOn && anyBlinking()) || (cursor.visible && cursorOn !== shown.cursorOn)) {
       draw(blinkOn, cursorOn);
       shown = { blinkOn, cursorOn };
@@ -212,9 +207,6 @@
   // (performance.now() milliseconds), mapped onto the audio clock.
   class Speaker {
     static LEVEL = 0.12;
-    static AUDIBLE_HZ = 20000; // above this the PC's speaker is silent
-    static BEEP_HZ = 900;
-    static BEEP_SECONDS = 0.1;
     // Heard this long after the program's time, so that every change can
     // still be scheduled ahead of the audio clock.
     static LEAD_SECONDS = 0.03;
@@ -233,7 +225,7 @@
       this.tone.connect(this.gate).connect(destination);
       this.beepTone = context.createOscillator();
       this.beepTone.type = 'square';
-      this.beepTone.frequency.value = Speaker.BEEP_HZ;
+      this.beepTone.frequency.value = pc.beepHz;
       this.beepGate = context.createGain();
       this.beepGate.gain.value = 0;
       this.beepTone.connect(this.beepGate).connect(destination);
@@ -271,7 +263,7 @@
 
     setTone(timelineMs, hz) {
       const t = this.at(timelineMs);
-      this.sounding = hz > 0 && hz <= Speaker.AUDIBLE_HZ;
+      this.sounding = hz > 0 && hz <= pc.audibleHz;
       if (this.sounding) {
         this.tone.frequency.setValueAtTime(hz, t);
         this.gate.gain.setValueAtTime(Speaker.LEVEL, t);
@@ -283,7 +275,7 @@
     beep(timelineMs) {
       const t = this.at(timelineMs);
       this.beepGate.gain.setValueAtTime(Speaker.LEVEL, t);
-      this.beepGate.gain.setValueAtTime(0, t + Speaker.BEEP_SECONDS);
+      this.beepGate.gain.setValueAtTime(0, t + pc.beepMs / 1000);
     }
 
     silence() {
@@ -344,13 +336,9 @@
   let runtimeReady = false;
   let wantStart = false;
 
-  // Keys without a character: 0, then the PC's scan code.
-  const SCAN_CODES = {
-    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79, PageUp: 73, PageDown: 81,
-    Insert: 82, Delete: 83, F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-    F11: 133, F12: 134,
-  };
-  const CONTROL_CODES = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
+  // Keys without a character come as 0, then the PC's scan code
+  // (pc.scanCodes, by the browser's key names); pc.controlCodes are the
+  // keys with a control character of their own.
   // Function keys the browser keeps for itself as well: reload,
   // full screen, developer tools.
   const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
@@ -392,11 +380,11 @@
       if (CONTROL_LETTERS_TAKEN.has(letter)) event.preventDefault();
       return;
     }
-    if (event.key in CONTROL_CODES) {
-      queue(CONTROL_CODES[event.key]);
+    if (Object.hasOwn(pc.controlCodes, event.key)) {
+      queue(pc.controlCodes[event.key]);
       event.preventDefault();
-    } else if (event.key in SCAN_CODES) {
-      queue(0, SCAN_CODES[event.key]);
+    } else if (Object.hasOwn(pc.scanCodes, event.key)) {
+      queue(0, pc.scanCodes[event.key]);
       if (!BROWSER_KEYS.has(event.key)) event.preventDefault();
     } else if ([...event.key].length === 1) {
       const code = cp850(event.key);
@@ -512,6 +500,9 @@
       status.textContent = 'O computador nao quis ligar: este navegador nao roda o programa.';
     },
     onRuntimeInitialized() {
+      pc = JSON.parse(Module.UTF8ToString(Module._chato_pc_facts()));
+      colours = pc.colours.map((rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
+      dirty = true;
       glyphs = [];
       for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(Module._chato_cp850_glyph(code)));
       runtimeReady = true;

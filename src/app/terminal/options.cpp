@@ -1,27 +1,19 @@
-// chato: the grumpy computer that would rather chat than work.
-#include <unistd.h>
+#include "app/terminal/options.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/sdl/sound_card.h"
-#include "console/console.h"
-#include "platform/audio/speaker.h"
-#include "platform/terminal/real_platform.h"
-#include "platform/terminal/terminal.h"
-#include "flow/flow.h"
 
 #ifndef CHATO_VERSION
 #define CHATO_VERSION "0"
 #endif
 
+namespace chato {
 namespace {
 
 constexpr const char* kHelp =
@@ -61,21 +53,14 @@ constexpr const char* kVersion =
     "Licenca MIT: qualquer um pode usar, copiar, modificar e distribuir;\n"
     "veja o arquivo LICENSE. Sem garantia nenhuma.\n";
 
-struct Options {
-  bool mute = false;
-  chato::BlinkMode blink = chato::BlinkMode::kSoft;
-  chato::Palette palette = chato::Palette::kPc;
-  std::vector<std::string> words;
-};
-
 template <typename T>
 struct Named {
   std::string_view name;
   T value;
 };
-constexpr Named<chato::BlinkMode> kBlinkModes[] = {
-    {"soft", chato::BlinkMode::kSoft}, {"native", chato::BlinkMode::kNative}, {"off", chato::BlinkMode::kOff}};
-constexpr Named<chato::Palette> kPalettes[] = {{"pc", chato::Palette::kPc}, {"terminal", chato::Palette::kTerminal}};
+constexpr Named<BlinkMode> kBlinkModes[] = {
+    {"soft", BlinkMode::kSoft}, {"native", BlinkMode::kNative}, {"off", BlinkMode::kOff}};
+constexpr Named<Palette> kPalettes[] = {{"pc", Palette::kPc}, {"terminal", Palette::kTerminal}};
 
 constexpr const char* kTryHelp = "Experimente 'chato --help'.\n";
 
@@ -120,7 +105,8 @@ int PrintAndEnd(const char* text) {
   return 0;
 }
 
-// Returns -1 to go on, or the exit code to end with.
+}  // namespace
+
 int ParseOptions(int argc, char** argv, Options& options) {
   bool only_words = false;
   for (int i = 1; i < argc; ++i) {
@@ -157,64 +143,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
   return -1;
 }
 
-// A setting from the environment that is out of range is refused before
-// anything starts, rather than read as some other number.
 bool CheckEnvironment() {
   const char* buffer = std::getenv("CHATO_AUDIO_BUFFER");
-  if (!buffer || !*buffer || chato::ParseBufferFrames(buffer)) return true;
+  if (!buffer || !*buffer || ParseBufferFrames(buffer)) return true;
   std::fprintf(stderr, "chato: valor invalido para CHATO_AUDIO_BUFFER: '%s' (um numero de %d a %d)\n", buffer,
-               chato::kMinBufferFrames, chato::kMaxBufferFrames);
+               kMinBufferFrames, kMaxBufferFrames);
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  if (const int code = ParseOptions(argc, argv, options); code >= 0) return code;
-  if (!CheckEnvironment()) return 2;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("chato: precisa de um terminal (a entrada e a saida padrao nao sao um terminal)\n", stderr);
-    return 2;
-  }
-
-  chato::RealPlatform::InstallSignalHandlers();
-  std::unique_ptr<chato::Speaker> speaker;
-  if (!options.mute) speaker = chato::OpenSoundCard();
-  if (!speaker) speaker = std::make_unique<chato::SilentSpeaker>();
-
-  chato::Terminal terminal(options.blink, options.palette);
-  std::string error;
-  if (!terminal.Open(error)) {
-    speaker->Stop();
-    std::fprintf(stderr, "chato: %s\n", error.c_str());
-    return 2;
-  }
-  int code = 0;
-  {
-    chato::RealPlatform platform(terminal, *speaker, options.words);
-    chato::AttachConsole(platform);
-    try {
-      chato::MainProgram();
-    } catch (const chato::ProgramExit& exit) {
-      code = exit.code;
-    } catch (const std::exception& e) {
-      error = e.what();
-      code = 1;
-    }
-  }
-  // The one way back: silence, then the terminal as the user had it, then
-  // the sound device, which a stuck sound server may never let go of. A
-  // terminal that stopped reading gets the last output when it reads again;
-  // a further signal meanwhile leaves without it.
-  speaker->Stop();
-  const int endings = chato::RealPlatform::EndingSignals();
-  terminal.Close([endings] { return chato::RealPlatform::EndingSignals() != endings; });
-  if (!error.empty()) std::fprintf(stderr, "chato: %s\n", error.c_str());
-  if (!speaker->Finish()) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(code);
-  }
-  return code;
-}
+}  // namespace chato

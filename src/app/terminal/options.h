@@ -1,0 +1,26 @@
+// The terminal edition's command line and environment settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/palette.h"
+#include "platform/terminal/terminal.h"
+
+namespace chato {
+
+struct Options {
+  bool mute = false;
+  BlinkMode blink = BlinkMode::kSoft;
+  Palette palette = Palette::kPc;
+  std::vector<std::string> words;
+};
+
+// Returns -1 to go on, or the exit code to end with (after --help or
+// --version, or having said what is wrong).
+int ParseOptions(int argc, char** argv, Options& options);
+// A setting from the environment that is out of range is refused before
+// anything starts, rather than read as some other number.
+bool CheckEnvironment();
+
+}  // namespace chato

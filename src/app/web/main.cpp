@@ -1,0 +1,18 @@
+// chato in a web page: the same program behind the browser's platform.
+// The page calls chato_run once the user has switched the computer on,
+// and again for every new start; it is told how each run ended.
+#include <emscripten.h>
+
+#include "flow/flow.h"
+#include "platform/web/web_platform.h"
+
+EM_JS(void, web_ended, (int code), { Module.chato.ended(code); });
+
+extern "C" EMSCRIPTEN_KEEPALIVE void chato_run() {
+  static chato::WebPlatform platform;
+  web_ended(chato::RunChato(platform));
+}
+
+// Nothing runs until the page says so: sound may only start after the
+// user's first gesture.
+int main() { return 0; }

@@ -1,0 +1,104 @@
+// What the page asks the program at start-up: the PC's facts and its code
+// page, so the page holds no copy of either; and the generator, which the
+// browser tests use to choose a time of day.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/cp850.h"
+#include "console/pc_facts.h"
+#include "console/random.h"
+
+namespace chato {
+namespace {
+
+// The browser's names (KeyboardEvent.key) of the PC's keys without a
+// character, and of those with a control character of their own.
+struct NamedKey {
+  std::string_view name;
+  std::uint8_t code;
+};
+constexpr NamedKey kScanKeys[] = {
+    {"ArrowUp", pc::kUp},   {"ArrowDown", pc::kDown},     {"ArrowLeft", pc::kLeft}, {"ArrowRight", pc::kRight},
+    {"Home", pc::kHome},    {"End", pc::kEnd},            {"PageUp", pc::kPageUp},  {"PageDown", pc::kPageDown},
+    {"Insert", pc::kInsert}, {"Delete", pc::kDelete},     {"F1", pc::FunctionKey(1)}, {"F2", pc::FunctionKey(2)},
+    {"F3", pc::FunctionKey(3)}, {"F4", pc::FunctionKey(4)}, {"F5", pc::FunctionKey(5)}, {"F6", pc::FunctionKey(6)},
+    {"F7", pc::FunctionKey(7)}, {"F8", pc::FunctionKey(8)}, {"F9", pc::FunctionKey(9)}, {"F10", pc::FunctionKey(10)},
+    {"F11", pc::FunctionKey(11)}, {"F12", pc::FunctionKey(12)}};
+constexpr NamedKey kControlKeys[] = {
+    {"Enter", pc::kEnter}, {"Backspace", pc::kBackspace}, {"Tab", pc::kTab}, {"Escape", pc::kEscape}};
+
+double Ms(std::chrono::microseconds us) { return static_cast<double>(us.count()) / 1000.0; }
+
+template <std::size_t N>
+std::string KeyTable(const NamedKey (&keys)[N]) {
+  std::string out = "{";
+  for (const NamedKey& k : keys) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += k.name;
+    out += "\":" + std::to_string(k.code);
+  }
+  return out + "}";
+}
+
+std::string FactsJson() {
+  std::string colours = "[";
+  for (std::uint32_t rgb : pc::kColours) {
+    if (colours.size() > 1) colours += ',';
+    colours += std::to_string(rgb);
+  }
+  colours += ']';
+  return "{\"colours\":" + colours +                                     //
+         ",\"blinkPhaseMs\":" + std::to_string(Ms(pc::kBlinkPhase)) +    //
+         ",\"cursorPhaseMs\":" + std::to_string(Ms(pc::kCursorPhase)) +  //
+         ",\"beepHz\":" + std::to_string(pc::kBeepHz) +                  //
+         ",\"beepMs\":" + std::to_string(pc::kBeepLength.count()) +      //
+         ",\"beepGapMs\":" + std::to_string(pc::kBeepGap.count()) +      //
+         ",\"maxWaitingBeeps\":" + std::to_string(pc::kMaxWaitingBeeps) +
+         ",\"audibleHz\":" + std::to_string(pc::kAudibleHz) +            //
+         ",\"driveAccessMs\":" + std::to_string(pc::kDriveAccess.count()) +
+         ",\"maxLagMs\":" + std::to_string(pc::kMaxLag.count()) +        //
+         ",\"scanCodes\":" + KeyTable(kScanKeys) +                       //
+         ",\"controlCodes\":" + KeyTable(kControlKeys) +                 //
+         ",\"breakCode\":" + std::to_string(pc::kBreak) + "}";
+}
+
+}  // namespace
+}  // namespace chato
+
+extern "C" {
+
+// The facts as one JSON text, kept for the page's whole visit.
+EMSCRIPTEN_KEEPALIVE const char* chato_pc_facts() {
+  static const std::string facts = chato::FactsJson();
+  return facts.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int chato_cp850_glyph(int code) {
+  return static_cast<int>(chato::Cp850Glyph(static_cast<std::uint8_t>(code)));
+}
+EMSCRIPTEN_KEEPALIVE int chato_cp850_from_unicode(int ch) {
+  const auto code = chato::Cp850FromUnicode(static_cast<char32_t>(ch));
+  return code ? *code : -1;
+}
+
+// The generator, step by step: the seed a time of day gives, the draw
+// below n from a seed, and the seed after that draw.
+EMSCRIPTEN_KEEPALIVE std::uint32_t chato_seed_from_time(int hours, int minutes, int seconds, int hundredths) {
+  return chato::SeedFromTimeOfDay({static_cast<std::uint8_t>(hours), static_cast<std::uint8_t>(minutes),
+                                   static_cast<std::uint8_t>(seconds), static_cast<std::uint8_t>(hundredths)});
+}
+EMSCRIPTEN_KEEPALIVE int chato_draw(std::uint32_t seed, int n) {
+  chato::Generator g{seed};
+  return g.Below(static_cast<std::uint16_t>(n));
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t chato_next_seed(std::uint32_t seed) {
+  chato::Generator g{seed};
+  g.Below(1);
+  return g.seed;
+}
+
+}  // extern "C"
