@@ -200,96 +200,8 @@
             Math.floor(now.getMilliseconds() / 10)) >>> 0;
   }
 
-  // ---- The speaker ----------------------------------------------------------
+  // ---- The speaker (speaker.js) ---------------------------------------------
 
-  // The speaker on an audio graph: a square wave behind a gate, and the
-  // beep's own. Every change lands at its time on the program's timeline
-  // (performance.now() milliseconds), mapped onto the audio clock.
-  class Speaker {
-    static LEVEL = 0.12;
-    // Heard this long after the program's time, so that every change can
-    // still be scheduled ahead of the audio clock.
-    static LEAD_SECONDS = 0.03;
-    // Audio and page clocks further apart than this: anchor again, while
-    // the speaker is silent, so that no tone changes its length.
-    static DRIFT_SECONDS = 0.015;
-    static SETTLED_SECONDS = 0.05;
-    static SETTLE_LIMIT_MS = 300;
-
-    constructor(context, destination) {
-      this.context = context;
-      this.tone = context.createOscillator();
-      this.tone.type = 'square';
-      this.gate = context.createGain();
-      this.gate.gain.value = 0;
-      this.tone.connect(this.gate).connect(destination);
-      this.beepTone = context.createOscillator();
-      this.beepTone.type = 'square';
-      this.beepTone.frequency.value = pc.beepHz;
-      this.beepGate = context.createGain();
-      this.beepGate.gain.value = 0;
-      this.beepTone.connect(this.beepGate).connect(destination);
-      this.tone.start();
-      this.beepTone.start();
-      this.offset = null; // audio seconds minus timeline seconds
-      this.last = 0;
-      this.sounding = false;
-    }
-
-    // Where the timeline's now is heard, from the clock pair the output
-    // reports (what plays at which page time) plus its latency.
-    idealOffset() {
-      const c = this.context;
-      let audioTime = c.currentTime;
-      let pageTime = performance.now();
-      const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
-      if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
-        audioTime = stamp.contextTime;
-        pageTime = stamp.performanceTime;
-      }
-      return audioTime - pageTime / 1000 + (c.outputLatency || c.baseLatency || 0) + Speaker.LEAD_SECONDS;
-    }
-
-    at(timelineMs) {
-      const ideal = this.idealOffset();
-      const drifted = this.offset !== null && Math.abs(ideal - this.offset) > Speaker.DRIFT_SECONDS;
-      const late = this.offset !== null && timelineMs / 1000 + this.offset < this.context.currentTime;
-      if (this.offset === null || late || (drifted && !this.sounding)) this.offset = ideal;
-      // Never before a change already made, never in the past.
-      const t = Math.max(timelineMs / 1000 + this.offset, this.last, this.context.currentTime);
-      this.last = t;
-      return t;
-    }
-
-    setTone(timelineMs, hz) {
-      const t = this.at(timelineMs);
-      this.sounding = hz > 0 && hz <= pc.audibleHz;
-      if (this.sounding) {
-        this.tone.frequency.setValueAtTime(hz, t);
-        this.gate.gain.setValueAtTime(Speaker.LEVEL, t);
-      } else {
-        this.gate.gain.setValueAtTime(0, t);
-      }
-    }
-
-    beep(timelineMs) {
-      const t = this.at(timelineMs);
-      this.beepGate.gain.setValueAtTime(Speaker.LEVEL, t);
-      this.beepGate.gain.setValueAtTime(0, t + pc.beepMs / 1000);
-    }
-
-    silence() {
-      const t = this.context.currentTime;
-      this.gate.gain.cancelScheduledValues(t);
-      this.gate.gain.setValueAtTime(0, t);
-      this.beepGate.gain.cancelScheduledValues(t);
-      this.beepGate.gain.setValueAtTime(0, t);
-      this.last = t;
-      this.sounding = false;
-    }
-  }
-
-  let audio = null; // { context, master, speaker }
   let muted = false;
   try {
     muted = localStorage.getItem(MUTE_KEY) === '1';
@@ -300,32 +212,7 @@
   function showMute() {
     muteButton.textContent = muted ? 'Som: desligado' : 'Som: ligado';
     muteButton.setAttribute('aria-pressed', String(muted));
-    if (audio) audio.master.gain.value = muted ? 0 : 1;
-  }
-
-  async function startAudio() {
-    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextClass) return;
-    try {
-      const context = new AudioContextClass({ latencyHint: 'interactive' });
-      const master = context.createGain();
-      master.connect(context.destination);
-      audio = { context, master, speaker: new Speaker(context, master) };
-      showMute();
-      // A machine without an output may never start it: go on silent.
-      if (context.state !== 'running')
-        await Promise.race([context.resume(), new Promise((resolve) => setTimeout(resolve, 500))]);
-      // Anchor once the output has settled, not while it starts: its first
-      // reports put the audio clock some 20 ms off where it then runs.
-      const started = performance.now();
-      while (performance.now() - started < Speaker.SETTLE_LIMIT_MS) {
-        const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-        if (stamp && stamp.contextTime >= Speaker.SETTLED_SECONDS && stamp.performanceTime > 0) break;
-        await new Promise((resolve) => setTimeout(resolve, 5));
-      }
-    } catch {
-      audio = null; // no sound here: the program runs silent
-    }
+    window.chatoSound.setMuted(muted);
   }
 
   // ---- Keys -------------------------------------------------------------------
@@ -417,7 +304,7 @@
     if (phase !== 'off') return;
     phase = 'starting';
     power.hidden = true;
-    await startAudio();
+    await window.chatoSound.start();
     wantStart = true;
     run();
   }
@@ -436,7 +323,7 @@
 
   function ended(code) {
     phase = 'ended';
-    if (audio) audio.speaker.silence();
+    window.chatoSound.silence();
     status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (codigo ${code}).`;
     restartButton.hidden = false;
     restartButton.focus();
@@ -481,10 +368,10 @@
         frameSoon();
       },
       tone(atMs, hz) {
-        if (audio) audio.speaker.setTone(atMs, hz);
+        window.chatoSound.setTone(atMs, hz);
       },
       beep(atMs) {
-        if (audio) audio.speaker.beep(atMs);
+        window.chatoSound.beep(atMs);
       },
       breakRequested: () => breakRequested,
       keyCount: () => keys.length,
@@ -501,6 +388,7 @@
     },
     onRuntimeInitialized() {
       pc = JSON.parse(Module.UTF8ToString(Module._chato_pc_facts()));
+      window.chatoSound.useFacts(pc);
       colours = pc.colours.map((rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
       dirty = true;
       glyphs = [];
@@ -511,8 +399,6 @@
     },
   };
 
-  // What other scripts may use: the speaker, to render a schedule offline.
-  window.chato = { Speaker };
 
   fetch('chato.font')
     .then((response) => {
