@@ -96,7 +96,7 @@ TEST_F(LineEditorTest, RetypingStopsAtAControlCharacter) {
 
 TEST_F(LineEditorTest, EchoWrapsAndErasingUsesTheCurrentColours) {
   MoveCursor(78, 1);
-  SetTextColour(12);
+  SetTextColour(kLightRed);
   vp.Type("abcd\b\r");
   EXPECT_EQ(Read(), "abc");
   EXPECT_EQ(Row(1).substr(77), "abc");

@@ -76,8 +76,8 @@ void MoveCursor(std::uint8_t column, std::uint8_t row) { console.screen.MoveCurs
 std::uint8_t CursorColumn() { return static_cast<std::uint8_t>(console.screen.Column()); }
 std::uint8_t CursorRow() { return static_cast<std::uint8_t>(console.screen.Row()); }
 void SetCursorVisible(bool visible) { console.screen.SetCursorVisible(visible); }
-void SetTextColour(std::uint8_t n) { console.screen.SetTextColour(n); }
-void SetBackColour(std::uint8_t n) { console.screen.SetBackColour(n); }
+void SetTextColour(Colour colour) { console.screen.SetTextColour(colour); }
+void SetBackColour(Colour colour) { console.screen.SetBackColour(colour); }
 
 void WriteText(std::string_view text) {
   CheckBreak();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/colour.h"
 #include "console/platform.h"
 #include "console/screen.h"
 #include "console/text.h"
@@ -20,8 +21,8 @@ void ClearScreen();
 void MoveCursor(std::uint8_t column, std::uint8_t row);
 std::uint8_t CursorColumn();
 std::uint8_t CursorRow();
-void SetTextColour(std::uint8_t n);
-void SetBackColour(std::uint8_t n);
+void SetTextColour(Colour colour);
+void SetBackColour(Colour colour);
 void WriteText(std::string_view text);
 void WriteLine(std::string_view text = {});
 // The line editor; returns the first `capacity` characters typed.

@@ -48,13 +48,13 @@ void FlushKeys();
 
 // The standing scheme: yellow on blue.
 inline void NormalColours() {
-  SetTextColour(14);
-  SetBackColour(1);
+  SetTextColour(kYellow);
+  SetBackColour(kBlue);
 }
 // The command prompt's light grey on black.
 inline void DosColours() {
-  SetTextColour(7);
-  SetBackColour(0);
+  SetTextColour(kLightGrey);
+  SetBackColour(kBlack);
 }
 // The end of every normal run: the prompt's colours on a clear screen,
 // exit code 0.

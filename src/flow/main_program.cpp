@@ -33,9 +33,9 @@ void TopicMenu() {
   WriteLine("3 - Musica");
   WriteLine("4 - Piadas");
   WriteText("5 - ");
-  SetTextColour(12);
+  SetTextColour(kLightRed);
   WriteLine("Sexo");
-  SetTextColour(14);
+  SetTextColour(kYellow);
   WriteLine("6 - Sobre computadores que nao querem trabalhar");
   WriteLine();
   WriteLine("[0,1,2,3,4,5,6]?");

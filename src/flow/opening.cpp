@@ -123,7 +123,7 @@ void AskAboutParentsAndMyName() {
 // The echo: the name three times on one row.
 void EchoName() {
   WriteLine();
-  for (chat.Counter = 1; chat.Counter <= 3; ++chat.Counter) {
+  for (int echo = 1; echo <= 3; ++echo) {
     WriteName();
     SayPart("... ", 450);
   }

@@ -13,8 +13,8 @@ bool NoDisk() { return UpperText(ProgramArgument(1)) == "NODISK"; }
 
 void Tantrum() {
   Tone(1500, 1000);
-  SetTextColour(31);
-  SetBackColour(4);
+  SetTextColour(kBlink | kWhite);
+  SetBackColour(kRed);
   WriteLine();
   // 77 columns wide: columns 78-80 keep whatever colours they had.
   WriteLine("                                                                             ");
@@ -24,11 +24,13 @@ void Tantrum() {
   WriteLine();
 
   ToneOn(3000);  // one tone through every pass
-  for (chat.Counter = 1; chat.Counter <= 10; ++chat.Counter) {
+  // Ten passes, nine flashes: backgrounds 2 to 10 (the adapter shows 8 to
+  // 10 as their dark halves, green to cyan).
+  for (int pass = 1; pass <= 10; ++pass) {
     if (!NoDisk()) QueryDriveSize(1);
     if (!NoDisk()) QueryDriveSize(2);
-    if (chat.Counter > 1) {
-      SetBackColour(static_cast<std::uint8_t>(chat.Counter));
+    if (pass > 1) {
+      SetBackColour(static_cast<Colour>(pass));
       ClearScreen();
       if (NoDisk()) Pause(200);
     }

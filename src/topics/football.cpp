@@ -90,7 +90,7 @@ void RetypingCheck() {
     WriteText(std::string_view(&letter, 1));
   }
   WriteLine();
-  for (chat.Counter = 1; chat.Counter <= 3; ++chat.Counter) Say("Snif!", 700);
+  for (int snif = 1; snif <= 3; ++snif) Say("Snif!", 700);
   SayPart("Que lindo! ", 2000);
   Say("Minha CPU e toda emocao! ", 2000);
   WriteLine("Como e bom saber que voce agora torce pro FLUMINENSE");
@@ -197,12 +197,12 @@ void Celebrate() {
   Say("Brasil.", 3000);
   WriteLine("Aperte alguma tecla");
   AwaitAnyKey();
-  SetTextColour(15);
-  SetBackColour(2);
+  SetTextColour(kWhite);
+  SetBackColour(kGreen);
   WriteLine();
   for (std::string_view row : kBanner) WriteText(row);
   NormalColours();
-  for (chat.Counter = 1; chat.Counter <= 7; ++chat.Counter) WriteLine();
+  for (int row = 1; row <= 7; ++row) WriteLine();
   for (int beep = 0; beep < 3; ++beep) {
     Tone(1590, 180);
     Pause(10);

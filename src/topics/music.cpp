@@ -22,8 +22,8 @@ constexpr std::array<std::uint16_t, 26> kPianoFrequencies{
 
 void Answer(std::uint8_t column, std::string_view text, bool highlighted) {
   MoveCursor(column, 7);
-  SetTextColour(highlighted ? 1 : 7);
-  SetBackColour(highlighted ? 7 : 1);
+  SetTextColour(highlighted ? kBlue : kLightGrey);
+  SetBackColour(highlighted ? kLightGrey : kBlue);
   WriteText(text);
 }
 
@@ -103,11 +103,11 @@ void TopicMusic() {
   WriteLine("Que que voce achou?");
   WriteLine("* Escolha:");
   WriteLine();
-  SetTextColour(15);
+  SetTextColour(kWhite);
   WriteLine("0 - Otimo");
   WriteLine("1 - Muito otimo");
   WriteLine("2 - Mais otimo ainda");
-  SetTextColour(14);
+  SetTextColour(kYellow);
   WriteLine();
   WriteLine("Opcoes [0,1,2] ->");
   WriteLine();
@@ -127,10 +127,10 @@ void TopicMusic() {
   WriteLine();
   WriteLine("* escolha");
   WriteLine();
-  SetTextColour(15);
+  SetTextColour(kWhite);
   WriteLine("0 - A coisa pior do mundo ");
   WriteLine();
-  SetTextColour(14);
+  SetTextColour(kYellow);
   WriteLine("Opcoes [0] ->");
   WriteLine();
   // The only grade on offer; anything else gets a rude beep.

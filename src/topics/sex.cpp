@@ -10,8 +10,8 @@ namespace chato {
 
 void AlarmScreen() {
   SetCursorVisible(false);
-  SetTextColour(30);
-  SetBackColour(4);
+  SetTextColour(kBlink | kYellow);
+  SetBackColour(kRed);
   ClearScreen();
   WriteCentered(12, " TARADO!!! ");
   // The siren: 10 Hz per millisecond between 400 and 2100 Hz. It starts

@@ -17,7 +17,7 @@ const KeySet kTypingKeys = KeySet::Of(" !0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
 // Five answers go with the keys A to E, twelve with A to L.
 struct Question {
-  std::uint8_t colour;
+  Colour colour;
   std::string_view text;
   std::span<const std::string_view> options;
   bool blank_line_before = false;  // one more empty row above the question
@@ -41,13 +41,13 @@ constexpr std::array<std::string_view, 5> kRatOptions{
     "D - Pediria desculpas ao rato;", "E - Todas as respostas anteriores."};
 
 constexpr std::array<Question, 4> kQuestionnaire{{
-    {.colour = 10, .text = "1) Quando voce ve uma barata, o que voce faz?", .options = kCockroachOptions},
-    {.colour = 12, .text = "2) E quando assiste a um filme de terror?", .options = kHorrorFilmOptions},
-    {.colour = 15,
+    {.colour = kLightGreen, .text = "1) Quando voce ve uma barata, o que voce faz?", .options = kCockroachOptions},
+    {.colour = kLightRed, .text = "2) E quando assiste a um filme de terror?", .options = kHorrorFilmOptions},
+    {.colour = kWhite,
      .text = "3) Qual e o seu programa favorito de sabado a noite?",
      .options = kSaturdayNightOptions,
      .blank_line_before = true},
-    {.colour = 11, .text = "4) Se voce encontrasse um rato no seu quarto, voce:", .options = kRatOptions},
+    {.colour = kLightCyan, .text = "4) Se voce encontrasse um rato no seu quarto, voce:", .options = kRatOptions},
 }};
 
 void EndOfFirstVisit() {
@@ -97,7 +97,7 @@ void Questionnaire() {
     WriteLine();
     chat.LastKey = KeyQuestion(question.Keys());
   }
-  SetTextColour(14);
+  SetTextColour(kYellow);
   WriteLine("Obrigado por colaborar. Eu vou encerrar o teste, que e para");
   Say("voce nao ficar nervoso(a)! ", 2500);
   WriteLine();
