@@ -30,7 +30,8 @@ double CpuSeconds(pid_t pid) {
   if (s.empty()) return 0;
   std::istringstream fields(s.substr(s.rfind(')') + 2));
   std::string f;
-  long utime = 0, stime = 0;
+  long utime = 0;
+  long stime = 0;
   for (int i = 3; i <= 15 && fields >> f; ++i) {
     if (i == 14) utime = std::stol(f);
     if (i == 15) stime = std::stol(f);
@@ -90,7 +91,8 @@ void Measure(const std::string& chato, const Mode& mode) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     s.WaitForText("Me diga qual e o seu nome");
     const double mb = static_cast<double>(PeakKb(s.Pid())) / 1024;
-    std::printf("[%s] start-up to the first frame: %.1f ms (target under 50: %.2f of it)\n", mode.name, ms, ms / 50);
+    std::printf("[%s] start-up to the first frame: %.1f ms (target under 50: %.2f of it)\n", mode.name, ms,
+                ms / 50);
     std::printf("[%s] peak resident memory: %.1f MB (target under 20: %.2f of it)\n", mode.name, mb, mb / 20);
   }
   PtySession s(argv, 25, 80, mode.environment);
@@ -103,9 +105,10 @@ void Measure(const std::string& chato, const Mode& mode) {
     const double before = CpuSeconds(s.Pid()) + CpuSeconds(mode.server);
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const double used = CpuSeconds(s.Pid()) + CpuSeconds(mode.server) - before;
-    std::printf("[%s] CPU waiting at the menu%s: %.3f s in 10 s = %.2f%% of a core"
-                " (target under 0.5%%: %.2f of it)\n",
-                mode.name, with_server, used, used * 10, used * 10 / 0.5);
+    std::printf(
+        "[%s] CPU waiting at the menu%s: %.3f s in 10 s = %.2f%% of a core"
+        " (target under 0.5%%: %.2f of it)\n",
+        mode.name, with_server, used, used * 10, used * 10 / 0.5);
   }
   // The tantrum: the banner blinks through a 3 s pause, then twenty
   // simulated drive accesses under the 3000 Hz tone, then a 1.5 s pause.
@@ -124,16 +127,18 @@ void Measure(const std::string& chato, const Mode& mode) {
     const double before = CpuSeconds(s.Pid());
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const double used = CpuSeconds(s.Pid()) - before;
-    std::printf("[%s] CPU of the program with blinking text on screen: %.3f s in 2.5 s = %.2f%% of a core"
-                " (target under 0.5%%: %.2f of it)\n",
-                mode.name, used, used * 40, used * 40 / 0.5);
+    std::printf(
+        "[%s] CPU of the program with blinking text on screen: %.3f s in 2.5 s = %.2f%% of a core"
+        " (target under 0.5%%: %.2f of it)\n",
+        mode.name, used, used * 40, used * 40 / 0.5);
   }
   s.WaitForText("Da proxima vez eu me formato!");
   const double took = std::chrono::duration<double, std::milli>(Clock::now() - banner).count();
   constexpr double kScripted = 3000 + 20 * 300 + 1500;
-  std::printf("[%s] pauses through the real wait: the tantrum's %.0f ms of script took %.1f ms = %.4f"
-              " (ideal 1.000-1.005)\n",
-              mode.name, kScripted, took, took / kScripted);
+  std::printf(
+      "[%s] pauses through the real wait: the tantrum's %.0f ms of script took %.1f ms = %.4f"
+      " (ideal 1.000-1.005)\n",
+      mode.name, kScripted, took, took / kScripted);
 }
 
 void TantrumBytes(const std::string& chato, const std::string& term) {
@@ -146,10 +151,11 @@ void TantrumBytes(const std::string& chato, const std::string& term) {
   s.Send("s");
   s.WaitForText("Da proxima vez eu me formato!", std::chrono::seconds(30));
   const std::size_t tantrum = s.BytesRead() - at_question;
-  std::printf("terminal bytes, the whole tantrum on %s (%s): %zu = %.0f per flash of 9"
-              " (a full repaint of 2000 cells is about 2000+ bytes)\n",
-              term.c_str(), ClearsToAColour(term) ? "clears to a colour" : "cannot clear to a colour", tantrum,
-              static_cast<double>(tantrum) / 9);
+  std::printf(
+      "terminal bytes, the whole tantrum on %s (%s): %zu = %.0f per flash of 9"
+      " (a full repaint of 2000 cells is about 2000+ bytes)\n",
+      term.c_str(), ClearsToAColour(term) ? "clears to a colour" : "cannot clear to a colour", tantrum,
+      static_cast<double>(tantrum) / 9);
 }
 
 }  // namespace

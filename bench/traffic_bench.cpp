@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
-#include "platform/terminal/terminal.h"
 #include "chat/chat_state.h"
-#include "flow/flow.h"
+#include "console/console.h"
 #include "e2e/pty_session.h"
+#include "flow/flow.h"
+#include "platform/terminal/terminal.h"
 #include "virtual_platform.h"
 
 using namespace chato;
@@ -63,7 +63,7 @@ int RunTour(int report_fd) {
   vp.Type("3\rt1");                            // music, and the piano
   vp.Type(std::string(static_cast<std::size_t>(Generator{SeedFromTimeOfDay(tod)}.Below(35) + 10), 'a'));
   vp.Type("0");
-  vp.Type("4"), vp.Line("um pato");  // jokes
+  vp.Type("4"), vp.Line("um pato");      // jokes
   vp.Type("5"), vp.TypeAfter(700, "x");  // the alarm
   vp.Type("6s");                         // the tantrum
   vp.Type("saax");                       // the praise quiz and the farewell
@@ -96,7 +96,8 @@ int main() {
     char line[64] = {};
     (void)!read(report[0], line, sizeof line - 1);
     close(report[0]);
-    long presents = 0, virtual_ms = 0;
+    long presents = 0;
+    long virtual_ms = 0;
     std::sscanf(line, "%ld %ld", &presents, &virtual_ms);
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
       std::printf("the tour did not reach the farewell on %s (status %d)\n", term, run.status);
@@ -104,11 +105,12 @@ int main() {
     }
     // bce: the terminal clears to the current background colour.
     const bool bce = std::system((std::string("tput -T ") + term + " bce").c_str()) == 0;
-    std::printf("terminal bytes, a whole tour on %s (%s; %.0f s of script, %ld frames): %zu = %.0f per frame"
-                " (a full repaint of 2000 cells is about 2000+ bytes: %.3f of one per frame)\n",
-                term, bce ? "clears to a colour" : "cannot clear to a colour", static_cast<double>(virtual_ms) / 1000,
-                presents, run.output.size(), static_cast<double>(run.output.size()) / static_cast<double>(presents),
-                static_cast<double>(run.output.size()) / static_cast<double>(presents) / 2000);
+    std::printf(
+        "terminal bytes, a whole tour on %s (%s; %.0f s of script, %ld frames): %zu = %.0f per frame"
+        " (a full repaint of 2000 cells is about 2000+ bytes: %.3f of one per frame)\n",
+        term, bce ? "clears to a colour" : "cannot clear to a colour", static_cast<double>(virtual_ms) / 1000,
+        presents, run.output.size(), static_cast<double>(run.output.size()) / static_cast<double>(presents),
+        static_cast<double>(run.output.size()) / static_cast<double>(presents) / 2000);
   }
   return 0;
 }

@@ -55,20 +55,50 @@ TEST_F(PraiseQuizTest, TheLayout) {
   const Lines first = FrameShowing(vp, "Muito obrigado. Fico lisonjeado.");
   EXPECT_EQ(first, (Lines{"Zeca, voce ta ou nao ta gostando da nossa conversa?",
                           "Que bom. Entao vamos conversar pelo menos mais meia hora!",
-                          "Me diga com sinceridade, Zeca.", "O que voce acha de mim?",
-                          "Pode ser sincero. Nao precisa se preocupar. Nao vou me ofender!", "", "Escolha:", "",
-                          "A - Super bacana", "B - Genial", "C - Gente finissima", "D - Muito doido",
-                          "E - O computador mais legal do mundo", "F - Um cara super humano", "G - Lindo",
-                          "H - Fofinho", "I - Cheiroso", "J - Gostoso", "K - Tao bacana que eu nao encontro palavras",
-                          "L - Todas as respostas acima somadas", "", "[A,B,C,D,E,F,G,H,I,J,K,L] ?", "",
+                          "Me diga com sinceridade, Zeca.",
+                          "O que voce acha de mim?",
+                          "Pode ser sincero. Nao precisa se preocupar. Nao vou me ofender!",
+                          "",
+                          "Escolha:",
+                          "",
+                          "A - Super bacana",
+                          "B - Genial",
+                          "C - Gente finissima",
+                          "D - Muito doido",
+                          "E - O computador mais legal do mundo",
+                          "F - Um cara super humano",
+                          "G - Lindo",
+                          "H - Fofinho",
+                          "I - Cheiroso",
+                          "J - Gostoso",
+                          "K - Tao bacana que eu nao encontro palavras",
+                          "L - Todas as respostas acima somadas",
+                          "",
+                          "[A,B,C,D,E,F,G,H,I,J,K,L] ?",
+                          "",
                           "Muito obrigado. Fico lisonjeado."}));
   EXPECT_EQ(NonEmptyTail(),
             (Lines{"Eu quero saber o que voce pensa de voce mesmo.",
-                   "Nao vale se gabar demais, heim!", "", "Escolha:", "", "A - Mane", "B - Paspalho", "C - Pentelho",
-                   "D - Prego", "E - Um porre", "F - Um saco", "G - Mala sem alca", "H - Uma pedra no sapato",
-                   "I - Ridiculo", "J - Pusilanime", "K - Tao ruim que nao encontro palavroes suficientes",
-                   "L - Todas as respostas acima somadas", "", "[A,B,C,D,E,F,G,H,I,J,K,L] ?",
-                   "Isso e que e falta de amor proprio!", "Eu acho que voce tem razao.",
+                   "Nao vale se gabar demais, heim!",
+                   "",
+                   "Escolha:",
+                   "",
+                   "A - Mane",
+                   "B - Paspalho",
+                   "C - Pentelho",
+                   "D - Prego",
+                   "E - Um porre",
+                   "F - Um saco",
+                   "G - Mala sem alca",
+                   "H - Uma pedra no sapato",
+                   "I - Ridiculo",
+                   "J - Pusilanime",
+                   "K - Tao ruim que nao encontro palavroes suficientes",
+                   "L - Todas as respostas acima somadas",
+                   "",
+                   "[A,B,C,D,E,F,G,H,I,J,K,L] ?",
+                   "Isso e que e falta de amor proprio!",
+                   "Eu acho que voce tem razao.",
                    "Voce e isso tudo e muito mais!",
                    "Sua mae deve ter chorado muito quando viu que voce nao vinha com garantia.",
                    "E ainda tentou te devolver na loja, mas nem la aceitaram."}));
@@ -97,28 +127,29 @@ class FakeShellTest : public ConversationTest {
   // The prompt's limit (4 to 7), the PREGO/PATO draw after it, then the
   // draw that picks the penance.
   void Draws(std::uint16_t invalid_limit, std::uint16_t prego_pato = 0, std::uint16_t penance = 0) {
-    const TimeOfDay prompt = TimeOfDayWhere([=](Generator g) {
-      return g.Below(8) == invalid_limit && g.Below(2) == prego_pato;
-    });
+    const TimeOfDay prompt =
+        TimeOfDayWhere([=](Generator g) { return g.Below(8) == invalid_limit && g.Below(2) == prego_pato; });
     vp.SetTimesOfDay({prompt, prompt, TimeOfDayDrawing(10, penance)});
   }
   void IntoThePrompt() { vp.Type("sk"); }
   void Invalid(int n) {
     for (int i = 0; i < n; ++i) vp.Line("ajuda");
   }
-  Lines Listing(const std::string& dir) {
-    return {std::string(" Diret\xA2rio de ") + dir, "", ".            <DIR>         01/01/80    0:00",
-            "..           <DIR>         01/01/80    0:00", "        2 arquivo(s)              0 bytes",
-            "                                  0 bytes livres"};
+  static Lines Listing(const std::string& dir) {
+    return {
+        std::string(" Diret\xA2rio de ") + dir,        "",
+        ".            <DIR>         01/01/80    0:00", "..           <DIR>         01/01/80    0:00",
+        "        2 arquivo(s)              0 bytes",   "                                  0 bytes livres"};
   }
 };
 
 TEST_F(FakeShellTest, ANoEndsItHurt) {
   vp.Type("xn");
   FakeShell();
-  EXPECT_EQ(NonEmptyTail(), (Lines{"Zeca, voce ta ou nao ta gostando da nossa conversa?",
-                                   "Ah e? Voce deseja sair para o DOS?",
-                                   "Mas eu nao vou mais ficar conversando com voce.", "Voce me deixou magoado."}));
+  EXPECT_EQ(
+      NonEmptyTail(),
+      (Lines{"Zeca, voce ta ou nao ta gostando da nossa conversa?", "Ah e? Voce deseja sair para o DOS?",
+             "Mas eu nao vou mais ficar conversando com voce.", "Voce me deixou magoado."}));
   EXPECT_EQ(ConsoleScreen().BackColour(), 1);  // colours unchanged
 }
 
@@ -133,9 +164,9 @@ TEST_F(FakeShellTest, TheCommandTable) {
   vp.Line("DIRX");
   vp.Line("DIR.");
   vp.Line("cd ..");
-  vp.Line("exit");  // the fourth invalid command ends the prompt
+  vp.Line("exit");                             // the fourth invalid command ends the prompt
   EXPECT_THROW(FakeShell(), ScriptExhausted);  // waiting in the penance
-  ASSERT_EQ(vp.programs_run.size(), 0u);      // COMSPEC is not set
+  ASSERT_EQ(vp.programs_run.size(), 0u);       // COMSPEC is not set
   const Lines prompt = FrameShowing(vp, "/home/zeca>exit");
   Lines want{"", "/home/zeca>dir", "", " O volume nesta unidade nao tem nome"};
   const Lines listing = Listing("/home/zeca");
@@ -144,8 +175,9 @@ TEST_F(FakeShellTest, TheCommandTable) {
   want.push_back("");
   // The screen has scrolled by now: compare the tail.
   add({"/home/zeca>DIRX", "Comando ou nome-de-arquivo inv\xA0lido", "", "/home/zeca>DIR.",
-       "Comando ou nome-de-arquivo inv\xA0lido", "", "/home/zeca>cd ..", "Comando ou nome-de-arquivo inv\xA0lido", "",
-       "/home/zeca>exit", "Comando ou nome-de-arquivo inv\xA0lido"});
+       "Comando ou nome-de-arquivo inv\xA0lido", "", "/home/zeca>cd ..",
+       "Comando ou nome-de-arquivo inv\xA0lido", "", "/home/zeca>exit",
+       "Comando ou nome-de-arquivo inv\xA0lido"});
   // The last invalid command's reply is never shown: the reveal clears it away at once.
   want.pop_back();
   EXPECT_EQ(LastRows(prompt, 10), LastRows(want, 10));
@@ -245,9 +277,8 @@ TEST_P(FakeShellPenanceTest, TenTimesCountsDownAndLeadsToAPenance) {
   FakeShell();
   EXPECT_EQ(vp.KeysLeft(), 0u);
   const Lines rows = FrameShowing(vp, "Era so digitar NAO que saia!", Which::kFirst);
-  EXPECT_EQ(LastRows(rows, 4),
-            (Lines{"[OK] - SO MAIS 1 VEZ.", "->Voce e o melhor computador do mundo", c.prego_pato ? "PATO!" : "PREGO!",
-                   "Era so digitar NAO que saia!"}));
+  EXPECT_EQ(LastRows(rows, 4), (Lines{"[OK] - SO MAIS 1 VEZ.", "->Voce e o melhor computador do mundo",
+                                      c.prego_pato ? "PATO!" : "PREGO!", "Era so digitar NAO que saia!"}));
   const Lines end = NonEmptyTail();
   Lines want;
   for (int i = 1; i <= 10; ++i) {
@@ -267,18 +298,36 @@ TEST_P(FakeShellPenanceTest, TenTimesCountsDownAndLeadsToAPenance) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothPenancesBothAnswers, FakeShellPenanceTest,
-    ::testing::Values(
-        Penance{0, 5, "s", "EU SOU MANE", "Ta errado. Digite: EU SOU MANE",
-                {"Sim???", "Entao eu vou conferir para ver se e verdade.", "Digite agora 10 vezes EU SOU MANE"}},
-        Penance{1, 0, "n", "EU SOU MANE", "Ta errado. Digite: EU SOU MANE",
-                {"Nao????", "Pois eu vou te provar que voce e sim.", "Digite agora 10 vezes EU SOU MANE"}},
-        Penance{0, 6, "S", "EU NAO SOU SUBMISSO", "Ta errado. Digite: EU NAO SOU SUBMISSO",
-                {"Sim???", "Mas nao pode!", "Isso nao pode ficar assim.",
-                 "Vamos la, Zeca, eu vou mudar sua maneira de pensar.", "Voce vai deixar de ser submisso.",
-                 "Escreva 10 vezes EU NAO SOU SUBMISSO"}},
-        Penance{1, 9, "N", "EU NAO SOU SUBMISSO", "Ta errado. Digite: EU NAO SOU SUBMISSO",
-                {"Nao acredito.", "Ta errado.", "Se voce quer mesmo me convencer de que nao e submisso eu vou",
-                 "te dar uma chance.", "Digite 10 vezes EU NAO SOU SUBMISSO"}}));
+    ::testing::Values(Penance{0,
+                              5,
+                              "s",
+                              "EU SOU MANE",
+                              "Ta errado. Digite: EU SOU MANE",
+                              {"Sim???", "Entao eu vou conferir para ver se e verdade.",
+                               "Digite agora 10 vezes EU SOU MANE"}},
+                      Penance{1,
+                              0,
+                              "n",
+                              "EU SOU MANE",
+                              "Ta errado. Digite: EU SOU MANE",
+                              {"Nao????", "Pois eu vou te provar que voce e sim.",
+                               "Digite agora 10 vezes EU SOU MANE"}},
+                      Penance{0,
+                              6,
+                              "S",
+                              "EU NAO SOU SUBMISSO",
+                              "Ta errado. Digite: EU NAO SOU SUBMISSO",
+                              {"Sim???", "Mas nao pode!", "Isso nao pode ficar assim.",
+                               "Vamos la, Zeca, eu vou mudar sua maneira de pensar.",
+                               "Voce vai deixar de ser submisso.", "Escreva 10 vezes EU NAO SOU SUBMISSO"}},
+                      Penance{1,
+                              9,
+                              "N",
+                              "EU NAO SOU SUBMISSO",
+                              "Ta errado. Digite: EU NAO SOU SUBMISSO",
+                              {"Nao acredito.", "Ta errado.",
+                               "Se voce quer mesmo me convencer de que nao e submisso eu vou",
+                               "te dar uma chance.", "Digite 10 vezes EU NAO SOU SUBMISSO"}}));
 
 }  // namespace
 }  // namespace chato::testing

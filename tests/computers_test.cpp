@@ -54,7 +54,9 @@ TEST_P(NoDiskTest, NoDiskReplacesTheQueriesWithPauses) {
   TopicComputers();
   EXPECT_TRUE(vp.drive_queries.empty());
   const std::uint64_t tone_start = 4000;
-  EXPECT_EQ(vp.tones, (std::vector<ToneEvent>{{0, 1500}, {1000, 0}, {tone_start, 3000}, {tone_start + 9 * 200, 0}}));
+  EXPECT_EQ(vp.tones,
+            (std::vector<ToneEvent>{
+                {0, 1500}, {1000, 0}, {tone_start, 3000}, {tone_start + std::uint64_t{9} * 200, 0}}));
   EXPECT_EQ(BackgroundsShown(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 1}));
 }
 

@@ -10,8 +10,9 @@ using FoodTest = CasesOf<SceneTest, std::uint16_t>;
 
 TEST_P(FoodTest, OneLineOrFiveByTheDrawThenTheRepeatVisit) {
   const std::uint16_t draw = GetParam();
-  const Lines five{"Nao to afim de falar sobre comida!", "Onde ja se viu falar de comida com um computador!!!",
-                   "Voce ja viu computador comer, meu filho?", "Parece que e moco!", "Escolhe outro assunto ai."};
+  const Lines five{
+      "Nao to afim de falar sobre comida!", "Onde ja se viu falar de comida com um computador!!!",
+      "Voce ja viu computador comer, meu filho?", "Parece que e moco!", "Escolhe outro assunto ai."};
   SeedAt(TimeOfDayDrawing(5, draw));
   TopicFood();
   EXPECT_TRUE(chat.FoodVisited);

@@ -21,12 +21,22 @@ class FootballTest : public ConversationTest {
     }
   }
   void ClosingKeys() { vp.Type("x"); }  // "O que que voce acha?"
-  const Lines kClosing{"", "", "Nao quero mais falar sobre futebol.", "O que que voce acha?",
-                       "Nao me interessa o que voce acha.", "Eu to afim de conversar sobre outra coisa!"};
-  std::vector<ToneEvent> Fanfare(std::uint64_t t) {
+  const Lines kClosing{"",
+                       "",
+                       "Nao quero mais falar sobre futebol.",
+                       "O que que voce acha?",
+                       "Nao me interessa o que voce acha.",
+                       "Eu to afim de conversar sobre outra coisa!"};
+  static std::vector<ToneEvent> Fanfare(std::uint64_t t) {
     std::vector<ToneEvent> f;
-    for (auto [hz, len] : {std::pair{595, 800}, {890, 400}, {595, 200}, {560, 400}, {670, 200}, {795, 200},
-                           {945, 200}, {890, 1000}}) {
+    for (auto [hz, len] : {std::pair{595, 800},
+                           {890, 400},
+                           {595, 200},
+                           {560, 400},
+                           {670, 200},
+                           {795, 200},
+                           {945, 200},
+                           {890, 1000}}) {
       f.push_back({t, static_cast<std::uint16_t>(hz)});
       t += static_cast<std::uint64_t>(len);
     }
@@ -64,9 +74,15 @@ TEST_F(FootballTest, TheCelebrationBanner) {
   EXPECT_EQ(Row(*banner, top - 2), "Aperte alguma tecla");
   EXPECT_EQ(Row(*banner, top - 1), "");  // the line end before the banner
   EXPECT_EQ(Row(*banner, viva).find("VIVA O"), 36u);
-  const std::vector<std::vector<int>> blocks{{}, {}, {}, {31, 32, 33, 34, 35, 37, 42, 47, 50}, {31, 37, 42, 47, 50},
-                                             {31, 32, 33, 34, 37, 42, 47, 50}, {31, 37, 42, 47},
-                                             {31, 37, 38, 39, 40, 42, 43, 44, 45, 46, 47, 50}, {}};
+  const std::vector<std::vector<int>> blocks{{},
+                                             {},
+                                             {},
+                                             {31, 32, 33, 34, 35, 37, 42, 47, 50},
+                                             {31, 37, 42, 47, 50},
+                                             {31, 32, 33, 34, 37, 42, 47, 50},
+                                             {31, 37, 42, 47},
+                                             {31, 37, 38, 39, 40, 42, 43, 44, 45, 46, 47, 50},
+                                             {}};
   for (int b = 0; b < 9; ++b) {
     for (int c = 1; c <= 80; ++c) {
       const Cell& cell = banner->At(c, top + b);
@@ -99,8 +115,9 @@ TEST_F(FootballTest, TheCelebrationBanner) {
   want.push_back({t + 1800, 0});
   EXPECT_EQ(vp.tones, want);
   EXPECT_EQ(LastRows(FrameShowing(vp, "Eu to afim de conversar sobre outra coisa!"), 7),
-            (Lines{"Desculpe, eu me empolguei.", "", "", "Nao quero mais falar sobre futebol.", "O que que voce acha?",
-                   "Nao me interessa o que voce acha.", "Eu to afim de conversar sobre outra coisa!"}));
+            (Lines{"Desculpe, eu me empolguei.", "", "", "Nao quero mais falar sobre futebol.",
+                   "O que que voce acha?", "Nao me interessa o que voce acha.",
+                   "Eu to afim de conversar sobre outra coisa!"}));
 }
 
 using MockedSupporterTest = CasesOf<FootballTest, std::string>;
@@ -115,8 +132,8 @@ TEST_P(MockedSupporterTest, TheMockedSupporter) {
             (Lines{"Beleza! que time e teu?", club, "O QUE ?!!", "VOCE TORCE PARA O FLUMINENSE ???",
                    "UM MANE QUE NEM VOCE ???", "Que vergonha para a torcida tricolor.",
                    "Um cara com o nome de Zeca torcer para o FLU.", "Isto e decepicionante.", "", "",
-                   "Nao quero mais falar sobre futebol.", "O que que voce acha?", "Nao me interessa o que voce acha.",
-                   "Eu to afim de conversar sobre outra coisa!"}));
+                   "Nao quero mais falar sobre futebol.", "O que que voce acha?",
+                   "Nao me interessa o que voce acha.", "Eu to afim de conversar sobre outra coisa!"}));
   EXPECT_TRUE(vp.tones.empty());
 }
 
@@ -151,22 +168,37 @@ TEST_F(RivalTest, OutrageChantsFanfareAndTheReasons) {
   Run();
   EXPECT_EQ(chat.TeamName, "Botafogo de Futebo");  // 18 characters, case kept
   const Lines outrage = FrameShowing(vp, "O TIME MAIS FOFINHO E MAIS CHEIROSO ???");
-  EXPECT_EQ(LastRows(outrage, 12),
-            (Lines{"Botafogo de Futebol e Regatas", "O QUE???",
-                   "Como ousa nao torcer para o FLUMINENSE, o MELHOR time do mundo ????", "O CAMPEAO CARIOCA !!!",
-                   "O FUTURO BICAMPEAO BRASILEIRO ?!??", "A QUINTA TORCIDA DO BRASIL !?!",
-                   "O OCTABIDECACAMPEAO CARIOCA ?" "?!", "A TORCIDA QUE MAIS CRESCEU NOS ULTIMOS DEZ ANOS !??",
-                   "O TIME MAIS BATALHADOR ?!!", "O TIME COM MAIOR NUMERO DE TITULOS CARIOCAS !!!",
-                   "O TIME MAIS FOFINHO E MAIS CHEIROSO ???",
-                   "Torcer para esse time ai e pior do que pegar virus de disquete!"}));
+  EXPECT_EQ(
+      LastRows(outrage, 12),
+      (Lines{"Botafogo de Futebol e Regatas", "O QUE???",
+             "Como ousa nao torcer para o FLUMINENSE, o MELHOR time do mundo ????", "O CAMPEAO CARIOCA !!!",
+             "O FUTURO BICAMPEAO BRASILEIRO ?!??", "A QUINTA TORCIDA DO BRASIL !?!",
+             "O OCTABIDECACAMPEAO CARIOCA ?\?!", "A TORCIDA QUE MAIS CRESCEU NOS ULTIMOS DEZ ANOS !??",
+             "O TIME MAIS BATALHADOR ?!!", "O TIME COM MAIOR NUMERO DE TITULOS CARIOCAS !!!",
+             "O TIME MAIS FOFINHO E MAIS CHEIROSO ???",
+             "Torcer para esse time ai e pior do que pegar virus de disquete!"}));
   EXPECT_EQ(FrameShowing(vp, "O pior cego e aquele que nao quer ver."),
-            (Lines{"", "Me diz uma coisa, meu chegado. O que levou voce a torcer para o Botafogo de Fute", "bo?", "",
-                   "0 - Fraqueza emocional;", "1 - Falta de auto critica;", "2 - Falta de bom senso;",
-                   "3 - Burrice;", "4 - Insanidade", "5 - Burrice com Insanidade", "6 - Todas as respostas acima",
-                   "", "[0,1,2,3,4,5,6]?", "Como eu imaginava.",
+            (Lines{"",
+                   "Me diz uma coisa, meu chegado. O que levou voce a torcer para o Botafogo de Fute",
+                   "bo?",
+                   "",
+                   "0 - Fraqueza emocional;",
+                   "1 - Falta de auto critica;",
+                   "2 - Falta de bom senso;",
+                   "3 - Burrice;",
+                   "4 - Insanidade",
+                   "5 - Burrice com Insanidade",
+                   "6 - Todas as respostas acima",
+                   "",
+                   "[0,1,2,3,4,5,6]?",
+                   "Como eu imaginava.",
                    "Voce duvida que eu te converta para a torcida do FLUMINENSE?",
-                   "O pior cego e aquele que nao quer ver.", "", "", "Nao quero mais falar sobre futebol.",
-                   "O que que voce acha?", "Nao me interessa o que voce acha.",
+                   "O pior cego e aquele que nao quer ver.",
+                   "",
+                   "",
+                   "Nao quero mais falar sobre futebol.",
+                   "O que que voce acha?",
+                   "Nao me interessa o que voce acha.",
                    "Eu to afim de conversar sobre outra coisa!"}));
   // 3000 Hz under "O QUE???", then the fanfare after the chants.
   ASSERT_GE(vp.tones.size(), 2u);
@@ -234,18 +266,19 @@ TEST_P(RefusalTest, TheRefusals) {
   EXPECT_EQ(LastRows(rows, want.size()), want);
 }
 
-INSTANTIATE_TEST_SUITE_P(FourDraws, RefusalTest,
-                         ::testing::Values(Refusal{0, {"Tudo bem, pode continuar sofrendo com esse timinho ai."}},
-                                           Refusal{1, {"Ta com medo de que?", "Deixa de ser ze, Zeca"}},
-                                           Refusal{2, {"O pior cego e aquele que nao quer ver."}},
-                                           Refusal{3, {"O pior cego e aquele que nao quer ver."}}));
+INSTANTIATE_TEST_SUITE_P(
+    FourDraws, RefusalTest,
+    ::testing::Values(Refusal{0, {"Tudo bem, pode continuar sofrendo com esse timinho ai."}},
+                      Refusal{1, {"Ta com medo de que?", "Deixa de ser ze, Zeca"}},
+                      Refusal{2, {"O pior cego e aquele que nao quer ver."}},
+                      Refusal{3, {"O pior cego e aquele que nao quer ver."}}));
 
 TEST_F(RivalTest, TheConversionLoopNeverGivesUp) {
   Draw(4, 3);
   AnswerRival("Vasco");
   vp.Type("s");
-  vp.Line("   ");       // blank: asked again in place
-  vp.Line("fluzao");    // good enough at the club question, not here
+  vp.Line("   ");     // blank: asked again in place
+  vp.Line("fluzao");  // good enough at the club question, not here
   vp.Line(" nense ");
   ClosingKeys();
   Run();
@@ -253,19 +286,13 @@ TEST_F(RivalTest, TheConversionLoopNeverGivesUp) {
   const Lines rows = FrameShowing(vp, "Eu to afim de conversar sobre outra coisa!");
   const Lines want{"Voce duvida que eu te converta para a torcida do FLUMINENSE?",
                    "Entao agora voce esta hipnotizado. Voce agora torce para o FLUMINENSE.",
-                   "Voce nao torce mais para o Vasco!",
-                   "Para que time voce torce mesmo???",
-                   "fluzao",
-                   "O QUE???",
-                   "Nao deu certo. Vou tentar de novo ate que voce digite 'FLUMINENSE'!",
+                   "Voce nao torce mais para o Vasco!", "Para que time voce torce mesmo???", "fluzao",
+                   "O QUE???", "Nao deu certo. Vou tentar de novo ate que voce digite 'FLUMINENSE'!",
                    "Entao agora voce esta hipnotizado. Voce agora torce para o FLUMINENSE.",
-                   "Voce nao torce mais para o Vasco!",
-                   "Para que time voce torce mesmo???",
-                   " nense",
+                   "Voce nao torce mais para o Vasco!", "Para que time voce torce mesmo???", " nense",
                    // exactly 80 characters: the wrap leaves the next piece on a row of its own
                    "Mas voce e mane mesmo, heim? Como e que voce deixa um computador mandar em voce?",
-                   "O cara tem que ser muito ze, viu!",
-                   "Escuta, Zeca. Voce e meio trouxa, heim!?"};
+                   "O cara tem que ser muito ze, viu!", "Escuta, Zeca. Voce e meio trouxa, heim!?"};
   Lines got = LastRows(rows, want.size() + kClosing.size());
   got.resize(want.size());
   EXPECT_EQ(got, want);
@@ -286,7 +313,9 @@ TEST_P(FanfareReactionTest, TheFanfareReaction) {
   vp.Type("q");  // "Aperte alguma tecla"
   ClosingKeys();
   Run();
-  EXPECT_FALSE(FrameShowing(vp, "Beleza. Aperte alguma tecla para nos ouvirmos de novo a musica do FLUMINENSE.").empty());
+  EXPECT_FALSE(
+      FrameShowing(vp, "Beleza. Aperte alguma tecla para nos ouvirmos de novo a musica do FLUMINENSE.")
+          .empty());
   // Two fanfares: after the chants and after the key.
   int fanfares = 0;
   for (const ToneEvent& e : vp.tones) fanfares += e.hz == 945;
@@ -309,10 +338,10 @@ TEST_F(RivalTest, TheRetypingCheckTypesTheClubWhateverTheKeys) {
                    "Nunca imaginei que fosse tao facil convencer alguem assim.",
                    "Digite 'FLUMINENSE' de novo, para eu ter certeza que voce nao esta",
                    "mentindo que torce para o fluminense.", "FLUMINENSE", "Snif!", "Snif!", "Snif!",
-                   "Que lindo! Minha CPU e toda emocao!", "Como e bom saber que voce agora torce pro FLUMINENSE",
-                   "por livre e espontanea vontade!", "", "", "Nao quero mais falar sobre futebol.",
-                   "O que que voce acha?", "Nao me interessa o que voce acha.",
-                   "Eu to afim de conversar sobre outra coisa!"}));
+                   "Que lindo! Minha CPU e toda emocao!",
+                   "Como e bom saber que voce agora torce pro FLUMINENSE", "por livre e espontanea vontade!",
+                   "", "", "Nao quero mais falar sobre futebol.", "O que que voce acha?",
+                   "Nao me interessa o que voce acha.", "Eu to afim de conversar sobre outra coisa!"}));
 }
 
 }  // namespace

@@ -108,9 +108,8 @@ TEST_F(JokesTest, ThePromptIsAskedAgainInPlace) {
   TopicJokes();
   EXPECT_EQ(chat.InputLine, "  um pato entrou num bar  ");  // kept as typed
   const Lines rows = FrameShowing(vp, "So isso?", Which::kFirst);
-  EXPECT_EQ(LastRows(rows, 4),
-            (Lines{"", "Agora e a sua vez, Zeca. Digita uma piada ai bem legal!",
-                   "->   um pato entrou num bar", "So isso?"}));
+  EXPECT_EQ(LastRows(rows, 4), (Lines{"", "Agora e a sua vez, Zeca. Digita uma piada ai bem legal!",
+                                      "->   um pato entrou num bar", "So isso?"}));
 }
 
 struct Reaction {

@@ -7,7 +7,7 @@ namespace {
 
 class LineEditorTest : public SceneTest {
  protected:
-  std::string Read(std::uint8_t capacity = 255) { return std::string(ReadLine(capacity).view()); }
+  static std::string Read(std::uint8_t capacity = 255) { return std::string(ReadLine(capacity).view()); }
 };
 
 TEST_F(LineEditorTest, EditingKeys) {
@@ -21,9 +21,15 @@ TEST_F(LineEditorTest, EditingKeys) {
       {"backspace erases the last character", "abc\bd\r", "abd"},
       {"ctrl+s erases like backspace", "abc\x13\r", "ab"},
       {"erasing an empty line does nothing", "\b\b\x13x\r", "x"},
-      {"esc erases everything", "abc\x1b" "de\r", "de"},
+      {"esc erases everything",
+       "abc\x1b"
+       "de\r",
+       "de"},
       {"ctrl+a erases everything", "abc\x01z\r", "z"},
-      {"other control codes are ignored", "a\x02\x07\t\x0c" "b\r", "ab"},
+      {"other control codes are ignored",
+       "a\x02\x07\t\x0c"
+       "b\r",
+       "ab"},
       {"codes above 127 are stored", "p\xa0o\r", "p\xa0o"},
   };
   for (const Case& c : cases) {
@@ -38,9 +44,9 @@ TEST_F(LineEditorTest, EditingKeys) {
 
 TEST_F(LineEditorTest, TwoPartKeysGiveTheirSecondCode) {
   vp.Type("a");
-  vp.Special(kUp);    // 'H'
-  vp.Special(kF1);    // ';'
-  vp.Special(15);     // shift+tab: a control code, ignored
+  vp.Special(kUp);  // 'H'
+  vp.Special(kF1);  // ';'
+  vp.Special(15);   // shift+tab: a control code, ignored
   vp.Enter();
   EXPECT_EQ(Read(), "aH;");
 }
@@ -57,7 +63,7 @@ TEST_F(LineEditorTest, AHugePasteKeepsItsLinesInOrder) {
   vp.record_frames = false;
   std::vector<std::string> typed;
   std::size_t bytes = 0;
-  for (int i = 0; bytes < 100 * 1024; ++i) {
+  for (int i = 0; bytes < std::size_t{100} * 1024; ++i) {
     std::string line;
     for (int k = 0; k < (i * 37) % 300; ++k) line.push_back(static_cast<char>('!' + (i + k) % 90));
     vp.TypeAt(0, line + "\r");
@@ -79,7 +85,7 @@ TEST_F(LineEditorTest, CtrlDAndCtrlFRetypeThePreviousLine) {
   vp.Line("hello world");
   Read();
   vp.Type("J\x04\x04");  // J, then 'e' and 'l' from the same positions
-  vp.Type("\x06\r");      // the rest
+  vp.Type("\x06\r");     // the rest
   EXPECT_EQ(Read(), "Jello world");
   vp.Type(std::string(12, 'z') + "\x04\x06\r");  // past its end: nothing
   EXPECT_EQ(Read(), std::string(12, 'z'));
@@ -90,7 +96,9 @@ TEST_F(LineEditorTest, RetypingStopsAtAControlCharacter) {
   // control character; a shorter previous line stops Ctrl+F at its end.
   vp.Line("ab");
   Read();
-  vp.Type("\x06\x06" "c\r");
+  vp.Type(
+      "\x06\x06"
+      "c\r");
   EXPECT_EQ(Read(), "abc");
 }
 

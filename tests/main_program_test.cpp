@@ -39,7 +39,8 @@ TEST_F(MainProgramTest, TheMenuTakesOnlyTheDigitsZeroToSix) {
 TEST_F(MainProgramTest, TheLoopEndsRightAfterTheSixthRequiredTopic) {
   // Five required topics done, food pending: food does not end the loop,
   // the sixth required topic does, and the closing question comes.
-  chat.FootballVisited = chat.WomenVisited = chat.JokesVisited = chat.ComputersVisited = chat.MusicVisited = true;
+  chat.FootballVisited = chat.WomenVisited = chat.JokesVisited = chat.ComputersVisited = chat.MusicVisited =
+      true;
   vp.SetTimesOfDay({TimeOfDayDrawing(10, 2), TimeOfDayDrawing(3, 1)});
   vp.Line("Zeca");
   vp.Type("2");            // food

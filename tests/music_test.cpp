@@ -58,8 +58,9 @@ TEST_P(SelectorTest, TheSelectorAlwaysHighlightsYes) {
     EXPECT_EQ(s.At(nao_column + i, 7).fg, 7);
     EXPECT_EQ(s.At(nao_column + i, 7).bg, 1);
   }
-  EXPECT_EQ(Rows(8, 12), (Lines{"", "SIM ???", "Que bom!", "Entao la vou eu. Aperte alguma tecla para voce ouvir",
-                                "uma musica de minha autoria"}));
+  EXPECT_EQ(Rows(8, 12),
+            (Lines{"", "SIM ???", "Que bom!", "Entao la vou eu. Aperte alguma tecla para voce ouvir",
+                   "uma musica de minha autoria"}));
   // The cursor rests at column 35 of row 7 when Enter is read.
   const Screen* before = nullptr;
   for (const Screen& f : vp.frames)
@@ -96,16 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MusicTest, TheWholeFirstVisit) {
   PianoLimit(10);
-  vp.Enter();                 // selector
-  vp.Type("t");               // hear the tune
-  vp.Type("x9");              // ignored at the first rating, silently
+  vp.Enter();     // selector
+  vp.Type("t");   // hear the tune
+  vp.Type("x9");  // ignored at the first rating, silently
   vp.Special(kLeft);
   vp.Type("2");
-  vp.Type("1a2");             // piano: a silent first note, A, a digit
-  vp.Special(kUp);            // its zero is silent, its code sounds as H
+  vp.Type("1a2");   // piano: a silent first note, A, a digit
+  vp.Special(kUp);  // its zero is silent, its code sounds as H
   vp.Type("qwertyu");
-  vp.Type("12");              // refused at the second rating: beeps
-  vp.Special(kDown);          // two keys, two beeps
+  vp.Type("12");      // refused at the second rating: beeps
+  vp.Special(kDown);  // two keys, two beeps
   vp.Type("0");
   TopicMusic();
   EXPECT_EQ(vp.KeysLeft(), 0u);
@@ -113,7 +114,9 @@ TEST_F(MusicTest, TheWholeFirstVisit) {
   EXPECT_EQ(chat.SoundValue, 10);
   EXPECT_EQ(chat.NoteCount, 10);
   // The tune: 100 notes of 100 ms, then off.
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(vp.tones[static_cast<std::size_t>(i) + 1].at_ms - vp.tones[static_cast<std::size_t>(i)].at_ms, 100u);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(vp.tones[static_cast<std::size_t>(i) + 1].at_ms - vp.tones[static_cast<std::size_t>(i)].at_ms,
+              100u);
   const std::uint64_t piano = TuneEnd();
   std::vector<ToneEvent> want;
   std::uint64_t t = piano;
@@ -137,7 +140,8 @@ TEST_F(MusicTest, TheWholeFirstVisit) {
   EXPECT_EQ(NonEmptyTail(), Lines{"Depois dessa eu quero ate mudar de assunto!"});
   const Lines interrupted = FrameShowing(vp, "  CHEGA!!!", Which::kFirst);
   EXPECT_EQ(LastRows(interrupted, 4),
-            (Lines{"e a sua vez de tocar. Utilize o proprio teclado. (Aperte so nas letras)", "", "", "  CHEGA!!!"}));
+            (Lines{"e a sua vez de tocar. Utilize o proprio teclado. (Aperte so nas letras)", "", "",
+                   "  CHEGA!!!"}));
   const Screen* rating = ScreenShowing(vp, "Opcoes [0] ->", Which::kFirst);
   ASSERT_NE(rating, nullptr);
   const Lines rows = FrameShowing(vp, "Opcoes [0] ->", Which::kFirst);
@@ -156,14 +160,15 @@ TEST_F(MusicTest, TheWholeFirstVisit) {
 
 TEST_F(MusicTest, PianoFrequenciesRiseAlongTheKeyboardRows) {
   const std::string rows = "ZXCVBNMASDFGHJKLQWERTYUIOP";
-  const int hz[] = {265, 297, 335, 355, 397, 445, 500, 530, 595, 670, 710, 795, 890,
+  const int hz[] = {265,  297,  335,  355,  397,  445,  500,  530,  595,  670,  710,  795,  890,
                     1000, 1060, 1190, 1340, 1420, 1590, 1780, 2000, 2160, 2380, 2680, 2840, 3180};
   PianoLimit(26 + 10);  // more than 26: the piano waits after the last key
   vp.Enter();
   vp.Type("t");
   vp.Type("0");
   std::string keys;
-  for (std::size_t i = 0; i < rows.size(); ++i) keys.push_back(i % 2 ? rows[i] : static_cast<char>(rows[i] + 32));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    keys.push_back(i % 2 ? rows[i] : static_cast<char>(rows[i] + 32));
   vp.Type(keys);
   EXPECT_THROW(TopicMusic(), ScriptExhausted);
   std::vector<ToneEvent> got = TonesFrom(TuneEnd());

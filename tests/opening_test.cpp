@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "flow/flow.h"
 #include "scene_test.h"
 
@@ -13,17 +15,20 @@ class OpeningTest : public SceneTest {
   // Draws: the remark (below 10), the exchange (below 3), the reply to the
   // question about the parents (below 3).
   void ChooseDraws(std::uint16_t remark, Exchange exchange, std::uint16_t reply = 0) {
-    vp.SetTimesOfDay({TimeOfDayDrawing(10, remark), TimeOfDayDrawing(3, exchange), TimeOfDayDrawing(3, reply)});
+    vp.SetTimesOfDay(
+        {TimeOfDayDrawing(10, remark), TimeOfDayDrawing(3, exchange), TimeOfDayDrawing(3, reply)});
   }
   // The screen just before the remark is cleared away.
   Lines RemarkScreen() {
-    for (auto it = vp.frames.rbegin(); it != vp.frames.rend(); ++it)
-      if (Row(*it, 1) == "Hoje nao estou afim de trabalhar.") {
-        Lines rows;
-        for (int r = 4; r <= 9; ++r) rows.push_back(Row(*it, r));
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        return rows;
-      }
+    const auto frame = std::find_if(vp.frames.rbegin(), vp.frames.rend(), [](const Screen& s) {
+      return Row(s, 1) == "Hoje nao estou afim de trabalhar.";
+    });
+    if (frame != vp.frames.rend()) {
+      Lines rows;
+      for (int r = 4; r <= 9; ++r) rows.push_back(Row(*frame, r));
+      while (!rows.empty() && rows.back().empty()) rows.pop_back();
+      return rows;
+    }
     return {};
   }
   void RunToTheMenu() {
@@ -64,18 +69,18 @@ TEST_P(RemarkTest, EachRemark) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllTenDraws, RemarkTest,
-    ::testing::Values(
-        Remark{0, {"Zeca?!? Tem certeza?", "Nem cachorro de madame tem um nome desses."}},
-        Remark{1, {"Zeca?!? Tem certeza?", "Nem cachorro de madame tem um nome desses."}},
-        Remark{9, {"Zeca?!? Tem certeza?", "Nem cachorro de madame tem um nome desses."}},
-        Remark{2, {"E o nome mais ridiculo que eu ja vi"}}, Remark{3, {"Zeca e um nome ridiculo, com certeza."}},
-        Remark{4, {"O que?! Zeca??? Que coisa ridicula!"}},
-        Remark{5, {"o seu nome e sem duvida, no minimo a coisa mais deprimente do mundo."}},
-        Remark{6, {"Zeca?? Putz grila!"}},
-        Remark{7, {"Deus, o que leva uma mae a colocar o nome do filho dela de Zeca??"}},
-        Remark{8,
-               {"ZECA?????", "Eu sinto muito pelo seu nome ser assim.", "E ridiculo.",
-                "Se eu soubesse nem tinha perguntado."}}));
+    ::testing::Values(Remark{0, {"Zeca?!? Tem certeza?", "Nem cachorro de madame tem um nome desses."}},
+                      Remark{1, {"Zeca?!? Tem certeza?", "Nem cachorro de madame tem um nome desses."}},
+                      Remark{9, {"Zeca?!? Tem certeza?", "Nem cachorro de madame tem um nome desses."}},
+                      Remark{2, {"E o nome mais ridiculo que eu ja vi"}},
+                      Remark{3, {"Zeca e um nome ridiculo, com certeza."}},
+                      Remark{4, {"O que?! Zeca??? Que coisa ridicula!"}},
+                      Remark{5, {"o seu nome e sem duvida, no minimo a coisa mais deprimente do mundo."}},
+                      Remark{6, {"Zeca?? Putz grila!"}},
+                      Remark{7, {"Deus, o que leva uma mae a colocar o nome do filho dela de Zeca??"}},
+                      Remark{8,
+                             {"ZECA?????", "Eu sinto muito pelo seu nome ser assim.", "E ridiculo.",
+                              "Se eu soubesse nem tinha perguntado."}}));
 
 TEST_F(OpeningTest, TheEcho) {
   ChooseDraws(2, kTheEcho);
@@ -115,7 +120,9 @@ struct ThreeAnswers {
   std::uint16_t reply;
   std::string keys;
   Lines lines;
-  friend void PrintTo(const ThreeAnswers& c, std::ostream* os) { *os << "reply " << c.reply << " keys " << c.keys; }
+  friend void PrintTo(const ThreeAnswers& c, std::ostream* os) {
+    *os << "reply " << c.reply << " keys " << c.keys;
+  }
 };
 using TheThreeQuestionsTest = CasesOf<OpeningTest, ThreeAnswers>;
 

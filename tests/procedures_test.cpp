@@ -9,7 +9,8 @@ namespace chato::testing {
 namespace {
 
 TEST(TruncToByte, DropsTheFractionTowardZeroModulo256) {
-  const std::pair<double, int> cases[] = {{34.5, 34}, {40, 40}, {-1, 255}, {-87.5, 169}, {256.9, 0}, {-0.5, 0}};
+  const std::pair<double, int> cases[] = {{34.5, 34},   {40, 40},   {-1, 255},
+                                          {-87.5, 169}, {256.9, 0}, {-0.5, 0}};
   for (auto [x, want] : cases) EXPECT_EQ(TruncToByte(x), want) << x;
 }
 
@@ -157,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Answer{{"", " ze "}, AnswerForm::TrimmedUpper, "ZE", "->  ze"},
                       // cut to the field's 18 first, so these blanks leave nothing; the new
                       // answer covers only as much of the old one as it needs
-                      Answer{{std::string(18, ' ') + "x", "y"}, AnswerForm::Trimmed, "y",
+                      Answer{{std::string(18, ' ') + "x", "y"},
+                             AnswerForm::Trimmed,
+                             "y",
                              "-> y" + std::string(17, ' ') + "x"}));
 
 TEST_F(ConsoleTest, ABreakEndsTheProgramAfterCaretC) {

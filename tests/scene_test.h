@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
 #include "chat/chat_state.h"
+#include "console/console.h"
 #include "virtual_platform.h"
 
 namespace chato::testing {

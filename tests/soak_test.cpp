@@ -1,6 +1,5 @@
 // Ten thousand turns of the menu: the program's memory stays flat.
 #include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include <cstddef>
@@ -10,8 +9,8 @@
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include "console/console.h"
 #include "chat/chat_state.h"
+#include "console/console.h"
 #include "flow/flow.h"
 #include "virtual_platform.h"
 
@@ -46,7 +45,8 @@ TEST(Soak, TenThousandMenuTurnsKeepMemoryFlat) {
   AttachConsole(vp);
   chat = ChatState{};
   // Everything but the alarm done: the menu comes back after every turn.
-  chat.FootballVisited = chat.WomenVisited = chat.JokesVisited = chat.ComputersVisited = chat.MusicVisited = true;
+  chat.FootballVisited = chat.WomenVisited = chat.JokesVisited = chat.ComputersVisited = chat.MusicVisited =
+      true;
   vp.SetTimesOfDay({TimeOfDayDrawing(10, 2), TimeOfDayDrawing(3, 1)});
   vp.Line("Zeca");
   for (int i = 0; i < 10000; ++i) vp.Type(i % 2 ? "6" : "2");  // "Denovo?" and the food, again and again

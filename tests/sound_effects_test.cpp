@@ -13,8 +13,15 @@ TEST_F(SoundEffectsTest, FanfareNotesAndLengths) {
   ToneOn(1234);  // an effect replaces whatever sounds
   vp.tones.clear();
   PlayFanfare();
-  EXPECT_EQ(vp.tones, (std::vector<ToneEvent>{{0, 595}, {800, 890}, {1200, 595}, {1400, 560}, {1800, 670},
-                                              {2000, 795}, {2200, 945}, {2400, 890}, {3400, 0}}));
+  EXPECT_EQ(vp.tones, (std::vector<ToneEvent>{{0, 595},
+                                              {800, 890},
+                                              {1200, 595},
+                                              {1400, 560},
+                                              {1800, 670},
+                                              {2000, 795},
+                                              {2200, 945},
+                                              {2400, 890},
+                                              {3400, 0}}));
   EXPECT_EQ(chat.SoundValue, 200);
 }
 
@@ -36,6 +43,7 @@ TEST_F(SoundEffectsTest, WarbleSkipsTheTenHertzStep) {
 
 TEST_F(SoundEffectsTest, RandomTunePlaysAHundredNotesInRange) {
   std::vector<TimeOfDay> times;
+  times.reserve(200);
   for (int i = 0; i < 200; ++i)
     times.push_back({10, static_cast<std::uint8_t>(i % 60), static_cast<std::uint8_t>((i * 7) % 60),
                      static_cast<std::uint8_t>((i * 13) % 100)});

@@ -1,10 +1,10 @@
 // The one timeline every back end keeps: pauses end on it and tones land on it.
+#include "platform/audio/timeline.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/audio/timeline.h"
 
 namespace chato::testing {
 namespace {
@@ -36,14 +36,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TimelineTest,
     ::testing::Values(
         // Each wake-up comes a little late; the ends do not move.
-        TimelineCase{"late_wakeups_do_not_add_up", {{100, 1, 101}, {101.9, 1, 102}, {102.8, 45, 147}, {148.5, 45, 192}}},
+        TimelineCase{"late_wakeups_do_not_add_up",
+                     {{100, 1, 101}, {101.9, 1, 102}, {102.8, 45, 147}, {148.5, 45, 192}}},
         // A hidden tab held the timer back a second: start again from now
         // rather than rush the next pauses.
         TimelineCase{"far_behind_starts_again", {{100, 10, 110}, {1110, 10, 1120}, {1120.5, 10, 1130}}},
         // Within the allowance, the timeline keeps its own count; just past
         // it, it starts again.
         TimelineCase{"just_behind_keeps_count",
-                     {{100, 10, 110}, {110 + pc::kMaxLag.count() - 1.0, 10, 120},
+                     {{100, 10, 110},
+                      {110 + pc::kMaxLag.count() - 1.0, 10, 120},
                       {120 + pc::kMaxLag.count() + 1.0, 10, 120 + pc::kMaxLag.count() + 11.0}}}),
     [](const auto& c) { return std::string(c.param.name); });
 

@@ -1,5 +1,7 @@
 #include "virtual_platform.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 
 namespace chato::testing {
@@ -51,8 +53,7 @@ bool VirtualPlatform::KeyWaiting() {
 
 std::uint8_t VirtualPlatform::ReadKey() {
   if (keys_.empty())
-    throw ScriptExhausted("the program waits for a key the script lacks; the screen:\n" +
-                          ScreenText());
+    throw ScriptExhausted("the program waits for a key the script lacks; the screen:\n" + ScreenText());
   AnchorFront();
   const ScriptedKey k = keys_.front();
   keys_.pop_front();
@@ -148,8 +149,8 @@ const Screen* ScreenShowing(const VirtualPlatform& vp, std::string_view row_text
     for (const Screen& f : vp.frames)
       if (shows(f)) return &f;
   } else {
-    for (auto it = vp.frames.rbegin(); it != vp.frames.rend(); ++it)
-      if (shows(*it)) return &*it;
+    const auto last = std::find_if(vp.frames.rbegin(), vp.frames.rend(), shows);
+    if (last != vp.frames.rend()) return &*last;
   }
   return nullptr;
 }

@@ -37,12 +37,12 @@ TEST_F(WomenTest, RepeatVisit) {
 
 TEST_F(WomenTest, TheQuestionnaire) {
   SeedWhere([](Generator g) { return TheQuestionnaire(g); });
-  vp.Type("k");         // confirms the loaded question
-  vp.Type("q");         // "Aperte alguma tecla ai"
-  vp.Type("f1a");       // question 1: F is not an option there
-  vp.Type("Lb");        // question 2
-  vp.Type("l");         // question 3 takes A to L
-  vp.Type("zE");        // question 4
+  vp.Type("k");    // confirms the loaded question
+  vp.Type("q");    // "Aperte alguma tecla ai"
+  vp.Type("f1a");  // question 1: F is not an option there
+  vp.Type("Lb");   // question 2
+  vp.Type("l");    // question 3 takes A to L
+  vp.Type("zE");   // question 4
   Run();
   const Lines announced = FrameShowing(vp, "lembre: eu estou de olho, viu?", Which::kFirst);
   EXPECT_EQ(LastRows(announced, 4),
@@ -86,8 +86,8 @@ TEST_F(WomenTest, TheQuestionnaire) {
     EXPECT_EQ(one, two);
   }
   const Lines thanks = FrameShowing(vp, "voce nao ficar nervoso(a)!", Which::kFirst);
-  EXPECT_EQ(LastRows(thanks, 2),
-            (Lines{"Obrigado por colaborar. Eu vou encerrar o teste, que e para", "voce nao ficar nervoso(a)!"}));
+  EXPECT_EQ(LastRows(thanks, 2), (Lines{"Obrigado por colaborar. Eu vou encerrar o teste, que e para",
+                                        "voce nao ficar nervoso(a)!"}));
 }
 
 // The sentence drawn, and how it shows.
@@ -108,16 +108,16 @@ TEST_P(RiggedTypingTest, TheRiggedTypingShowsItsOwnSentence) {
   vp.Type(std::string(std::string_view(shown).size() - 1, 'x'));
   Run();
   const Lines rows = FrameShowing(vp, "HA! HA! HA! Eu sabia!", Which::kFirst);
-  EXPECT_EQ(LastRows(rows, 3),
-            (Lines{"Digite \"EU SOU MACHO MESMO!\", e vamos deixar de lado as fofocas.", std::string("-> ") + shown,
-                   "HA! HA! HA! Eu sabia!"}));
+  EXPECT_EQ(LastRows(rows, 3), (Lines{"Digite \"EU SOU MACHO MESMO!\", e vamos deixar de lado as fofocas.",
+                                      std::string("-> ") + shown, "HA! HA! HA! Eu sabia!"}));
   const Lines end = FrameShowing(vp, "Pamonha!", Which::kFirst);
-  EXPECT_EQ(LastRows(end, 8),
-            (Lines{"Medroso!", "Molenga!", "Frouxo!", "Bunda-mole!", "Chorao!", "Banana!", "Palerma!", "Pamonha!"}));
+  EXPECT_EQ(LastRows(end, 8), (Lines{"Medroso!", "Molenga!", "Frouxo!", "Bunda-mole!", "Chorao!", "Banana!",
+                                     "Palerma!", "Pamonha!"}));
   const Lines refusal =
       FrameShowing(vp, "Eu sinto muito, mas eu nao vou conversar com voce sobre mulheres.", Which::kFirst);
   EXPECT_EQ(LastRows(refusal, 3),
-            (Lines{"", "Agora chega de papo.", "Eu sinto muito, mas eu nao vou conversar com voce sobre mulheres."}));
+            (Lines{"", "Agora chega de papo.",
+                   "Eu sinto muito, mas eu nao vou conversar com voce sobre mulheres."}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSentences, RiggedTypingTest,
@@ -127,7 +127,8 @@ TEST_F(WomenTest, TheLoveStoryBelieved) {
   SeedWhere([](Generator g) { return TheLoveStory(g, 1); });
   vp.Type("x?s");
   Run();
-  const Lines rows = FrameShowing(vp, "pessoas e ate hoje voce foi o unico trouxa a acreditar.", Which::kFirst);
+  const Lines rows =
+      FrameShowing(vp, "pessoas e ate hoje voce foi o unico trouxa a acreditar.", Which::kFirst);
   EXPECT_EQ(LastRows(rows, 4),
             (Lines{"Me diga uma coisa. Voce esta acreditando no que eu to", "te contando? ->",
                    "Sim??? Gozado. Eu ja contei essa historia para mais de cem",
@@ -152,8 +153,8 @@ TEST_F(WomenTest, TheLoveStoryDoubtedAndConceded) {
 TEST_F(WomenTest, TheConfessionLoopNeverGivesUp) {
   SeedWhere([](Generator g) { return TheLoveStory(g, 0) && g.Below(7) == 3; });
   vp.Type("N");
-  const char* refused[] = {"EU ACREDITO  EM VOCE", "eu acredito em voce.", "EU ACREDITO EM VOCE!", "EU ACREDITO EM VOC\x90",
-                           "NAO"};
+  const char* refused[] = {"EU ACREDITO  EM VOCE", "eu acredito em voce.", "EU ACREDITO EM VOCE!",
+                           "EU ACREDITO EM VOC\x90", "NAO"};
   vp.Line("   ");  // blank: the prompt again, no message
   for (const char* line : refused) vp.Line(line);
   vp.Line("  eu acredito em voce ");
@@ -161,8 +162,8 @@ TEST_F(WomenTest, TheConfessionLoopNeverGivesUp) {
   EXPECT_EQ(chat.InputLine, "EU ACREDITO EM VOCE");
   const Lines rows = FrameShowing(vp, "Muito bom.", Which::kFirst);
   EXPECT_EQ(LastRows(rows, 5),
-            (Lines{"-> NAO", "Ta errado! Digite direitinho: \"EU ACREDITO EM VOCE\".", "Vou insistir ate voce digitar.",
-                   "->   eu acredito em voce", "Muito bom."}));
+            (Lines{"-> NAO", "Ta errado! Digite direitinho: \"EU ACREDITO EM VOCE\".",
+                   "Vou insistir ate voce digitar.", "->   eu acredito em voce", "Muito bom."}));
   int errors = 0;
   for (const std::string& row : rows) errors += row == "Vou insistir ate voce digitar.";
   EXPECT_GE(errors, 3);  // the refusals still on screen
@@ -171,7 +172,8 @@ TEST_F(WomenTest, TheConfessionLoopNeverGivesUp) {
 TEST_F(WomenTest, TheGrumble) {
   SeedWhere([](Generator g) { return TheGrumble(g); });
   Run();
-  EXPECT_EQ(FrameShowing(vp, "Pelo menos eu nao demoro duas horas para me arrumar: so o tempo do boot.", Which::kFirst),
+  EXPECT_EQ(FrameShowing(vp, "Pelo menos eu nao demoro duas horas para me arrumar: so o tempo do boot.",
+                         Which::kFirst),
             (Lines{"Mulher???", "Toda vez que eu falo com uma, ela so quer saber de jogar paciencia.",
                    "Depois elas dizem que computador nao presta.",
                    "Pelo menos eu nao demoro duas horas para me arrumar: so o tempo do boot."}));

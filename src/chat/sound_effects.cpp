@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "chat/chat_state.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/chat_state.h"
 
 namespace chato {
 namespace {
@@ -17,7 +17,14 @@ struct FanfareNote {
 
 // The club fanfare; lengths in units of SoundValue (200 ms).
 constexpr std::array<FanfareNote, 8> kFanfare{{
-    {595, 4}, {890, 2}, {595, 1}, {560, 2}, {670, 1}, {795, 1}, {945, 1}, {890, 5},
+    {595, 4},
+    {890, 2},
+    {595, 1},
+    {560, 2},
+    {670, 1},
+    {795, 1},
+    {945, 1},
+    {890, 5},
 }};
 
 // The twelve semitones of the computer's own tune.

@@ -28,6 +28,8 @@ enum Colour : std::uint8_t {
   kBlink = 16,
 };
 
-constexpr Colour operator|(Colour a, Colour b) { return static_cast<Colour>(std::uint8_t{a} | std::uint8_t{b}); }
+constexpr Colour operator|(Colour a, Colour b) {
+  return static_cast<Colour>(std::uint8_t{a} | std::uint8_t{b});
+}
 
 }  // namespace chato

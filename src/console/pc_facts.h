@@ -55,10 +55,28 @@ inline constexpr std::chrono::milliseconds kMaxLag{30};
 // Keys without a character arrive as two codes: 0, then the scan code.
 enum Scan : std::uint8_t {
   kCtrl2 = 3,  // Ctrl+2 (and Ctrl+Space): the PC's NUL key
-  kF1 = 59, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
-  kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81,
-  kInsert = 82, kDelete = 83,
-  kF11 = 133, kF12 = 134,
+  kF1 = 59,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kHome = 71,
+  kUp = 72,
+  kPageUp = 73,
+  kLeft = 75,
+  kRight = 77,
+  kEnd = 79,
+  kDown = 80,
+  kPageDown = 81,
+  kInsert = 82,
+  kDelete = 83,
+  kF11 = 133,
+  kF12 = 134,
 };
 // Function key n (1-12).
 constexpr std::uint8_t FunctionKey(int n) {
@@ -66,8 +84,8 @@ constexpr std::uint8_t FunctionKey(int n) {
 }
 
 // Alt+letter: the scan code of the letter's key, A to Z.
-inline constexpr std::array<std::uint8_t, 26> kAltLetters = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+inline constexpr std::array<std::uint8_t, 26> kAltLetters = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 // Alt+1 to Alt+9, then Alt+0.
 inline constexpr std::uint8_t kAltDigitOne = 120;
 inline constexpr std::uint8_t kAltDigitZero = 129;

@@ -10,8 +10,8 @@
 namespace chato {
 
 constexpr std::uint32_t SeedFromTimeOfDay(TimeOfDay t) {
-  return std::uint32_t{t.seconds} << 24 | std::uint32_t{t.hundredths} << 16 |
-         std::uint32_t{t.hours} << 8 | std::uint32_t{t.minutes};
+  return std::uint32_t{t.seconds} << 24 | std::uint32_t{t.hundredths} << 16 | std::uint32_t{t.hours} << 8 |
+         std::uint32_t{t.minutes};
 }
 
 struct Generator {

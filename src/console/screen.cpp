@@ -48,12 +48,8 @@ void Screen::Put(std::uint8_t ch) {
     case 8:
       if (column_ > 1) --column_;
       break;
-    case 10:
-      LineFeed();
-      break;
-    case 13:
-      column_ = 1;
-      break;
+    case 10: LineFeed(); break;
+    case 13: column_ = 1; break;
     default:
       Store(cells_[row_ - 1][column_ - 1], Cell{ch, fg_, bg_, blink_});
       if (column_ < kColumns) {

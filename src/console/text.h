@@ -21,7 +21,7 @@ class Text {
   static constexpr std::size_t kCapacity = Capacity;
 
   constexpr Text() = default;
-  constexpr Text(std::string_view s) { Assign(s); }  // NOLINT: implicit on purpose, truncates
+  constexpr Text(std::string_view s) { Assign(s); }             // NOLINT: implicit on purpose, truncates
   constexpr Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT
   template <std::size_t Other>
   constexpr Text(const Text<Other>& other) : Text(other.view()) {}  // NOLINT

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <string_view>
 
+#include "chat/chat_state.h"
+#include "chat/sound_effects.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/sound_effects.h"
-#include "chat/chat_state.h"
 #include "flow/flow.h"
 
 namespace chato {
@@ -37,13 +37,12 @@ constexpr Penance kPraisePenance{.phrase = "VOCE E O MELHOR COMPUTADOR DO MUNDO"
                                  .nao_ends_it = true};
 constexpr Penance kManePenance{
     .phrase = "EU SOU MANE", .error = "Ta errado. Digite: EU SOU MANE ", .nao_ends_it = false};
-constexpr Penance kNotSubmissivePenance{.phrase = "EU NAO SOU SUBMISSO",
-                                        .error = "Ta errado. Digite: EU NAO SOU SUBMISSO",
-                                        .nao_ends_it = false};
+constexpr Penance kNotSubmissivePenance{
+    .phrase = "EU NAO SOU SUBMISSO", .error = "Ta errado. Digite: EU NAO SOU SUBMISSO", .nao_ends_it = false};
 
 void WriteNumber(int n) {
   char digits[8];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   WriteText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 

@@ -1,8 +1,10 @@
 // The spine: opening, the topic menu until six topics are done, the closing
 // question, one of the two closings and the farewell.
+#include <algorithm>
+
+#include "chat/chat_state.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/chat_state.h"
 #include "flow/flow.h"
 #include "topics/topics.h"
 
@@ -16,9 +18,8 @@ void RunTopic(char key) {
 }
 
 bool RequiredTopicsDone() {
-  for (const Topic& topic : kTopics)
-    if (topic.required && !(chat.*topic.visited)) return false;
-  return true;
+  return std::ranges::all_of(kTopics,
+                             [](const Topic& topic) { return !topic.required || chat.*topic.visited; });
 }
 
 }  // namespace

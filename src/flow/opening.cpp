@@ -1,7 +1,7 @@
 // The opening: the chime, the greeting, the name, and the mockery of it.
+#include "chat/chat_state.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/chat_state.h"
 #include "flow/flow.h"
 
 namespace chato {
@@ -36,9 +36,7 @@ void RemarkOnName() {
       Pause(1000);
       WriteLine("Nem cachorro de madame tem um nome desses.");
       break;
-    case 2:
-      WriteLine("E o nome mais ridiculo que eu ja vi");
-      break;
+    case 2: WriteLine("E o nome mais ridiculo que eu ja vi"); break;
     case 3:
       WriteName();
       WriteLine(" e um nome ridiculo, com certeza.");
@@ -48,9 +46,7 @@ void RemarkOnName() {
       WriteName();
       WriteLine("??? Que coisa ridicula!");
       break;
-    case 5:
-      Say("o seu nome e sem duvida, no minimo a coisa mais deprimente do mundo.", 1000);
-      break;
+    case 5: Say("o seu nome e sem duvida, no minimo a coisa mais deprimente do mundo.", 1000); break;
     case 6:
       WriteName();
       WriteLine("?? Putz grila!");
@@ -67,8 +63,7 @@ void RemarkOnName() {
       Say("E ridiculo.", 300);
       Say("Se eu soubesse nem tinha perguntado.", 1000);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

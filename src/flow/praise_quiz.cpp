@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "chat/chat_state.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/chat_state.h"
 #include "flow/flow.h"
 
 namespace chato {

@@ -1,8 +1,8 @@
 // Topic 6: computers that won't work. A yes gets a tantrum; a no gets the
 // whole conversation started over.
+#include "chat/chat_state.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {

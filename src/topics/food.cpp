@@ -1,7 +1,7 @@
 // Topic 2: food. The one topic the computer does not insist on.
+#include "chat/chat_state.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {

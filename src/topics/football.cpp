@@ -1,11 +1,12 @@
 // Topic 0: football. The computer is FLUMINENSE to the bone.
+#include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "chat/chat_state.h"
+#include "chat/sound_effects.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/sound_effects.h"
-#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {
@@ -15,7 +16,8 @@ constexpr std::array<std::string_view, 8> kChants{
     "O CAMPEAO CARIOCA !!!",
     "O FUTURO BICAMPEAO BRASILEIRO ?!??",
     "A QUINTA TORCIDA DO BRASIL !?!",
-    "O OCTABIDECACAMPEAO CARIOCA ?" "?!",  // split so no compiler reads a trigraph
+    "O OCTABIDECACAMPEAO CARIOCA ?"
+    "?!",  // split so no compiler reads a trigraph
     "A TORCIDA QUE MAIS CRESCEU NOS ULTIMOS DEZ ANOS !??",
     "O TIME MAIS BATALHADOR ?!!",
     "O TIME COM MAIOR NUMERO DE TITULOS CARIOCAS !!!",
@@ -23,13 +25,8 @@ constexpr std::array<std::string_view, 8> kChants{
 };
 
 constexpr std::array<std::string_view, 7> kReasons{
-    "0 - Fraqueza emocional;",
-    "1 - Falta de auto critica;",
-    "2 - Falta de bom senso;",
-    "3 - Burrice;",
-    "4 - Insanidade",
-    "5 - Burrice com Insanidade",
-    "6 - Todas as respostas acima",
+    "0 - Fraqueza emocional;", "1 - Falta de auto critica;", "2 - Falta de bom senso;",      "3 - Burrice;",
+    "4 - Insanidade",          "5 - Burrice com Insanidade", "6 - Todas as respostas acima",
 };
 
 // "VIVA O" and FLU! in full blocks (code 219), nine rows of exactly 80
@@ -38,18 +35,17 @@ constexpr std::array<std::string_view, 9> kBanner{
     "                                                                                ",
     "                                    VIVA O                                      ",
     "                                                                                ",
-    "                              \xDB\xDB\xDB\xDB\xDB \xDB    \xDB    \xDB  \xDB                              ",
+    "                              \xDB\xDB\xDB\xDB\xDB \xDB    \xDB    \xDB  \xDB                           "
+    "   ",
     "                              \xDB     \xDB    \xDB    \xDB  \xDB                              ",
-    "                              \xDB\xDB\xDB\xDB  \xDB    \xDB    \xDB  \xDB                              ",
+    "                              \xDB\xDB\xDB\xDB  \xDB    \xDB    \xDB  \xDB                             "
+    " ",
     "                              \xDB     \xDB    \xDB    \xDB                                 ",
-    "                              \xDB     \xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB\xDB\xDB  \xDB                              ",
+    "                              \xDB     \xDB\xDB\xDB\xDB \xDB\xDB\xDB\xDB\xDB\xDB  \xDB                  "
+    "            ",
     "                                                                                ",
 };
-static_assert([] {
-  for (std::string_view row : kBanner)
-    if (row.size() != 80) return false;
-  return true;
-}());
+static_assert(std::ranges::all_of(kBanner, [](std::string_view row) { return row.size() == 80; }));
 
 // Every draw of the scene is seeded afresh from the clock.
 void Draw(std::uint16_t n) { chat.Choice = static_cast<std::int16_t>(ReseedAndDraw(n)); }
@@ -106,9 +102,7 @@ void ReactToConversion() {
       AwaitAnyKey();
       PlayFanfare();
       break;
-    case 2:
-      RetypingCheck();
-      break;
+    case 2: RetypingCheck(); break;
     default:
       // One logical line, wrapping at the edge of the screen.
       SayPart("Mas voce e mane mesmo, heim?", 1000);
@@ -145,9 +139,7 @@ void ConvertTheUser() {
 void RefuseConversion() {
   Draw(4);
   switch (chat.Choice) {
-    case 0:
-      Say("Tudo bem, pode continuar sofrendo com esse timinho ai.", 1000);
-      break;
+    case 0: Say("Tudo bem, pode continuar sofrendo com esse timinho ai.", 1000); break;
     case 1:
       Say("Ta com medo de que?", 1000);
       WriteText("Deixa de ser ze, ");
@@ -155,9 +147,7 @@ void RefuseConversion() {
       WriteLine();
       Pause(1000);
       break;
-    default:
-      Say("O pior cego e aquele que nao quer ver.", 1000);
-      break;
+    default: Say("O pior cego e aquele que nao quer ver.", 1000); break;
   }
 }
 

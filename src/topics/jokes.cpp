@@ -5,10 +5,10 @@
 #include <span>
 #include <string_view>
 
+#include "chat/chat_state.h"
+#include "chat/sound_effects.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/sound_effects.h"
-#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {
@@ -33,9 +33,8 @@ constexpr JokeLine Punch(std::string_view text, std::uint16_t pause, std::uint16
 }
 
 constexpr std::array kJokeSet0{
-    JokeLine{.text = "O ",
-             .after_name = " ligou para o suporte tecnico reclamando do computador.",
-             .pause = 3500},
+    JokeLine{
+        .text = "O ", .after_name = " ligou para o suporte tecnico reclamando do computador.", .pause = 3500},
     Line("O tecnico perguntou se ele ja tinha tentado desligar e ligar de novo.", 3500),
     JokeLine{.text = "E o ",
              .after_name = " respondeu: Nem precisa, ele desliga sozinho quando me ve!",

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "chat/chat_state.h"
+#include "chat/sound_effects.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/sound_effects.h"
-#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {

@@ -1,9 +1,9 @@
 // Topic 5: sex. Every visit sets off the alarm.
 #include <cstdint>
 
+#include "chat/chat_state.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {

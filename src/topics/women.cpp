@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "chat/chat_state.h"
 #include "console/console.h"
 #include "console/procedures.h"
-#include "chat/chat_state.h"
 #include "topics/topics.h"
 
 namespace chato {
@@ -25,29 +25,35 @@ struct Question {
   const KeySet& Keys() const { return options.size() == 12 ? LetterKeysAL : LetterKeysAE; }
 };
 
-constexpr std::array<std::string_view, 5> kCockroachOptions{
-    "A - Grito bem alto;", "B - Chamo a mamae;", "C - Choro escondido;", "D - Subo na mesa;",
-    "E - Todas as respostas anteriores."};
-constexpr std::array<std::string_view, 5> kHorrorFilmOptions{
-    "A - Grito bem alto;", "B - Chamo a mamae;", "C - choro escondido;", "D - Subo na mesa;",
-    "E - Todas as respostas anteriores."};
+constexpr std::array<std::string_view, 5> kCockroachOptions{"A - Grito bem alto;", "B - Chamo a mamae;",
+                                                            "C - Choro escondido;", "D - Subo na mesa;",
+                                                            "E - Todas as respostas anteriores."};
+constexpr std::array<std::string_view, 5> kHorrorFilmOptions{"A - Grito bem alto;", "B - Chamo a mamae;",
+                                                             "C - choro escondido;", "D - Subo na mesa;",
+                                                             "E - Todas as respostas anteriores."};
 constexpr std::array<std::string_view, 12> kSaturdayNightOptions{
-    "A - Ver novela com a vovo;", "B - Colecionar selos;", "C - Jogar paciencia no computador;",
-    "D - Fazer trico;", "E - Conversar com as plantas;", "F - Assistir desenho animado;",
-    "G - Arrumar as meias por cor;", "H - Dormir as oito horas;", "I - Ler a lista telefonica;",
-    "J - Ouvir disco de cantiga de ninar;", "K - Esperar o telefone tocar;", "L - Todas as respostas acima."};
+    "A - Ver novela com a vovo;",         "B - Colecionar selos;",
+    "C - Jogar paciencia no computador;", "D - Fazer trico;",
+    "E - Conversar com as plantas;",      "F - Assistir desenho animado;",
+    "G - Arrumar as meias por cor;",      "H - Dormir as oito horas;",
+    "I - Ler a lista telefonica;",        "J - Ouvir disco de cantiga de ninar;",
+    "K - Esperar o telefone tocar;",      "L - Todas as respostas acima."};
 constexpr std::array<std::string_view, 5> kRatOptions{
     "A - Subiria no armario;", "B - Chamaria os bombeiros;", "C - Mudaria de casa;",
     "D - Pediria desculpas ao rato;", "E - Todas as respostas anteriores."};
 
 constexpr std::array<Question, 4> kQuestionnaire{{
-    {.colour = kLightGreen, .text = "1) Quando voce ve uma barata, o que voce faz?", .options = kCockroachOptions},
+    {.colour = kLightGreen,
+     .text = "1) Quando voce ve uma barata, o que voce faz?",
+     .options = kCockroachOptions},
     {.colour = kLightRed, .text = "2) E quando assiste a um filme de terror?", .options = kHorrorFilmOptions},
     {.colour = kWhite,
      .text = "3) Qual e o seu programa favorito de sabado a noite?",
      .options = kSaturdayNightOptions,
      .blank_line_before = true},
-    {.colour = kLightCyan, .text = "4) Se voce encontrasse um rato no seu quarto, voce:", .options = kRatOptions},
+    {.colour = kLightCyan,
+     .text = "4) Se voce encontrasse um rato no seu quarto, voce:",
+     .options = kRatOptions},
 }};
 
 void EndOfFirstVisit() {
@@ -133,7 +139,8 @@ void RumoursAndRiggedTyping() {
   Say("Ta escrito ai, com todas as letras. E nao fui eu que digitei!", 2000);
   Say("Pode ler de novo, que eu espero.", 1500);
   Say("O teclado nao mente, meu camarada.", 2500);
-  for (std::string_view epithet : {"Medroso!", "Molenga!", "Frouxo!", "Bunda-mole!", "Chorao!", "Banana!", "Palerma!"})
+  for (std::string_view epithet :
+       {"Medroso!", "Molenga!", "Frouxo!", "Bunda-mole!", "Chorao!", "Banana!", "Palerma!"})
     Say(epithet, 1000);
   Say("Pamonha!", 2500);
 }
