@@ -19,6 +19,13 @@ inline constexpr std::array<std::uint32_t, 16> kColours = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
+// Each of the 80x25 cells is 8x16 pixels, the VGA's font; the underline
+// cursor fills scan lines 13 and 14 of its cell, in the cell's text colour.
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+inline constexpr int kCursorFirstLine = 13;
+inline constexpr int kCursorLastLine = 14;
+
 // The VGA in its 80x25 text mode refreshes at 70.086 Hz and counts frames
 // for both blinks: the cursor turns over every 8 frames, blinking text
 // every 16 (about 1.9 and 2.2 cycles a second).

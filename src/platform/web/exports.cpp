@@ -10,6 +10,7 @@
 #include "console/cp850.h"
 #include "console/pc_facts.h"
 #include "console/random.h"
+#include "console/screen.h"
 
 namespace chato {
 namespace {
@@ -21,12 +22,14 @@ struct NamedKey {
   std::uint8_t code;
 };
 constexpr NamedKey kScanKeys[] = {
-    {"ArrowUp", pc::kUp},   {"ArrowDown", pc::kDown},     {"ArrowLeft", pc::kLeft}, {"ArrowRight", pc::kRight},
-    {"Home", pc::kHome},    {"End", pc::kEnd},            {"PageUp", pc::kPageUp},  {"PageDown", pc::kPageDown},
-    {"Insert", pc::kInsert}, {"Delete", pc::kDelete},     {"F1", pc::FunctionKey(1)}, {"F2", pc::FunctionKey(2)},
-    {"F3", pc::FunctionKey(3)}, {"F4", pc::FunctionKey(4)}, {"F5", pc::FunctionKey(5)}, {"F6", pc::FunctionKey(6)},
-    {"F7", pc::FunctionKey(7)}, {"F8", pc::FunctionKey(8)}, {"F9", pc::FunctionKey(9)}, {"F10", pc::FunctionKey(10)},
-    {"F11", pc::FunctionKey(11)}, {"F12", pc::FunctionKey(12)}};
+    {"ArrowUp", pc::kUp},        {"ArrowDown", pc::kDown},     {"ArrowLeft", pc::kLeft},
+    {"ArrowRight", pc::kRight},  {"Home", pc::kHome},          {"End", pc::kEnd},
+    {"PageUp", pc::kPageUp},     {"PageDown", pc::kPageDown},  {"Insert", pc::kInsert},
+    {"Delete", pc::kDelete},     {"F1", pc::FunctionKey(1)},   {"F2", pc::FunctionKey(2)},
+    {"F3", pc::FunctionKey(3)},  {"F4", pc::FunctionKey(4)},   {"F5", pc::FunctionKey(5)},
+    {"F6", pc::FunctionKey(6)},  {"F7", pc::FunctionKey(7)},   {"F8", pc::FunctionKey(8)},
+    {"F9", pc::FunctionKey(9)},  {"F10", pc::FunctionKey(10)}, {"F11", pc::FunctionKey(11)},
+    {"F12", pc::FunctionKey(12)}};
 constexpr NamedKey kControlKeys[] = {
     {"Enter", pc::kEnter}, {"Backspace", pc::kBackspace}, {"Tab", pc::kTab}, {"Escape", pc::kEscape}};
 
@@ -51,18 +54,23 @@ std::string FactsJson() {
     colours += std::to_string(rgb);
   }
   colours += ']';
-  return "{\"colours\":" + colours +                                     //
-         ",\"blinkPhaseMs\":" + std::to_string(Ms(pc::kBlinkPhase)) +    //
-         ",\"cursorPhaseMs\":" + std::to_string(Ms(pc::kCursorPhase)) +  //
-         ",\"beepHz\":" + std::to_string(pc::kBeepHz) +                  //
-         ",\"beepMs\":" + std::to_string(pc::kBeepLength.count()) +      //
-         ",\"beepGapMs\":" + std::to_string(pc::kBeepGap.count()) +      //
+  return "{\"columns\":" + std::to_string(Screen::kColumns) +    //
+         ",\"rows\":" + std::to_string(Screen::kRows) +          //
+         ",\"cellWidth\":" + std::to_string(pc::kCellWidth) +    //
+         ",\"cellHeight\":" + std::to_string(pc::kCellHeight) +  //
+         ",\"cursorLines\":[" + std::to_string(pc::kCursorFirstLine) + "," +
+         std::to_string(pc::kCursorLastLine) + "],\"colours\":" + colours +  //
+         ",\"blinkPhaseMs\":" + std::to_string(Ms(pc::kBlinkPhase)) +        //
+         ",\"cursorPhaseMs\":" + std::to_string(Ms(pc::kCursorPhase)) +      //
+         ",\"beepHz\":" + std::to_string(pc::kBeepHz) +                      //
+         ",\"beepMs\":" + std::to_string(pc::kBeepLength.count()) +          //
+         ",\"beepGapMs\":" + std::to_string(pc::kBeepGap.count()) +          //
          ",\"maxWaitingBeeps\":" + std::to_string(pc::kMaxWaitingBeeps) +
-         ",\"audibleHz\":" + std::to_string(pc::kAudibleHz) +            //
+         ",\"audibleHz\":" + std::to_string(pc::kAudibleHz) +  //
          ",\"driveAccessMs\":" + std::to_string(pc::kDriveAccess.count()) +
-         ",\"maxLagMs\":" + std::to_string(pc::kMaxLag.count()) +        //
-         ",\"scanCodes\":" + KeyTable(kScanKeys) +                       //
-         ",\"controlCodes\":" + KeyTable(kControlKeys) +                 //
+         ",\"maxLagMs\":" + std::to_string(pc::kMaxLag.count()) +  //
+         ",\"scanCodes\":" + KeyTable(kScanKeys) +                 //
+         ",\"controlCodes\":" + KeyTable(kControlKeys) +           //
          ",\"breakCode\":" + std::to_string(pc::kBreak) + "}";
 }
 
@@ -89,7 +97,8 @@ EMSCRIPTEN_KEEPALIVE int chato_cp850_from_unicode(int ch) {
 // below n from a seed, and the seed after that draw.
 EMSCRIPTEN_KEEPALIVE std::uint32_t chato_seed_from_time(int hours, int minutes, int seconds, int hundredths) {
   return chato::SeedFromTimeOfDay({static_cast<std::uint8_t>(hours), static_cast<std::uint8_t>(minutes),
-                                   static_cast<std::uint8_t>(seconds), static_cast<std::uint8_t>(hundredths)});
+                                   static_cast<std::uint8_t>(seconds),
+                                   static_cast<std::uint8_t>(hundredths)});
 }
 EMSCRIPTEN_KEEPALIVE int chato_draw(std::uint32_t seed, int n) {
   chato::Generator g{seed};
