@@ -18,8 +18,8 @@ void RunTopic(char key) {
 }
 
 bool RequiredTopicsDone() {
-  return std::ranges::all_of(kTopics,
-                             [](const Topic& topic) { return !topic.required || chat.*topic.visited; });
+  return std::all_of(kTopics.begin(), kTopics.end(),
+                     [](const Topic& topic) { return !topic.required || chat.*topic.visited; });
 }
 
 }  // namespace

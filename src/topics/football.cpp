@@ -45,7 +45,8 @@ constexpr std::array<std::string_view, 9> kBanner{
     "            ",
     "                                                                                ",
 };
-static_assert(std::ranges::all_of(kBanner, [](std::string_view row) { return row.size() == 80; }));
+static_assert(std::all_of(std::begin(kBanner), std::end(kBanner),
+                          [](std::string_view row) { return row.size() == 80; }));
 
 // Every draw of the scene is seeded afresh from the clock.
 void Draw(std::uint16_t n) { chat.Choice = static_cast<std::int16_t>(ReseedAndDraw(n)); }
