@@ -135,7 +135,7 @@
   // ---- What a screen reader hears -------------------------------------------
 
   // The screen's rows as last announced. A reader hears what is new since
-  // then: a row written further is heard from where it was, a scrolled
+  // then: a row written further or retyped is heard from where it changed, a scrolled
   // screen only for its new rows, a cleared one not at all. The log holds
   // the latest of these.
   const ANNOUNCE_AFTER_MS = 300;
@@ -149,22 +149,27 @@
   function announce() {
     announceTimer = 0;
     const rows = screenLines();
-    // How far the screen scrolled: the first shift under which every row
-    // heard before is still where it went, or more of it is.
+    // How far the screen scrolled: the shift under which most of the rows
+    // heard before are where it moved them (none, when as many).
     let shift = 0;
-    for (; shift < ROWS; ++shift) {
-      let fits = true;
-      for (let i = 0; i + shift < ROWS && fits; ++i) {
-        const before = announced[i + shift];
-        fits = before === '' || rows[i].startsWith(before);
+    let best = -1;
+    for (let k = 0; k <= ROWS; ++k) {
+      let same = 0;
+      for (let i = 0; i + k < ROWS; ++i) if (rows[i] !== '' && rows[i] === announced[i + k]) ++same;
+      if (same > best) {
+        best = same;
+        shift = k;
       }
-      if (fits) break;
     }
     const heard = [];
     for (let i = 0; i < ROWS; ++i) {
       const before = i + shift < ROWS ? announced[i + shift] : '';
-      if (rows[i] === before || rows[i] === '') continue;
-      const added = (rows[i].startsWith(before) ? rows[i].slice(before.length) : rows[i]).trim();
+      // Unchanged, emptied or cut back (a Backspace): nothing new to hear;
+      // otherwise what follows the part already heard.
+      if (rows[i] === before || before.startsWith(rows[i])) continue;
+      let same = 0;
+      while (same < before.length && rows[i][same] === before[same]) ++same;
+      const added = rows[i].slice(same).trim();
       if (added) heard.push(added);
     }
     announced = rows;
@@ -613,6 +618,11 @@
       })
       .then(useFont)
       .catch(() => fail(FONT_FAILED));
+    // Installable as an app; a page from disk has no manifest to read.
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.append(manifest);
     // Kept for a visit without a network; where workers cannot be had
     // (a private window, an old browser) the page works online all the same.
     if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
