@@ -68,11 +68,14 @@ try {
   // CPU of the renderers, the GPU process and the audio service together,
   // over ten seconds, against the same for a page where nothing moves.
   const browserSession = await browser.target().createCDPSession();
+  const counted = (p) => p.type === 'renderer' || p.type === 'GPU' || /audio/i.test(p.type);
   const cpuSeconds = async () => {
     const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
-    return processInfo.filter((p) => p.type === 'renderer' || p.type === 'GPU' || /audio/i.test(p.type))
-      .reduce((sum, p) => sum + p.cpuTime, 0);
+    const byType = {};
+    for (const p of processInfo.filter(counted)) byType[p.type] = (byType[p.type] || 0) + p.cpuTime;
+    return byType;
   };
+  const sumOf = (byType) => Object.values(byType).reduce((a, b) => a + b, 0);
   const IDLE_MS = 10000;
   const idleShare = async (setUp) => {
     const context = await browser.createBrowserContext();
@@ -90,10 +93,13 @@ try {
     const cpu0 = await cpuSeconds();
     const t0 = performance.now();
     await new Promise((r) => setTimeout(r, IDLE_MS));
-    const share = (((await cpuSeconds()) - cpu0) / ((performance.now() - t0) / 1000)) * 100;
+    const cpu1 = await cpuSeconds();
+    const seconds = (performance.now() - t0) / 1000;
+    const share = ((sumOf(cpu1) - sumOf(cpu0)) / seconds) * 100;
+    const parts = Object.keys(cpu1).map((type) => `${type} ${(((cpu1[type] - (cpu0[type] || 0)) / seconds) * 100).toFixed(2)} %`);
     const frames = await page.evaluate(() => window.__frames);
     await context.close();
-    return { share, frames };
+    return { share, frames, parts };
   };
   const still = await idleShare((page) => page.setContent('<!doctype html><title>still</title><p>Nothing moves here.</p>'));
   const atMenu = await idleShare(async (page) => {
@@ -112,6 +118,7 @@ try {
   row('at rest: a still page, renderer + GPU + audio', still.share, '% core', null);
   row('at rest: the menu waiting, renderer + GPU + audio', atMenu.share, '% core', 1);
   console.log(`  ${(atMenu.share / Math.max(still.share, 0.01)).toFixed(1)} times the still page; ${atMenu.frames} animation frames asked for in ${IDLE_MS / 1000} s`);
+  console.log(`  by process: ${atMenu.parts.join(', ')}`);
 
   // ---- The running page: pauses, keys, the audio schedule --------------------
   const page = await browser.newPage();
@@ -159,10 +166,14 @@ try {
         window.removeEventListener('keydown', watch, true);
         const pressed = performance.now();
         let count = 0;
-        const look = (now) => {
+        // Looked at once the frame's callbacks (the page's drawing among
+        // them) have run: the page asks for its frame only after the key.
+        const look = () => {
           ++count;
-          if (text.textContent.split(ch).length > before) done({ frames: count, ms: now - pressed });
-          else requestAnimationFrame(look);
+          setTimeout(() => {
+            if (text.textContent.split(ch).length > before) done({ frames: count, ms: performance.now() - pressed });
+            else requestAnimationFrame(look);
+          }, 0);
         };
         requestAnimationFrame(look);
       }, true);
