@@ -208,6 +208,21 @@ test('a desktop: no accessibility violations, Tab leads to the buttons, keys wit
   await page.waitForFunction(() => window.__taken.length >= 4, { timeout: 5000, polling: 50 });
   assert.deepEqual(await page.evaluate(() => window.__taken), [0, facts.scanCodes.F11, 0, facts.scanCodes.ArrowLeft]);
 
+  // The page's basics, in the PC's colours as the program has them.
+  const hex = (n) => `#${facts.colours[n].toString(16).padStart(6, '0')}`;
+  const basics = await page.evaluate(async () => {
+    const meta = (name) => document.querySelector(`meta[name="${name}"]`)?.content;
+    const icon = await fetch(document.querySelector('link[rel="icon"]').href).then((r) => r.text());
+    const manifest = await fetch(document.querySelector('link[rel="manifest"]').href).then((r) => r.json());
+    return { title: document.title, description: meta('description'), theme: meta('theme-color'), icon, manifest };
+  });
+  assert.equal(basics.title, 'O computador chato');
+  assert.ok(basics.description.length > 40, 'a description');
+  assert.equal(basics.theme, hex(1));
+  assert.equal(basics.manifest.theme_color, hex(1));
+  assert.ok(basics.icon.startsWith('<svg') && basics.icon.includes(hex(1)) && basics.icon.includes(hex(14)), 'an icon in the PC\'s blue and yellow');
+  assert.ok(basics.manifest.icons.length > 0 && basics.manifest.name);
+
   // Tab goes to the buttons and back, and typing reaches the program again.
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'mute');
@@ -284,6 +299,11 @@ test('offline: a reload with no network starts the program from the service work
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.reload({ waitUntil: 'load' });
   assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');
+  // The cache is named after the build's contents.
+  const caches = await page.evaluate(() => window.caches.keys());
+  assert.equal(caches.length, 1);
+  assert.match(caches[0], /^chato-[0-9a-f]{16}$/);
+  assert.match(readFileSync(join(siteDir, 'sw.js'), 'utf8'), new RegExp(`'${caches[0]}'`));
   own.stop();
   await page.setOfflineMode(true);
   await page.reload({ waitUntil: 'load' });
@@ -299,6 +319,17 @@ test('index.html opened from disk starts the program', async () => {
   await screenHas(page, 'meu filho ->');
   assert.equal(await page.$eval('#problem', (e) => e.textContent), '');
   assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('without JavaScript the page says so, in view', async () => {
+  const page = await browser.newPage();
+  await page.setViewport(PHONE);
+  await page.setJavaScriptEnabled(false);
+  await page.goto(server.url, { waitUntil: 'load' });
+  const box = await page.$eval('.noscript', (e) => ({ ...e.getBoundingClientRect().toJSON(), text: e.textContent }));
+  assert.match(box.text, /JavaScript/);
+  assert.ok(box.top >= 0 && box.bottom <= PHONE.height && box.height > 0 && box.right <= PHONE.width, JSON.stringify(box));
   await page.close();
 });
 
