@@ -27,27 +27,32 @@ constexpr int kYellow = 14;
 constexpr int kWhite = 15;
 
 std::string Hex(int colour) {
-  std::array<char, 8> text{};
+  std::array<char, sizeof "#rrggbb"> text{};
   std::snprintf(text.data(), text.size(), "#%06x", static_cast<unsigned>(pc::kColours.at(colour)));
   return text.data();
 }
 
-// A small monitor: a grey case, a blue screen with three yellow lines of
-// text and the white underline cursor, drawn on a grid of PC-sized cells.
+// A small monitor on a 64x64 grid: a grey case, a blue screen with three
+// yellow lines of text and the white underline cursor, a dark foot.
+struct Rect {
+  int x, y, width, height, colour;
+};
+constexpr std::array<Rect, 8> kIcon = {{{0, 0, 64, 64, kBlack},
+                                        {4, 8, 56, 44, kLightGrey},
+                                        {8, 12, 48, 36, kBlue},
+                                        {12, 17, 34, 4, kYellow},
+                                        {12, 25, 26, 4, kYellow},
+                                        {12, 33, 30, 4, kYellow},
+                                        {12, 43, 6, 2, kWhite},
+                                        {20, 52, 24, 6, kDarkGrey}}};
+
 std::string Icon() {
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 64 64\">";
-  auto rect = [&svg](int x, int y, int w, int h, int colour) {
-    svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-           std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + Hex(colour) + "\"/>";
-  };
-  rect(0, 0, 64, 64, kBlack);
-  rect(4, 8, 56, 44, kLightGrey);
-  rect(8, 12, 48, 36, kBlue);
-  rect(12, 17, 34, 4, kYellow);
-  rect(12, 25, 26, 4, kYellow);
-  rect(12, 33, 30, 4, kYellow);
-  rect(12, 43, 6, 2, kWhite);
-  rect(20, 52, 24, 6, kDarkGrey);
+  for (const Rect& r : kIcon) {
+    svg += "<rect x=\"" + std::to_string(r.x) + "\" y=\"" + std::to_string(r.y) + "\" width=\"" +
+           std::to_string(r.width) + "\" height=\"" + std::to_string(r.height) + "\" fill=\"" +
+           Hex(r.colour) + "\"/>";
+  }
   return svg + "</svg>\n";
 }
 

@@ -145,6 +145,8 @@ test('the screen fills every window, whole, at 16:10, clear of the controls, wit
     [PHONE, 0.9],
     [PHONE_LANDSCAPE, 0.9],
     [{ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true }, 0.9],
+    // A phone whose open keyboard takes half of the page's height.
+    [{ width: 390, height: 420, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, 0.9],
     [{ width: 1366, height: 657 }, 0.8],
     [{ width: 1280, height: 800 }, 0.8],
     [{ width: 1920, height: 1080 }, 0.8],

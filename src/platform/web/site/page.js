@@ -228,8 +228,10 @@
     if (next < Infinity) blinkTimer = setTimeout(render, next + 1);
   }
 
-  // The typing field sits on the cursor's row: a phone scrolls the focused
-  // field into view when its keyboard opens, and so keeps the cursor seen.
+  // The typing field sits on the cursor's row. Where a phone's keyboard
+  // shrinks the page (the viewport asks for that) the screen shrinks with
+  // it and stays whole; where it covers the page instead, the phone scrolls
+  // the focused field into view, and so keeps the cursor seen.
   function followCursor() {
     keyboard.style.top = `${((cursor.row - 1) * 100) / ROWS}%`;
   }
