@@ -4,7 +4,9 @@
 // ratio to it (below 1.00 is within the target).
 // Usage: node bench/web_bench.mjs [SITE_DIR]  (after `cmake --build --preset web`,
 // and `npm ci --prefix tests/web` for puppeteer-core)
-import { resolve, dirname } from 'node:path';
+import { readFileSync, readdirSync } from 'node:fs';
+import { resolve, dirname, join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, serveSite } from '../tests/web/browser.mjs';
 
@@ -14,7 +16,7 @@ const RUNS = 5;
 
 function row(name, value, unit, target) {
   const ratio = target ? (value / target).toFixed(2) : '-';
-  console.log(`${name.padEnd(46)} ${value.toFixed(unit === 'KB' ? 1 : 2).padStart(9)} ${unit.padEnd(8)} target <= ${String(target).padEnd(6)} ratio ${ratio}`);
+  console.log(`${name.padEnd(46)} ${value.toFixed(unit === 'KB' ? 1 : 2).padStart(9)} ${unit.padEnd(8)} target <= ${String(target ?? '-').padEnd(6)} ratio ${ratio}`);
 }
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -55,6 +57,68 @@ try {
     total += bytes;
   }
   row('all bytes transferred', total / 1024, 'KB', 150);
+  // What else a first visit fetches: the service worker's offline copy of
+  // the site; and what a page opened from disk reads instead of fetching.
+  const gzipped = (name) => gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length;
+  const kept = readdirSync(siteDir).filter((n) => n !== 'sw.js' && n !== 'chato-disk.js');
+  row('the service worker\'s offline copy (gzip)', kept.reduce((sum, n) => sum + gzipped(n), 0) / 1024, 'KB', 150);
+  row('the pack a page from disk reads (chato-disk.js, gzip)', gzipped('chato-disk.js') / 1024, 'KB', 100);
+
+  // ---- At rest: the browser's work while the program waits at its menu -----
+  // CPU of the renderers, the GPU process and the audio service together,
+  // over ten seconds, against the same for a page where nothing moves.
+  const browserSession = await browser.target().createCDPSession();
+  const counted = (p) => p.type === 'renderer' || p.type === 'GPU' || /audio/i.test(p.type);
+  const cpuSeconds = async () => {
+    const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
+    const byType = {};
+    for (const p of processInfo.filter(counted)) byType[p.type] = (byType[p.type] || 0) + p.cpuTime;
+    return byType;
+  };
+  const sumOf = (byType) => Object.values(byType).reduce((a, b) => a + b, 0);
+  const IDLE_MS = 10000;
+  const idleShare = async (setUp) => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await setUp(page);
+    await new Promise((r) => setTimeout(r, 2000));
+    await page.evaluate(() => {
+      window.__frames = 0;
+      const request = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (f) => request((t) => {
+        ++window.__frames;
+        f(t);
+      });
+    });
+    const cpu0 = await cpuSeconds();
+    const t0 = performance.now();
+    await new Promise((r) => setTimeout(r, IDLE_MS));
+    const cpu1 = await cpuSeconds();
+    const seconds = (performance.now() - t0) / 1000;
+    const share = ((sumOf(cpu1) - sumOf(cpu0)) / seconds) * 100;
+    const parts = Object.keys(cpu1).map((type) => `${type} ${(((cpu1[type] - (cpu0[type] || 0)) / seconds) * 100).toFixed(2)} %`);
+    const frames = await page.evaluate(() => window.__frames);
+    await context.close();
+    return { share, frames, parts };
+  };
+  const still = await idleShare((page) => page.setContent('<!doctype html><title>still</title><p>Nothing moves here.</p>'));
+  const atMenu = await idleShare(async (page) => {
+    await page.goto(server.url, { waitUntil: 'load' });
+    await page.click('#power-button');
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), { timeout: 20000, polling: 100 });
+    await page.keyboard.type('Zeca');
+    await page.keyboard.press('Enter');
+    for (let i = 0; i < 200; ++i) {
+      const text = await page.$eval('#screen-text', (e) => e.textContent);
+      if (text.includes('[0,1,2,3,4,5,6]?')) break;
+      if (/\(S\/N\)|saber\?|meu nome\?$/m.test(text)) await page.keyboard.press('n');
+      await new Promise((r) => setTimeout(r, 150));
+    }
+  });
+  row('at rest: a still page, renderer + GPU + audio', still.share, '% core', null);
+  row('at rest: the menu waiting, renderer + GPU + audio', atMenu.share, '% core', 1);
+  console.log(`  ${(atMenu.share / Math.max(still.share, 0.01)).toFixed(1)} times the still page; ${atMenu.frames} animation frames asked for in ${IDLE_MS / 1000} s`);
+  console.log(`  by process: ${atMenu.parts.join(', ')}`);
 
   // ---- The running page: pauses, keys, the audio schedule --------------------
   const page = await browser.newPage();
@@ -102,10 +166,14 @@ try {
         window.removeEventListener('keydown', watch, true);
         const pressed = performance.now();
         let count = 0;
-        const look = (now) => {
+        // Looked at once the frame's callbacks (the page's drawing among
+        // them) have run: the page asks for its frame only after the key.
+        const look = () => {
           ++count;
-          if (text.textContent.split(ch).length > before) done({ frames: count, ms: now - pressed });
-          else requestAnimationFrame(look);
+          setTimeout(() => {
+            if (text.textContent.split(ch).length > before) done({ frames: count, ms: performance.now() - pressed });
+            else requestAnimationFrame(look);
+          }, 0);
         };
         requestAnimationFrame(look);
       }, true);

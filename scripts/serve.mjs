@@ -18,6 +18,8 @@ const TYPES = {
   '.txt': 'text/plain; charset=utf-8',
   '.font': 'application/octet-stream',
   '.ico': 'image/x-icon',
+  '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
 
 const server = createServer(async (request, response) => {

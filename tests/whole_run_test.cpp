@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "flow/flow.h"
 #include "scene_test.h"
 
@@ -17,18 +21,16 @@ class WholeRunTest : public SceneTest {
       Generator opening = g;
       if (opening.Below(3) != 1) return false;  // the echo
       Generator football = g;
-      if (football.Below(2) != 1) return false;  // the mocked supporter
+      if (football.Below(2) != 1) return false;                 // the mocked supporter
       return football.Below(3) == 2 && football.Below(5) == 4;  // then women: the grumble
     });
     vp.SetTimeOfDay(tod_);
     vp.arguments = {"nodisk"};
-    vp.Line("Zeca");
   }
   int PianoNotes() const { return Generator{SeedFromTimeOfDay(tod_)}.Below(35) + 10; }
 
   void Football() { vp.Type("0"), vp.Line("flu"), vp.Type("k"); }
   void Women() { vp.Type("1"); }
-  void Food() { vp.Type("2"); }
   void Music() {
     vp.Type("3\rt1");
     vp.Type(std::string(static_cast<std::size_t>(PianoNotes()), 'a'));
@@ -41,6 +43,34 @@ class WholeRunTest : public SceneTest {
     vp.Type("6");
     vp.Type(std::string(1, answer));
     if (answer == 'n') vp.Type("k");
+  }
+  // The tour both editions' tests type (tests/data/whole_tour.txt).
+  void TypeTheWholeTour() {
+    std::ifstream in(CHATO_WHOLE_TOUR);
+    ASSERT_TRUE(in) << CHATO_WHOLE_TOUR;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream step(line);
+      std::string what;
+      std::string keys;
+      step >> what;
+      if (what == "after") {
+        std::uint64_t ms = 0;
+        step >> ms >> keys;
+        vp.TypeAfter(ms, keys);
+        continue;
+      }
+      std::getline(step >> std::ws, keys);
+      for (std::size_t at = keys.find("\\r"); at != std::string::npos; at = keys.find("\\r", at))
+        keys.replace(at, 2, "\r");
+      if (what == "type") {
+        vp.Type(keys);
+      } else if (what == "piano") {
+        vp.Type(std::string(static_cast<std::size_t>(PianoNotes()), keys.at(0)));
+      } else {
+        ADD_FAILURE() << "unknown step: " << line;
+      }
+    }
   }
   int Run() {
     const int code = ExitCodeOf([] { MainProgram(); });
@@ -55,19 +85,7 @@ class WholeRunTest : public SceneTest {
 };
 
 TEST_F(WholeRunTest, ARestartThenTheTourThenThePraiseQuiz) {
-  Computers('n');  // the restart: every topic again
-  Football();
-  Women();
-  Food();
-  Music();
-  Jokes();
-  Sex();
-  Computers('n');  // again: the loop goes on until topic 6 is answered yes
-  EveryRequiredTopicBut6();
-  Computers('s');
-  vp.Type("s");    // enjoying the chat
-  vp.Type("aa");   // the two quizzes
-  vp.Type("x");    // the farewell
+  TypeTheWholeTour();
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(FrameShowing(vp, "Pronto. Pode mexer agora, mane! Aperte alguma tecla.").empty());
   EXPECT_FALSE(FrameShowing(vp, "Muito obrigado. Fico lisonjeado.").empty());
@@ -84,6 +102,7 @@ using FakeShellClosingTest = CasesOf<WholeRunTest, FakeShellClosing>;
 
 TEST_P(FakeShellClosingTest, TheFakeShellClosings) {
   const FakeShellClosing& c = GetParam();
+  vp.Line("Zeca");
   EveryRequiredTopicBut6();
   Computers('s');
   vp.Type("xn");  // not enjoying it: the fake shell

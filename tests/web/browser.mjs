@@ -1,7 +1,7 @@
 // Debian's chromium under puppeteer-core, and the built site served on
 // 127.0.0.1: what the end-to-end test and the benchmark share.
 import { spawn, execSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -44,4 +44,69 @@ export function serveSite(siteDir) {
       resolve({ url: data.toString().trim(), stop: () => child.kill() });
     });
   });
+}
+
+// A time of day whose seed makes the program's own generator give the
+// draws wanted: `wanted(seed, draws)` runs in a page of the site, where
+// draws(seed, n1, n2, ...) are the draws below n1, n2, ... after that seed,
+// from the program's exports. Resolves to { hours, minute, second,
+// hundredth, seed }.
+export async function timeOfDayWhere(browser, url, wanted) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.Module && window.Module.calledRun, { timeout: 20000 });
+    return await page.evaluate((source) => {
+      const M = window.Module;
+      const draws = (seed, ...ns) => ns.map((n) => {
+        const draw = M._chato_draw(seed, n);
+        seed = M._chato_next_seed(seed);
+        return draw;
+      });
+      const want = (0, eval)(`(${source})`);
+      const hours = 12;
+      for (let minute = 0; minute < 60; ++minute)
+        for (let second = 0; second < 60; ++second)
+          for (let hundredth = 0; hundredth < 100; ++hundredth) {
+            const seed = M._chato_seed_from_time(hours, minute, second, hundredth) >>> 0;
+            if (want(seed, draws)) return { hours, minute, second, hundredth, seed };
+          }
+      throw new Error('no time of day gives those draws');
+    }, wanted.toString());
+  } finally {
+    await page.close();
+  }
+}
+
+// The program's draws after a seed, from its exports, in a page of the site.
+export async function drawsAfter(browser, url, seed, ...ns) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.Module && window.Module.calledRun, { timeout: 20000 });
+    return await page.evaluate((s, list) => list.map((n) => {
+      const draw = window.Module._chato_draw(s, n);
+      s = window.Module._chato_next_seed(s);
+      return draw;
+    }), seed, ns);
+  } finally {
+    await page.close();
+  }
+}
+
+// The whole tour's keys (tests/data/whole_tour.txt), as steps: a key
+// ('\r' for Enter) or { after: ms, key } for a key pressed that long after
+// the one before it was read. `pianoNotes` is how many notes the piano takes.
+export function wholeTour(pianoNotes) {
+  const steps = [];
+  for (const line of readFileSync(join(here, '../data/whole_tour.txt'), 'utf8').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const [what, ...rest] = line.split(' ');
+    const keys = rest.join(' ').replaceAll('\\r', '\r');
+    if (what === 'type') steps.push(...keys);
+    else if (what === 'piano') steps.push(...keys[0].repeat(pianoNotes));
+    else if (what === 'after') steps.push({ after: Number(rest[0]), key: rest[1] });
+    else throw new Error(`unknown step: ${line}`);
+  }
+  return steps;
 }

@@ -4,38 +4,15 @@
 // Usage: node --test e2e.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launchBrowser, serveSite } from './browser.mjs';
+import { drawsAfter, launchBrowser, serveSite, timeOfDayWhere, wholeTour } from './browser.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
 
-// The program's generator, to pick a time of day that makes the draws
-// wanted: the opening's remark about the name, then the echo.
-function firstDraw(seed, n) {
-  const next = (BigInt(seed) * 134775813n + 1n) & 0xffffffffn;
-  return Number((next * BigInt(n)) >> 32n);
-}
-function timeOfDayWhere(wanted) {
-  for (let minute = 0; minute < 60; ++minute)
-    for (let second = 0; second < 60; ++second)
-      for (let hundredth = 0; hundredth < 100; ++hundredth) {
-        const seed = ((second << 24) | (hundredth << 16) | (12 << 8) | minute) >>> 0;
-        if (wanted(seed)) return { hours: 12, minute, second, hundredth };
-      }
-  throw new Error('no time of day gives those draws');
-}
-// Remark 3 ("... e um nome ridiculo, com certeza.") and follow-up 1 (the echo).
-const frozen = timeOfDayWhere((seed) => firstDraw(seed, 10) === 3 && firstDraw(seed, 3) === 1);
-// The draws after one seed, in order.
-function draws(seed, ...ns) {
-  let s = BigInt(seed);
-  return ns.map((n) => {
-    s = (s * 134775813n + 1n) & 0xffffffffn;
-    return Number((s * BigInt(n)) >> 32n);
-  });
-}
-const seedOf = (t) => ((t.second << 24) | (t.hundredth << 16) | (t.hours << 8) | t.minute) >>> 0;
-
+// Times of day that make the program's generator give the draws wanted,
+// found with the program's own exports (see before()).
+let frozen; // remark 3 ("... e um nome ridiculo, com certeza.") and follow-up 1 (the echo)
+let tourTime; // the whole tour's: the echo, the mocked fan, the women topic's grumble
 // Runs in the page before its own scripts: the frozen clock, and a tap on
 // every scheduled change of the audio graph. With `speed`, the page's
 // monotonic clock and its timers also run that many times as fast.
@@ -160,6 +137,12 @@ async function countColours(column, row, width, rgbList) {
 before(async () => {
   server = await serveSite(siteDir);
   browser = await launchBrowser();
+  frozen = await timeOfDayWhere(browser, server.url, (seed, draws) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
+  tourTime = await timeOfDayWhere(browser, server.url, (seed, draws) => {
+    const [opening] = draws(seed, 3);
+    const [mocked, replies, women] = draws(seed, 2, 3, 5);
+    return opening === 1 && mocked === 1 && replies === 2 && women === 4;
+  });
   page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
   page.on('console', (m) => {
@@ -324,32 +307,20 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
   });
 });
 
-// The whole conversation, as the core's whole-run test has it: the restart
-// of topic 6, every topic twice, food too, the praise quiz and the
-// farewell; each key typed when the program waits for one. The page's
+// The whole conversation, the core's whole-run test's own keys
+// (tests/data/whole_tour.txt); each key typed when the program waits for
+// one, a key "after" a time once the alarm shows. The page's
 // clock runs twenty times as fast, so it takes seconds, not minutes.
 test('the whole tour to the farewell, every topic, in the browser', async () => {
-  const tour = timeOfDayWhere((seed) => {
-    const [opening] = draws(seed, 3);
-    const [mocked, replies, women] = draws(seed, 2, 3, 5);
-    return opening === 1 && mocked === 1 && replies === 2 && women === 4;
-  });
-  const pianoNotes = draws(seedOf(tour), 35)[0] + 10;
-  const football = ['0', ...'flu\r', 'k'];
-  const music = [...'3\rt1', ...'a'.repeat(pianoNotes), '0'];
-  const jokes = ['4', ...'um pato\r'];
-  const sex = ['5', { afterAlarm: 700, key: 'x' }];
-  const computers = (answer) => ['6', answer, ...(answer === 'n' ? ['k'] : [])];
-  const required = [...football, '1', ...music, ...jokes, ...sex];
-  const script = [...'Zeca\r', ...computers('n'), ...football, '1', '2', ...music, ...jokes, ...sex,
-    ...computers('n'), ...required, ...computers('s'), 's', 'm', 'a', 'a', 'x'];
+  const [pianoDraw] = await drawsAfter(browser, server.url, tourTime.seed, 35);
+  const script = wholeTour(pianoDraw + 10);
   const speed = 20;
 
   const tourPage = await browser.newPage();
   const errors = [];
   tourPage.on('pageerror', (e) => errors.push(e.message));
   tourPage.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-  await tourPage.evaluateOnNewDocument(instrument, tour, speed);
+  await tourPage.evaluateOnNewDocument(instrument, tourTime, speed);
   await tourPage.goto(`${server.url}?nodisk`, { waitUntil: 'load' });
   await tourPage.evaluate(watchTheProgram);
   await tourPage.click('#power-button');
@@ -357,7 +328,7 @@ test('the whole tour to the farewell, every topic, in the browser', async () => 
   for (const [i, step] of script.entries()) {
     if (typeof step === 'object') {
       await tourPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('TARADO'), { timeout: 30000 });
-      await new Promise((resolve) => setTimeout(resolve, step.afterAlarm / speed));
+      await new Promise((resolve) => setTimeout(resolve, step.after / speed));
       await tourPage.keyboard.press(step.key);
       continue;
     }

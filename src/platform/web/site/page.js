@@ -1,7 +1,8 @@
 // The page's half of the browser edition: it draws the PC's screen, turns
-// key events into the PC's key codes, keeps the program's time and plays
-// its speaker through WebAudio. The program (chato.js and its wasm) calls
-// in through Module.chato; nothing here decides what the screen says.
+// key events (a keyboard's, a phone's virtual keyboard's, the on-screen
+// keys') into the PC's key codes, keeps the program's time and plays its
+// speaker through WebAudio. The program (chato.js and its wasm) calls in
+// through Module.chato; nothing here decides what the screen says.
 'use strict';
 
 (() => {
@@ -20,16 +21,25 @@
 
   const canvas = document.getElementById('screen');
   const screenText = document.getElementById('screen-text');
+  const said = document.getElementById('said');
+  const keyboard = document.getElementById('keyboard');
+  const monitor = document.getElementById('monitor');
   const power = document.getElementById('power');
   const powerButton = document.getElementById('power-button');
   const muteButton = document.getElementById('mute');
   const restartButton = document.getElementById('restart');
   const status = document.getElementById('status');
+  const problem = document.getElementById('problem');
   const context2d = canvas.getContext('2d', { alpha: false });
   const image = context2d.createImageData(COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT);
   const pixels = new Uint32Array(image.data.buffer);
   // Canvas pixels are RGBA bytes in memory: little-endian words are ABGR.
   let colours = null;
+
+  // What failed to load stays said: the program starting does not wipe it.
+  function fail(message) {
+    if (!problem.textContent.includes(message)) problem.textContent = `${problem.textContent} ${message}`.trim();
+  }
 
   // ---- The screen -------------------------------------------------------
 
@@ -38,9 +48,7 @@
   const cursor = { column: 1, row: 1, visible: false };
   let font = null; // 256 glyphs x 16 rows, one byte a row
   let glyphs = null; // code page 850 code -> the character the PC shows
-  let dirty = true;
   let textDirty = true;
-  let shown = { blinkOn: true, cursorOn: true };
   let presented = false;
   const marked = { page: null, program: null };
 
@@ -74,85 +82,159 @@
     drawn[index * 2 + 1] = attribute;
   }
 
+  // Draws the cells that differ from what the canvas shows and hands the
+  // canvas only the rectangle around them: a blink or the cursor costs
+  // their own cells, not the screen.
   function draw(blinkOn, cursorOn) {
     if (!font || !colours) return;
     const cursorAt = cursor.visible && cursorOn ? (cursor.row - 1) * COLUMNS + (cursor.column - 1) : -1;
+    let top = ROWS;
+    let bottom = -1;
+    let left = COLUMNS;
+    let right = -1;
     for (let i = 0; i < COLUMNS * ROWS; ++i) {
       const attribute = cells[i * 2 + 1];
       if (drawnAll && drawn[i * 2] === cells[i * 2] && drawn[i * 2 + 1] === attribute &&
           !((attribute & 0x80) && blinkOn !== drawnBlinkOn) && i !== cursorAt && i !== drawnCursor)
         continue;
+      // The cursor's cell stays as it is drawn while the cursor stays.
+      if (drawnAll && i === cursorAt && i === drawnCursor && drawn[i * 2] === cells[i * 2] &&
+          drawn[i * 2 + 1] === attribute && !((attribute & 0x80) && blinkOn !== drawnBlinkOn))
+        continue;
       drawCell(i, blinkOn, i === cursorAt);
+      const row = Math.floor(i / COLUMNS);
+      const column = i % COLUMNS;
+      top = Math.min(top, row);
+      bottom = Math.max(bottom, row);
+      left = Math.min(left, column);
+      right = Math.max(right, column);
     }
     drawnAll = true;
     drawnBlinkOn = blinkOn;
     drawnCursor = cursorAt;
-    context2d.putImageData(image, 0, 0);
+    if (bottom >= 0) {
+      context2d.putImageData(image, 0, 0, left * CELL_WIDTH, top * CELL_HEIGHT, (right - left + 1) * CELL_WIDTH,
+                             (bottom - top + 1) * CELL_HEIGHT);
+    }
     // For the browser's performance tools: when the page first showed a
     // screen, and when the program first did.
     if (!marked.page) marked.page = performance.mark('chato-first-frame');
     if (presented && !marked.program) marked.program = performance.mark('chato-program-frame');
   }
 
-  function updateText() {
-    if (!glyphs) return;
+  function screenLines() {
     const lines = [];
     for (let row = 0; row < ROWS; ++row) {
       let line = '';
       for (let column = 0; column < COLUMNS; ++column) line += glyphs[cells[(row * COLUMNS + column) * 2]];
       lines.push(line.replace(/ +$/, ''));
     }
-    screenText.textContent = lines.join('\n');
+    return lines;
   }
 
-  // Frames come from requestAnimationFrame; where the browser holds those
-  // back (a hidden or frozen page), a timer keeps the screen and its text
-  // current all the same.
+  // ---- What a screen reader hears -------------------------------------------
+
+  // The screen's rows as last announced. A reader hears what is new since
+  // then: a row written further or retyped is heard from where it changed, a scrolled
+  // screen only for its new rows, a cleared one not at all. The log holds
+  // the latest of these.
+  const ANNOUNCE_AFTER_MS = 300;
+  let announced = new Array(ROWS).fill('');
+  let announceTimer = 0;
+
+  function announceSoon() {
+    if (!announceTimer) announceTimer = setTimeout(announce, ANNOUNCE_AFTER_MS);
+  }
+
+  function announce() {
+    announceTimer = 0;
+    const rows = screenLines();
+    // How far the screen scrolled: the shift under which most of the rows
+    // heard before are where it moved them (none, when as many).
+    let shift = 0;
+    let best = -1;
+    for (let k = 0; k <= ROWS; ++k) {
+      let same = 0;
+      for (let i = 0; i + k < ROWS; ++i) if (rows[i] !== '' && rows[i] === announced[i + k]) ++same;
+      if (same > best) {
+        best = same;
+        shift = k;
+      }
+    }
+    const heard = [];
+    for (let i = 0; i < ROWS; ++i) {
+      const before = i + shift < ROWS ? announced[i + shift] : '';
+      // Unchanged, emptied or cut back (a Backspace): nothing new to hear;
+      // otherwise what follows the part already heard.
+      if (rows[i] === before || before.startsWith(rows[i])) continue;
+      let same = 0;
+      while (same < before.length && rows[i][same] === before[same]) ++same;
+      const added = rows[i].slice(same).trim();
+      if (added) heard.push(added);
+    }
+    announced = rows;
+    if (heard.length === 0) return;
+    const line = document.createElement('p');
+    line.textContent = heard.join('\n');
+    said.replaceChildren(line);
+  }
+
+  function updateText() {
+    if (!glyphs) return;
+    screenText.textContent = screenLines().join('\n');
+    announceSoon();
+  }
+
+  // ---- Frames -------------------------------------------------------------
+
+  // A frame is asked for only when something changed; blinking text and the
+  // cursor have timers of their own, at their phase boundaries, and nothing
+  // runs while the screen stands still. Where the browser holds animation
+  // frames back (a hidden or frozen page), the timer draws all the same.
   const FRAME_STALL_MS = 250;
-  let lastFrameAt = 0;
-  let fallbackPending = false;
+  let framePending = false;
+  let frameTimer = 0;
+  let blinkTimer = 0;
 
   function frameSoon() {
-    if (fallbackPending || performance.now() - lastFrameAt < FRAME_STALL_MS) return;
-    fallbackPending = true;
-    setTimeout(() => {
-      fallbackPending = false;
-      if (performance.now() - lastFrameAt >= FRAME_STALL_MS) render(performance.now());
-    }, FRAME_STALL_MS / 5);
-  }
-
-  function onFrame(now) {
-    lastFrameAt = performance.now();
-    render(now);
+    if (framePending) return;
+    framePending = true;
     requestAnimationFrame(onFrame);
+    frameTimer = setTimeout(onFrame, FRAME_STALL_MS);
   }
 
-  function render(now) {
+  function onFrame() {
+    if (!framePending) return;
+    framePending = false;
+    clearTimeout(frameTimer);
+    render();
+  }
+
+  function render() {
     if (!pc) return;
+    const now = performance.now();
     const blinkOn = Math.floor(now / pc.blinkPhaseMs) % 2 === 0;
     const cursorOn = Math.floor(now / pc.cursorPhaseMs) % 2 === 0;
-    if (dirty || (blinkOn !== shown.blinkOn && anyBlinking()) || (cursor.visible && cursorOn !== shown.cursorOn)) {
-      draw(blinkOn, cursorOn);
-      shown = { blinkOn, cursorOn };
-      dirty = false;
-    }
+    draw(blinkOn, cursorOn);
     if (textDirty) {
       updateText();
       textDirty = false;
     }
+    clearTimeout(blinkTimer);
+    let next = Infinity;
+    if (anyBlinking()) next = pc.blinkPhaseMs - (now % pc.blinkPhaseMs);
+    if (cursor.visible) next = Math.min(next, pc.cursorPhaseMs - (now % pc.cursorPhaseMs));
+    // Just past the boundary, so the phase has turned when it draws.
+    if (next < Infinity) blinkTimer = setTimeout(render, next + 1);
   }
 
-  // Whole device pixels per PC pixel, as large as the window allows.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const room = document.getElementById('controls').offsetHeight + 24;
-    const scale = Math.max(1, Math.floor(Math.min((window.innerWidth * ratio) / canvas.width,
-                                                  ((window.innerHeight - room) * ratio) / canvas.height)));
-    canvas.style.width = `${(canvas.width * scale) / ratio}px`;
-    canvas.style.height = `${(canvas.height * scale) / ratio}px`;
+  // The typing field sits on the cursor's row. Where a phone's keyboard
+  // shrinks the page (the viewport asks for that) the screen shrinks with
+  // it and stays whole; where it covers the page instead, the phone scrolls
+  // the focused field into view, and so keeps the cursor seen.
+  function followCursor() {
+    keyboard.style.top = `${((cursor.row - 1) * 100) / ROWS}%`;
   }
-  window.addEventListener('resize', fit);
-  fit();
 
   // ---- Time ---------------------------------------------------------------
 
@@ -233,6 +315,9 @@
   // the rest still reach it but keep their browser meaning. Ctrl+V is the
   // paste, typed as text.
   const CONTROL_LETTERS_TAKEN = new Set(['A', 'C', 'D', 'F', 'H', 'M', 'S']);
+  // Tab stays the browser's: it leads out of the screen to the buttons, and
+  // no question of the program waits for it (any other key does as well).
+  const FOCUS_KEY = 'Tab';
 
   function queue(...codes) {
     for (const code of codes) if (keys.length < KEY_QUEUE_LIMIT) keys.push(code);
@@ -249,16 +334,34 @@
     if (waiter && waiter.untilKey) checkWaiter();
   }
 
+  // A key by the browser's name: its control code, or 0 and its scan code.
+  function queueNamed(name) {
+    if (Object.hasOwn(pc.controlCodes, name)) queue(pc.controlCodes[name]);
+    else if (Object.hasOwn(pc.scanCodes, name)) queue(0, pc.scanCodes[name]);
+  }
+
+  function queueText(text) {
+    for (const character of text.replace(/\r\n?/g, '\n')) {
+      if (character === '\n') queue(pc.controlCodes.Enter);
+      else if (character === '\t') queue(pc.controlCodes.Tab);
+      else queue(cp850(character) ?? 0x3f);
+    }
+  }
+
   function onKeyDown(event) {
     if (phase === 'off') {
-      if (['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'Tab'].includes(event.key) || event.ctrlKey || event.metaKey || event.altKey) return;
+      if (['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', FOCUS_KEY].includes(event.key) || event.ctrlKey || event.metaKey || event.altKey) return;
+      if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
       event.preventDefault();
       switchOn();
       return;
     }
-    if (phase !== 'on' || event.isComposing || event.key === 'Dead') return;
-    if (event.altKey || event.metaKey) return;
-    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) event.target.blur();
+    // A virtual keyboard's or an input method's keys ("Unidentified",
+    // code 229) arrive as text in the typing field instead.
+    if (phase !== 'on' || event.isComposing || event.key === 'Dead' || event.key === 'Unidentified' || event.keyCode === 229) return;
+    if (event.altKey || event.metaKey || event.key === FOCUS_KEY) return;
+    // On a button, Enter and Space are the button's.
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     if (event.ctrlKey) {
       const letter = event.key.length === 1 ? event.key.toUpperCase() : '';
       if (letter < 'A' || letter > 'Z' || letter.length !== 1 || letter === 'V') return;
@@ -267,16 +370,14 @@
       if (CONTROL_LETTERS_TAKEN.has(letter)) event.preventDefault();
       return;
     }
-    if (Object.hasOwn(pc.controlCodes, event.key)) {
-      queue(pc.controlCodes[event.key]);
-      event.preventDefault();
-    } else if (Object.hasOwn(pc.scanCodes, event.key)) {
-      queue(0, pc.scanCodes[event.key]);
+    if (Object.hasOwn(pc.controlCodes, event.key) || Object.hasOwn(pc.scanCodes, event.key)) {
+      queueNamed(event.key);
       if (!BROWSER_KEYS.has(event.key)) event.preventDefault();
     } else if ([...event.key].length === 1) {
       const code = cp850(event.key);
       if (code !== null) {
         queue(code);
+        // Taken here, so the typing field never sees it: nothing twice.
         event.preventDefault();
       }
     }
@@ -286,17 +387,75 @@
     if (phase !== 'on') return;
     const text = event.clipboardData ? event.clipboardData.getData('text') : '';
     event.preventDefault();
-    for (const character of text.replace(/\r\n?/g, '\n')) {
-      if (character === '\n') queue(13);
-      else if (character === '\t') queue(9);
-      else queue(cp850(character) ?? 0x3f);
-    }
+    queueText(text);
   }
+
+  // The typing field: what a virtual keyboard or an input method puts in
+  // it becomes keys, by the difference from what it held before (a word
+  // corrected as a whole comes as Backspaces and its new letters). It is
+  // emptied whenever no word is being composed.
+  let composing = false;
+  let fieldText = '';
+
+  function onFieldInput() {
+    const text = keyboard.value;
+    if (phase === 'on') {
+      let same = 0;
+      while (same < fieldText.length && same < text.length && fieldText[same] === text[same]) ++same;
+      for (let i = same; i < fieldText.length; ++i) queue(pc.controlCodes.Backspace);
+      queueText(text.slice(same));
+    }
+    fieldText = text;
+    if (!composing) clearField();
+  }
+
+  function clearField() {
+    keyboard.value = '';
+    fieldText = '';
+  }
+
+  keyboard.addEventListener('beforeinput', (event) => {
+    if (phase !== 'on' || composing) return;
+    // Backspace on an empty field deletes nothing and sends no input.
+    if (event.inputType === 'deleteContentBackward' && keyboard.value === '') {
+      queue(pc.controlCodes.Backspace);
+      event.preventDefault();
+    } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+      queue(pc.controlCodes.Enter);
+      event.preventDefault();
+    }
+  });
+  keyboard.addEventListener('input', onFieldInput);
+  keyboard.addEventListener('compositionstart', () => {
+    composing = true;
+  });
+  keyboard.addEventListener('compositionend', () => {
+    composing = false;
+    onFieldInput();
+  });
 
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('paste', onPaste);
-  canvas.addEventListener('click', () => canvas.focus());
-  canvas.tabIndex = 0;
+
+  // A tap or a click on the screen brings the typing field (and a phone's
+  // keyboard) back.
+  function focusKeyboard() {
+    keyboard.focus({ preventScroll: true });
+  }
+  monitor.addEventListener('click', () => {
+    if (phase === 'on') focusKeyboard();
+  });
+
+  // The keys a phone's keyboard lacks. Pressing one keeps the focus (and
+  // the phone's keyboard) where it is.
+  for (const button of document.querySelectorAll('#pc-keys button')) {
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      if (phase !== 'on') return;
+      if (button.dataset.key === 'Break') requestBreak();
+      else queueNamed(button.dataset.key);
+    });
+  }
 
   // ---- Starting and ending ----------------------------------------------------
 
@@ -304,6 +463,8 @@
     if (phase !== 'off') return;
     phase = 'starting';
     power.hidden = true;
+    // In the tap itself, so that a phone opens its keyboard.
+    focusKeyboard();
     await window.chatoSound.start();
     wantStart = true;
     run();
@@ -316,8 +477,9 @@
     breakRequested = false;
     status.textContent = '';
     restartButton.hidden = true;
+    clearField();
     phase = 'on';
-    canvas.focus();
+    if (document.activeElement !== keyboard) focusKeyboard();
     Module.ccall('chato_run', null, [], [], { async: true });
   }
 
@@ -344,8 +506,6 @@
       // as above
     }
     showMute();
-    muteButton.blur();
-    canvas.focus();
   });
   showMute();
 
@@ -354,16 +514,37 @@
   const params = new URLSearchParams(window.location.search);
   // The one word the program takes: the page's query, as in ?NODISK.
   const words = [...params.keys()].filter((w) => w.length > 0);
+  // Opened from disk, the page cannot fetch the program's files: they come
+  // packed in a script (chato-disk.js) instead.
+  const fromDisk = window.location.protocol === 'file:';
+  const decode = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+
+  function loadWasm(imports) {
+    if (typeof WebAssembly !== 'object') return Promise.reject(new Error('browser'));
+    const bytes = fromDisk
+      ? Promise.resolve(decode(window.chatoEmbedded['chato.wasm']))
+      : fetch('chato.wasm').then((response) => {
+        if (!response.ok) throw new Error(`missing ${response.status}`);
+        return response.arrayBuffer();
+      }, () => {
+        throw new Error('missing');
+      });
+    return bytes.then((b) => WebAssembly.instantiate(b, imports).catch(() => {
+      throw new Error('browser');
+    }));
+  }
 
   window.Module = {
     chato: {
       present(packed, column, row, visible) {
         cells.set(packed);
         presented = true;
+        if (row !== cursor.row) {
+          cursor.row = row;
+          followCursor();
+        }
         cursor.column = column;
-        cursor.row = row;
         cursor.visible = visible;
-        dirty = true;
         textDirty = true;
         frameSoon();
       },
@@ -381,37 +562,71 @@
       argument: (n) => words[n - 1] || '',
       ended,
     },
+    instantiateWasm(imports, receive) {
+      loadWasm(imports).then(({ instance, module }) => receive(instance, module), (error) => {
+        if (error.message === 'browser') fail('O computador nao quis ligar: este navegador nao roda o programa (WebAssembly).');
+        else fail('O programa (chato.wasm) nao carregou.');
+      });
+      return {};
+    },
     onAbort() {
       phase = 'ended';
       power.hidden = true;
-      status.textContent = 'O computador nao quis ligar: este navegador nao roda o programa.';
+      // A part that failed to load has said so already.
+      if (!problem.textContent) fail('O computador nao quis ligar: o programa parou ao comecar.');
     },
     onRuntimeInitialized() {
       pc = JSON.parse(Module.UTF8ToString(Module._chato_pc_facts()));
       window.chatoSound.useFacts(pc);
       colours = pc.colours.map((rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
-      dirty = true;
+      drawnAll = false;
       glyphs = [];
       for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(Module._chato_cp850_glyph(code)));
       runtimeReady = true;
       textDirty = true;
+      frameSoon();
       run();
     },
   };
 
+  function useFont(buffer) {
+    font = new Uint8Array(buffer);
+    drawnAll = false;
+    frameSoon();
+  }
 
-  fetch('chato.font')
-    .then((response) => {
-      if (!response.ok) throw new Error(`chato.font: ${response.status}`);
-      return response.arrayBuffer();
-    })
-    .then((buffer) => {
-      font = new Uint8Array(buffer);
-      dirty = true;
-    })
-    .catch(() => {
-      status.textContent = 'A fonte da tela nao carregou.';
+  function loadScript(src, part) {
+    return new Promise((resolve) => {
+      const script = document.createElement('script');
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = () => fail(part);
+      document.body.append(script);
     });
+  }
 
-  requestAnimationFrame(onFrame);
+  const FONT_FAILED = 'A fonte da tela (chato.font) nao carregou.';
+  if (fromDisk) {
+    loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) nao carregaram.').then(() => {
+      useFont(decode(window.chatoEmbedded['chato.font']).buffer);
+      loadScript('chato.js', 'O programa (chato.js) nao carregou.');
+    });
+  } else {
+    loadScript('chato.js', 'O programa (chato.js) nao carregou.');
+    fetch('chato.font')
+      .then((response) => {
+        if (!response.ok) throw new Error(`chato.font: ${response.status}`);
+        return response.arrayBuffer();
+      })
+      .then(useFont)
+      .catch(() => fail(FONT_FAILED));
+    // Installable as an app; a page from disk has no manifest to read.
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.append(manifest);
+    // Kept for a visit without a network; where workers cannot be had
+    // (a private window, an old browser) the page works online all the same.
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
 })();
