@@ -48,7 +48,8 @@
       const late = this.anchor && frame < reading.rendered + AudioClock.MARGIN_FRAMES;
       const drifted = this.anchor && Math.abs(frame / this.rate - ideal) > AudioClock.DRIFT_SECONDS;
       if (!this.anchor || late || (drifted && !sounding)) {
-        this.anchor = { ms: timelineMs, frame: Math.max(Math.round(ideal * this.rate), Math.ceil(reading.rendered)) };
+        const earliest = Math.max(Math.ceil(reading.rendered) + AudioClock.MARGIN_FRAMES, this.last);
+        this.anchor = { ms: timelineMs, frame: Math.max(Math.round(ideal * this.rate), earliest) };
         frame = this.anchor.frame;
       }
       // Never before a change already made: the synth takes them in order.
@@ -120,12 +121,13 @@
       this.events = [];
       this.flushTimer = 0;
       this.toneOn = false;
-      this.sounding = false; // what the worklet last said
+      this.heard = { sounding: false, frame: 0 }; // what the worklet last said
       this.resting = false; // asked to rest at a key wait
       this.rested = false; // suspended by us
+      this.askTimer = 0;
       node.port.onmessage = (e) => {
         if ('sounding' in e.data) {
-          this.sounding = e.data.sounding;
+          this.heard = e.data;
           this.restIfQuiet();
         }
       };
@@ -177,11 +179,24 @@
     rest() {
       this.flush();
       this.resting = true;
-      this.restIfQuiet();
+      this.ask();
     }
 
+    ask() {
+      clearTimeout(this.askTimer);
+      this.askTimer = 0;
+      this.node.port.postMessage({ ask: true });
+    }
+
+    // Silent means: no tone on, and the worklet silent past every change
+    // posted (a beep just posted has not sounded yet).
     restIfQuiet() {
-      if (!this.resting || this.toneOn || this.sounding || this.events.length > 0 || this.rested) return;
+      if (!this.resting || this.rested || this.toneOn || this.events.length > 0 || this.heard.sounding) return;
+      if (this.heard.frame <= this.clock.last) {
+        const ms = ((this.clock.last - this.heard.frame) * 1000) / this.rate;
+        if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), ms + 20);
+        return;
+      }
       this.rested = true;
       this.context.suspend().catch(() => {});
     }
@@ -196,11 +211,13 @@
       this.context.resume().catch(() => {});
     }
 
+    // Silent for good, and a fresh speaker for a next run.
     silence() {
       this.events = [];
       this.flush();
       this.node.port.postMessage({ reset: true });
       this.toneOn = false;
+      this.clock = new AudioClock(this.rate);
     }
   }
 

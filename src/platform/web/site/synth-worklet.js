@@ -19,12 +19,14 @@ class ChatoSynth extends AudioWorkletProcessor {
     this.synth.chato_synth_reset();
     this.heap = new Float32Array(this.synth.memory.buffer);
     this.sounding = false;
+    this.asked = false;
     if (events) this.post(events);
     this.port.onmessage = (event) => this.take(event.data);
     this.port.postMessage({ ready: true });
   }
 
   take(message) {
+    if (message.ask) this.asked = true;
     if (message.reset) this.synth.chato_synth_reset();
     if (message.events) this.post(message.events);
   }
@@ -45,10 +47,12 @@ class ChatoSynth extends AudioWorkletProcessor {
         channel[i] = this.heap[at + i];
         sound ||= channel[i] !== 0;
       }
-    // The page rests the audio device once the speaker has fallen silent.
-    if (sound !== this.sounding) {
+    // The page rests the audio device once the speaker has fallen silent:
+    // it hears of every change, and when it asks, up to which frame.
+    if (sound !== this.sounding || this.asked) {
       this.sounding = sound;
-      this.port.postMessage({ sounding: sound });
+      this.asked = false;
+      this.port.postMessage({ sounding: sound, frame: currentFrame + frames });
     }
     return true;
   }

@@ -1,0 +1,366 @@
+// The page's speaker as heard: the program's own synth in chromium's audio
+// worklet, its output recorded sample by sample, and the page's mapping of
+// the program's timeline onto the audio clock.
+// Usage: node --test sound.test.mjs (SITE_DIR names the built site folder).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import vm from 'node:vm';
+import { launchBrowser, serveSite } from './browser.mjs';
+import { draws, freezeClock, pressWhenAsked, seedOf, timeOfDayWhere, watchKeys } from './script.mjs';
+
+const siteDir = process.env.SITE_DIR;
+assert.ok(siteDir, 'SITE_DIR must name the built site');
+const RATE = 48000;
+const MS = RATE / 1000;
+
+// ---- The mapping, under node -------------------------------------------------
+
+function loadAudioClock() {
+  const source = readFileSync(new URL('../../src/platform/web/site/speaker.js', import.meta.url), 'utf8');
+  const sandbox = { window: {}, fetch: () => Promise.reject(new Error('no site here')), setTimeout, clearTimeout };
+  vm.runInNewContext(source, sandbox);
+  return sandbox.window.chato.AudioClock;
+}
+
+test('the timeline onto audio frames', async (t) => {
+  const AudioClock = loadAudioClock();
+  // The clocks as the page reads them at page time `ms`: the audio thread
+  // renders `offset` seconds ahead of the page's clock, give or take `jitter`.
+  const reading = (ms, offset, jitter = 0) => ({ offset: offset + jitter, rendered: (ms / 1000 + offset) * RATE });
+  const steps = (clock, from, count, offset, sounding = true) =>
+    Array.from({ length: count }, (_, i) => clock.frameOf(from + i, reading(from + i, offset, (((i * 7919) % 21) - 10) / 1000), sounding));
+
+  await t.test('1 ms steps land 48 frames apart whatever the readings\' jitter', () => {
+    const frames = steps(new AudioClock(RATE), 5000.25, 1000, 2.5);
+    assert.ok(frames.slice(1).every((f, i) => f - frames[i] === MS), 'every step 48 frames on');
+    assert.equal(frames[340] - frames[0], 340 * MS, 'a siren cycle of 340.0 ms');
+  });
+
+  await t.test('a change too late for the audio thread is anchored afresh, and the spacing holds after it', () => {
+    const clock = new AudioClock(RATE);
+    steps(clock, 1000, 10, 1);
+    // Descheduled: the audio thread rendered 80 ms on while the program slept.
+    const late = reading(1089, 1);
+    const frame = clock.frameOf(1009, late, true);
+    assert.ok(frame >= late.rendered + AudioClock.MARGIN_FRAMES, `frame ${frame} not yet rendered (${late.rendered})`);
+    assert.equal(clock.frameOf(1010, late, true), frame + MS);
+  });
+
+  await t.test('clocks drifting apart move no boundary while a tone sounds, and are caught up in silence', () => {
+    const clock = new AudioClock(RATE);
+    const first = clock.frameOf(0, reading(0, 1), true);
+    // The audio clock falls 40 ms behind: the tone keeps its length.
+    assert.equal(clock.frameOf(300, reading(300, 0.96), true), first + 300 * MS);
+    // In the silence after it, the next change is on the clocks as they are.
+    assert.equal(clock.frameOf(400, reading(400, 0.96), false), Math.round((0.4 + 0.96 + AudioClock.LEAD_SECONDS) * RATE));
+  });
+
+  await t.test('after a rest the next change lands ahead of the standing audio clock, never before the last', () => {
+    const clock = new AudioClock(RATE);
+    const last = steps(clock, 0, 5, 1).at(-1);
+    clock.restart();
+    // Suspended: the audio clock stands at the last change, the page's runs on.
+    const standing = { offset: last / RATE - 60, rendered: last };
+    const next = clock.frameOf(60000, standing, false);
+    assert.ok(next > last && next <= last + AudioClock.LEAD_SECONDS * RATE + 1, `${next} after ${last}`);
+    assert.equal(clock.frameOf(60001, standing, true), next + MS);
+  });
+});
+
+// ---- In the browser ---------------------------------------------------------
+
+let browser;
+let server;
+const problems = [];
+
+before(async () => {
+  server = await serveSite(siteDir);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+// Runs in the page before its scripts: every sample the synth's node sends
+// to the live context, recorded by a tap node of the test's own, and the
+// helpers that read the recording.
+function recordTheSpeaker() {
+  const TAP = `registerProcessor('chato-tap', class extends AudioWorkletProcessor {
+    constructor() { super(); this.chunk = new Float32Array(1024); this.n = 0; this.at = 0; }
+    process(inputs) {
+      const x = inputs[0][0];
+      if (!x) return true;
+      if (this.n === 0) this.at = currentFrame;
+      this.chunk.set(x, this.n);
+      this.n += x.length;
+      if (this.n === this.chunk.length) {
+        this.port.postMessage({ at: this.at, samples: this.chunk.slice() });
+        this.n = 0;
+      }
+      return true;
+    }
+  });`;
+  const tapUrl = URL.createObjectURL(new Blob([TAP], { type: 'text/javascript' }));
+  const addModule = AudioWorklet.prototype.addModule;
+  AudioWorklet.prototype.addModule = async function (url, ...rest) {
+    await addModule.call(this, tapUrl);
+    return addModule.call(this, url, ...rest);
+  };
+  const chunks = [];
+  const RealNode = window.AudioWorkletNode;
+  window.AudioWorkletNode = class extends RealNode {
+    constructor(context, name, options) {
+      super(context, name, options);
+      if (name !== 'chato-synth' || !(context instanceof AudioContext)) return;
+      const tap = new RealNode(context, 'chato-tap', { numberOfInputs: 1, numberOfOutputs: 1 });
+      const nothing = context.createGain();
+      nothing.gain.value = 0;
+      this.connect(tap).connect(nothing).connect(context.destination);
+      tap.port.onmessage = (e) => chunks.push(e.data);
+    }
+  };
+
+  window.__heard = {
+    // The frame the audio clock stands at now.
+    now: () => Math.round(window.chatoSound.context.currentTime * 48000),
+    // The recording from frame `from` on (the clock stands still while the
+    // device rests, so it runs on without a gap).
+    samples(from = 0) {
+      const parts = chunks.filter((c) => c.at + c.samples.length > from);
+      const out = new Float32Array(parts.reduce((n, c) => n + c.samples.length, 0));
+      let n = 0;
+      for (const c of parts) {
+        out.set(c.samples, n);
+        n += c.samples.length;
+      }
+      const skip = parts.length ? Math.max(0, from - parts[0].at) : 0;
+      return { at: (parts[0]?.at ?? from) + skip, samples: out.subarray(skip) };
+    },
+    // Rising zero crossings of the wave, in fractional frames.
+    crossings(samples) {
+      const out = [];
+      for (let i = 1; i < samples.length; ++i)
+        if (samples[i - 1] < 0 && samples[i] >= 0) out.push(i - 1 + samples[i - 1] / (samples[i - 1] - samples[i]));
+      return out;
+    },
+    // Stretches of sound (louder than the band-limited ringing of silence),
+    // with their pitch: [{ start, end, hz }] in frames from `from`.
+    sounds(from = 0) {
+      const { at, samples } = this.samples(from);
+      const runs = [];
+      let run = null;
+      for (let i = 0; i < samples.length; ++i) {
+        if (Math.abs(samples[i]) < 0.05) continue;
+        if (run && i - run.end < 240) run.end = i + 1;
+        else runs.push((run = { start: i, end: i + 1 }));
+      }
+      return runs.map((r) => {
+        const c = this.crossings(samples.subarray(r.start, r.end));
+        const hz = c.length > 1 ? ((c.length - 1) * 48000) / (c.at(-1) - c[0]) : 0;
+        return { start: r.start + at - from, end: r.end + at - from, hz };
+      });
+    },
+    // Stretches of one steady pitch: [{ hz, start, end }] in frames. The
+    // phase runs on across a change, so the frame of the change follows
+    // from the last wave of one pitch and the first of the next.
+    tones(from = 0) {
+      const { at, samples } = this.samples(from);
+      const c = this.crossings(samples);
+      const runs = [];
+      for (let i = 1; i < c.length; ++i) {
+        const period = c[i] - c[i - 1];
+        const last = runs.at(-1);
+        if (last && last.at.at(-1) === c[i - 1] && Math.abs(period - last.period) < last.period * 0.005) {
+          last.at.push(c[i]);
+          last.period = (c[i] - last.at[1]) / (last.at.length - 2 || 1);
+        } else {
+          runs.push({ period, at: [c[i - 1], c[i]] });
+        }
+      }
+      // A run's first wave may be the one across the change, as long as
+      // the new pitch's by chance: it is not on the run's lattice.
+      for (const r of runs) {
+        if (r.at.length > 2 && Math.abs(r.at[1] - r.at[0] - r.period) > 0.05) r.at.shift();
+        r.first = r.at[0];
+        r.last = r.at.at(-1);
+        r.period = (r.last - r.first) / (r.at.length - 1);
+        r.waves = r.at.length - 1;
+      }
+      const tones = runs.filter((r) => r.waves >= 10);
+      const next = (a, b) => b && b.first - a.last < a.period + b.period;
+      const change = (a, b) => {
+        if (Math.abs(b.first - a.last) < 0.5) return a.last; // a change on a wave's edge
+        const r = b.period / a.period;
+        return (b.first - b.period - r * a.last) / (1 - r);
+      };
+      return tones.map((s, i) => ({
+        hz: Math.round(48000 / s.period),
+        start: at + (next(tones[i - 1] || {}, s) && i > 0 ? change(tones[i - 1], s) : s.first),
+        end: at + (next(s, tones[i + 1]) ? change(s, tones[i + 1]) : s.last + s.period),
+      }));
+    },
+    // The siren's cycles in ms: where each rising sweep passes 1250 Hz, from
+    // a straight line fitted through the pitch of every wave on the sweep.
+    sirenCycles(from = 0) {
+      const { samples } = this.samples(from);
+      const c = this.crossings(samples);
+      const points = [];
+      for (let i = 1; i < c.length; ++i) points.push({ t: (c[i] + c[i - 1]) / 2, hz: 48000 / (c[i] - c[i - 1]) });
+      const passes = [];
+      let sweep = [];
+      const finish = () => {
+        if (sweep.length > 50 && sweep.at(-1).hz > sweep[0].hz + 500) {
+          const n = sweep.length;
+          const mt = sweep.reduce((s, p) => s + p.t, 0) / n;
+          const mh = sweep.reduce((s, p) => s + p.hz, 0) / n;
+          const slope = sweep.reduce((s, p) => s + (p.t - mt) * (p.hz - mh), 0) / sweep.reduce((s, p) => s + (p.t - mt) ** 2, 0);
+          passes.push(mt + (1250 - mh) / slope);
+        }
+        sweep = [];
+      };
+      for (const p of points) {
+        if (p.hz > 700 && p.hz < 1800) sweep.push(p);
+        else if (sweep.length) finish();
+      }
+      finish();
+      return passes.slice(1).map((t, i) => (t - passes[i]) / 48);
+    },
+  };
+}
+
+// Remark 3 on the name, then the echo: the opening goes straight to the menu.
+const straightToTheMenu = timeOfDayWhere((seed) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
+
+async function openPage(t, speed = 1, query = '') {
+  const page = await browser.newPage();
+  page.on('console', (m) => (m.type() === 'error' || m.type() === 'warn') && problems.push(`${m.type()}: ${m.text()}`));
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  await page.evaluateOnNewDocument(freezeClock, t, speed);
+  await page.evaluateOnNewDocument(recordTheSpeaker);
+  await page.goto(`${server.url}${query}`, { waitUntil: 'load' });
+  await page.evaluate(watchKeys);
+  return page;
+}
+const waitForText = (page, text) =>
+  page.waitForFunction((s) => document.getElementById('screen-text').textContent.includes(s), { timeout: 20000 }, text);
+
+test('the chime rendered offline in the browser is the native synth\'s, sample for sample', async () => {
+  const page = await browser.newPage();
+  await page.goto(server.url, { waitUntil: 'load' });
+  // The changes of the native recording (tests/chime_recording_test.cpp).
+  const events = [];
+  let frame = 10 * MS;
+  for (const [hz, ms] of [[2000, 300], [500, 100], [4000, 100], [1000, 200], [0, 0]]) {
+    events.push({ frame, hz });
+    frame += ms * MS;
+  }
+  const buffer = readFileSync(new URL('./chime.f32', import.meta.url));
+  const native = new Float32Array(buffer.buffer, buffer.byteOffset, buffer.byteLength / 4);
+  const rendered = await page.evaluate(async (e, n) => Array.from(await window.chato.renderOffline(e, n)), events, native.length);
+  assert.equal(rendered.length, native.length);
+  let worst = 0;
+  for (let i = 0; i < native.length; ++i) worst = Math.max(worst, Math.abs(rendered[i] - native[i]));
+  // Float rounding at most: the same code on two machines' maths libraries.
+  assert.ok(worst <= 1e-6, `differs by up to ${worst}`);
+  await page.close();
+});
+
+test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a cycle', async (t) => {
+  const page = await openPage(straightToTheMenu);
+  await page.click('#power-button');
+  await waitForText(page, 'meu filho ->');
+
+  await t.test('the chime: four tones at their lengths, to the frame', async () => {
+    await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
+    const { tones, sound } = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
+    assert.deepEqual(tones.map((s) => s.hz), [2000, 500, 4000, 1000]);
+    // The chime's start and end: where the sound begins and ends.
+    tones[0].start = sound.start;
+    tones[3].end = sound.end;
+    const lengths = tones.map((s) => (s.end - s.start) / MS);
+    for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= 0.1, `tone ${i}: ${lengths[i]} ms`);
+    console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
+  });
+
+  await t.test('waiting for a key in silence, the audio device rests', async () => {
+    await page.waitForFunction(() => window.chatoSound.context.state === 'suspended', { timeout: 5000 });
+  });
+
+  await t.test('the siren: every cycle 340.0 ms', async () => {
+    await page.keyboard.type('Zeca');
+    await pressWhenAsked(page, 'Enter', 'the name');
+    await waitForText(page, '[0,1,2,3,4,5,6]?');
+    const from = await page.evaluate(() => window.__heard.now());
+    await pressWhenAsked(page, '5', 'the menu');
+    await waitForText(page, 'TARADO');
+    await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 1.6, { timeout: 10000 }, from);
+    await page.keyboard.press('Space');
+    const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
+    assert.ok(cycles.length >= 3, `${cycles.length} cycles heard`);
+    for (const ms of cycles) assert.ok(Math.abs(ms - 340) < 0.05, `cycles of ${cycles.map((c) => c.toFixed(2)).join(', ')} ms`);
+    console.log(`the siren's cycles heard: ${cycles.map((c) => c.toFixed(3)).join(', ')} ms`);
+    await waitForText(page, 'Escolha outro assunto, seu pervertido:');
+  });
+  await page.close();
+});
+
+// The tour to the praise quiz, as the core's whole-run test has it, with a
+// Down arrow refused in the quiz. The page's clock runs twenty times as
+// fast until the quiz.
+test('a refused Down arrow in the praise quiz sounds two whole beeps', async () => {
+  const tour = timeOfDayWhere((seed) => {
+    const [opening] = draws(seed, 3);
+    const [mocked, replies, women] = draws(seed, 2, 3, 5);
+    return opening === 1 && mocked === 1 && replies === 2 && women === 4;
+  });
+  const pianoNotes = draws(seedOf(tour), 35)[0] + 10;
+  const football = ['0', ...'flu\r', 'k'];
+  const music = [...'3\rt1', ...'a'.repeat(pianoNotes), '0'];
+  const jokes = ['4', ...'um pato\r'];
+  const sex = ['5', 'alarm'];
+  const computers = (answer) => ['6', answer, ...(answer === 'n' ? ['k'] : [])];
+  const required = [...football, '1', ...music, ...jokes, ...sex];
+  const script = [...'Zeca\r', ...computers('n'), ...football, '1', '2', ...music, ...jokes, ...sex,
+    ...computers('n'), ...required, ...computers('s'), 's', 'quiz'];
+  const speed = 20;
+  const page = await openPage(tour, speed, '?nodisk');
+  await page.click('#power-button');
+  for (const [i, step] of script.entries()) {
+    if (step === 'alarm') {
+      await waitForText(page, 'TARADO');
+      await new Promise((resolve) => setTimeout(resolve, 700 / speed));
+      await page.keyboard.press('x');
+    } else if (step === 'quiz') {
+      await waitForText(page, '[A,B,C,D,E,F,G,H,I,J,K,L] ?');
+      await page.waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 });
+      // The quiz at the speaker's own pace: the page's clock back to real
+      // time, and what the tour left queued for the speaker dropped.
+      const from = await page.evaluate(() => {
+        window.__setSpeed(1);
+        window.chatoSound.silence();
+        return window.__heard.now();
+      });
+      await page.keyboard.press('ArrowDown');
+      // Two bells: two beeps, then the speaker is silent again.
+      await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 0.4, { timeout: 10000 }, from);
+      const beeps = await page.evaluate((f) => window.__heard.sounds(f), from);
+      assert.equal(beeps.length, 2, JSON.stringify(beeps));
+      for (const b of beeps) {
+        assert.ok(Math.abs((b.end - b.start) / MS - 100) < 1, `a beep of ${(b.end - b.start) / MS} ms`);
+        assert.ok(Math.abs(b.hz - 900) < 2, `a beep at ${b.hz} Hz`);
+      }
+      const gap = (beeps[1].start - beeps[0].end) / MS;
+      assert.ok(gap > 45 && gap < 55, `${gap} ms between them`);
+      console.log(`the refused arrow's beeps heard: ${beeps.map((b) => `${((b.end - b.start) / MS).toFixed(2)} ms at ${b.hz.toFixed(1)} Hz`).join(', ')}, ${gap.toFixed(2)} ms apart`);
+    } else {
+      await pressWhenAsked(page, step === '\r' ? 'Enter' : step, `key ${i} (${JSON.stringify(step)})`);
+    }
+  }
+  await page.close();
+});
+
+test('nothing went wrong in the browser console', () => {
+  assert.deepEqual(problems, []);
+});
