@@ -162,6 +162,29 @@ function recordTheSpeaker() {
         return { start: r.start + at - from, end: r.end + at - from, hz };
       });
     },
+    // The beep's pitch, 900 Hz, through whatever else sounds (the warble's
+    // tones have it among their overtones, a third as loud): stretches
+    // where it is at least half as loud as a beep alone, from its strength
+    // over 5 ms, every quarter of a millisecond.
+    beeps(from = 0) {
+      const { at, samples } = this.samples(from);
+      const w = (2 * Math.PI * 900) / 48000;
+      const runs = [];
+      let run = null;
+      for (let i = 0; i + 240 <= samples.length; i += 12) {
+        let re = 0;
+        let im = 0;
+        for (let k = 0; k < 240; ++k) {
+          re += samples[i + k] * Math.cos(w * k);
+          im += samples[i + k] * Math.sin(w * k);
+        }
+        const strength = (2 * Math.hypot(re, im)) / 240; // a square of 0.25 gives 0.32
+        if (strength < 0.16) continue;
+        if (run && i - run.end < 240) run.end = i + 240;
+        else runs.push((run = { start: i, end: i + 240 }));
+      }
+      return runs.map((r) => ({ start: r.start + at - from + 120, end: r.end + at - from - 120 }));
+    },
     // Stretches of one steady pitch: [{ hz, start, end }] in frames. The
     // phase runs on across a change, so the frame of the change follows
     // from the last wave of one pitch and the first of the next.
@@ -306,15 +329,18 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
   await page.close();
 });
 
-// The tour to the praise quiz, as the core's whole-run test has it, with a
-// Down arrow refused in the quiz. The page's clock runs twenty times as
-// fast until the quiz.
-test('a refused Down arrow in the praise quiz sounds two whole beeps', async () => {
-  const tour = timeOfDayWhere((seed) => {
-    const [opening] = draws(seed, 3);
-    const [mocked, replies, women] = draws(seed, 2, 3, 5);
-    return opening === 1 && mocked === 1 && replies === 2 && women === 4;
-  });
+// Two bells written together, after the tour to the closing question as
+// the core's whole-run test has it: the fake prompt's reveal (under the
+// warble), and a Down arrow refused in the praise quiz (two codes). The
+// page's clock runs twenty times as fast until the bells; the speaker
+// plays at its own pace, so there the clock goes back to real time and
+// what the tour left queued for the speaker is dropped.
+const tour = timeOfDayWhere((seed) => {
+  const [opening] = draws(seed, 3);
+  const [mocked, replies, women] = draws(seed, 2, 3, 5);
+  return opening === 1 && mocked === 1 && replies === 2 && women === 4;
+});
+function tourToTheQuestion() {
   const pianoNotes = draws(seedOf(tour), 35)[0] + 10;
   const football = ['0', ...'flu\r', 'k'];
   const music = [...'3\rt1', ...'a'.repeat(pianoNotes), '0'];
@@ -322,44 +348,68 @@ test('a refused Down arrow in the praise quiz sounds two whole beeps', async () 
   const sex = ['5', 'alarm'];
   const computers = (answer) => ['6', answer, ...(answer === 'n' ? ['k'] : [])];
   const required = [...football, '1', ...music, ...jokes, ...sex];
-  const script = [...'Zeca\r', ...computers('n'), ...football, '1', '2', ...music, ...jokes, ...sex,
-    ...computers('n'), ...required, ...computers('s'), 's', 'quiz'];
-  const speed = 20;
-  const page = await openPage(tour, speed, '?nodisk');
-  await page.click('#power-button');
-  for (const [i, step] of script.entries()) {
-    if (step === 'alarm') {
-      await waitForText(page, 'TARADO');
-      await new Promise((resolve) => setTimeout(resolve, 700 / speed));
-      await page.keyboard.press('x');
-    } else if (step === 'quiz') {
+  return [...'Zeca\r', ...computers('n'), ...football, '1', '2', ...music, ...jokes, ...sex,
+    ...computers('n'), ...required, ...computers('s')];
+}
+const speed = 20;
+const atRealSpeed = (page) => page.evaluate(() => {
+  window.__setSpeed(1);
+  window.chatoSound.silence();
+});
+
+for (const { name, answer, ringTwice } of [
+  {
+    name: 'the fake prompt\'s reveal',
+    answer: ['n', 's', 'x'],
+    // Wrong commands until the prompt gives up: it rings twice and warbles.
+    async ringTwice(page) {
+      await atRealSpeed(page);
+      for (let i = 0; i < 8; ++i) {
+        await pressWhenAsked(page, 'x', 'a command');
+        const from = await page.evaluate(() => window.__heard.now());
+        await pressWhenAsked(page, 'Enter', 'the command\'s end');
+        await page.waitForFunction(() => window.__waitingForKey || !document.getElementById('screen-text').textContent.includes('>'), { timeout: 10000, polling: 5 });
+        if (await page.evaluate(() => !document.getElementById('screen-text').textContent.includes('>'))) return from;
+      }
+      throw new Error('the fake prompt never gave up');
+    },
+  },
+  {
+    name: 'a Down arrow refused in the praise quiz',
+    answer: ['s'],
+    async ringTwice(page) {
       await waitForText(page, '[A,B,C,D,E,F,G,H,I,J,K,L] ?');
       await page.waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 });
-      // The quiz at the speaker's own pace: the page's clock back to real
-      // time, and what the tour left queued for the speaker dropped.
-      const from = await page.evaluate(() => {
-        window.__setSpeed(1);
-        window.chatoSound.silence();
-        return window.__heard.now();
-      });
+      await atRealSpeed(page);
+      const from = await page.evaluate(() => window.__heard.now());
       await page.keyboard.press('ArrowDown');
-      // Two bells: two beeps, then the speaker is silent again.
-      await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 0.4, { timeout: 10000 }, from);
-      const beeps = await page.evaluate((f) => window.__heard.sounds(f), from);
-      assert.equal(beeps.length, 2, JSON.stringify(beeps));
-      for (const b of beeps) {
-        assert.ok(Math.abs((b.end - b.start) / MS - 100) < 1, `a beep of ${(b.end - b.start) / MS} ms`);
-        assert.ok(Math.abs(b.hz - 900) < 2, `a beep at ${b.hz} Hz`);
+      return from;
+    },
+  },
+]) {
+  test(`${name} sounds two whole beeps`, async () => {
+    const page = await openPage(tour, speed, '?nodisk');
+    await page.click('#power-button');
+    for (const [i, step] of [...tourToTheQuestion(), ...answer].entries()) {
+      if (step === 'alarm') {
+        await waitForText(page, 'TARADO');
+        await new Promise((resolve) => setTimeout(resolve, 700 / speed));
+        await page.keyboard.press('x');
+      } else {
+        await pressWhenAsked(page, step === '\r' ? 'Enter' : step, `key ${i} (${JSON.stringify(step)})`);
       }
-      const gap = (beeps[1].start - beeps[0].end) / MS;
-      assert.ok(gap > 45 && gap < 55, `${gap} ms between them`);
-      console.log(`the refused arrow's beeps heard: ${beeps.map((b) => `${((b.end - b.start) / MS).toFixed(2)} ms at ${b.hz.toFixed(1)} Hz`).join(', ')}, ${gap.toFixed(2)} ms apart`);
-    } else {
-      await pressWhenAsked(page, step === '\r' ? 'Enter' : step, `key ${i} (${JSON.stringify(step)})`);
     }
-  }
-  await page.close();
-});
+    const from = await ringTwice(page);
+    await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 0.4, { timeout: 10000 }, from);
+    const beeps = await page.evaluate((f) => window.__heard.beeps(f), from);
+    assert.equal(beeps.length, 2, JSON.stringify(beeps));
+    for (const b of beeps) assert.ok(Math.abs((b.end - b.start) / MS - 100) <= 2, `a beep of ${(b.end - b.start) / MS} ms`);
+    const gap = (beeps[1].start - beeps[0].end) / MS;
+    assert.ok(gap >= 48 && gap <= 52, `${gap} ms between them`);
+    console.log(`${name}: beeps of ${beeps.map((b) => ((b.end - b.start) / MS).toFixed(1)).join(' and ')} ms, ${gap.toFixed(1)} ms apart`);
+    await page.close();
+  });
+}
 
 test('nothing went wrong in the browser console', () => {
   assert.deepEqual(problems, []);
