@@ -411,6 +411,19 @@ for (const { name, answer, ringTwice } of [
   });
 }
 
+test('without its synth the page runs silent', async () => {
+  const page = await browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (r) => (r.url().endsWith('/synth.wasm') ? r.respond({ status: 404, body: '' }) : r.continue()));
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.click('#power-button');
+  await waitForText(page, 'Me diga qual e o seu nome, meu filho ->');
+  assert.equal(await page.evaluate(() => window.chatoSound.context), null);
+  await page.keyboard.type('Zeca');
+  await waitForText(page, 'meu filho ->Zeca');
+  await page.close();
+});
+
 test('nothing went wrong in the browser console', () => {
   assert.deepEqual(problems, []);
 });

@@ -211,13 +211,15 @@
       this.context.resume().catch(() => {});
     }
 
-    // Silent for good, and a fresh speaker for a next run.
+    // Silent for good, and a fresh speaker for a next run; the device rests
+    // meanwhile.
     silence() {
       this.events = [];
       this.flush();
       this.node.port.postMessage({ reset: true });
       this.toneOn = false;
       this.clock = new AudioClock(this.rate);
+      this.rest();
     }
   }
 
@@ -233,11 +235,13 @@
       const master = context.createGain();
       master.gain.value = muted ? 0 : 1;
       master.connect(context.destination);
-      // A machine without an output may never start it: go on silent.
-      const within = (promise, ms) => Promise.race([promise, new Promise((resolve, reject) => setTimeout(() => reject(new Error('no audio')), ms))]);
+      // A machine without an output may never start it, nor the synth on
+      // it: go on silent.
+      const within = (promise, ms) =>
+        Promise.race([promise, new Promise((resolve, reject) => setTimeout(() => reject(new Error('no audio')), ms))]);
+      if (context.state !== 'running') await within(context.resume(), 500).catch(() => {});
       const node = await within(synthNode(context, wasm), 2000);
       node.connect(master);
-      if (context.state !== 'running') await within(context.resume(), 500).catch(() => {});
       audio = { context, master, speaker: new Speaker(context, node, rate) };
     } catch {
       audio = null; // no sound here: the program runs silent
