@@ -224,6 +224,8 @@
   }
 
   let audio = null; // { context, master, speaker }
+  const SETTLED_SECONDS = 0.05;
+  const SETTLE_LIMIT_MS = 300;
 
   async function startAudio() {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -242,6 +244,14 @@
       if (context.state !== 'running') await within(context.resume(), 500).catch(() => {});
       const node = await within(synthNode(context, wasm), 2000);
       node.connect(master);
+      // Anchored once the output has settled, not while it starts: its first
+      // reports put the audio clock some 20 ms off where it then runs.
+      const started = performance.now();
+      while (performance.now() - started < SETTLE_LIMIT_MS) {
+        const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+        if (stamp && stamp.contextTime >= SETTLED_SECONDS && stamp.performanceTime > 0) break;
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
       audio = { context, master, speaker: new Speaker(context, node, rate) };
     } catch {
       audio = null; // no sound here: the program runs silent
