@@ -424,6 +424,26 @@ test('without its synth the page runs silent', async () => {
   await page.close();
 });
 
+// As a page opened from disk carries them, where nothing can be fetched.
+test('the synth\'s files handed to the page as text sound the same', async () => {
+  const page = await browser.newPage();
+  const embedded = {
+    'synth.wasm': readFileSync(`${siteDir}/synth.wasm`).toString('base64'),
+    'synth-worklet.js': readFileSync(`${siteDir}/synth-worklet.js`, 'utf8'),
+  };
+  await page.evaluateOnNewDocument((files) => {
+    window.chatoEmbedded = files;
+  }, embedded);
+  await page.setRequestInterception(true);
+  page.on('request', (r) => (/\/synth[.-]/.test(r.url()) ? r.respond({ status: 404, body: '' }) : r.continue()));
+  await page.goto(server.url, { waitUntil: 'load' });
+  const events = [{ frame: 0, hz: 1000 }];
+  const wave = await page.evaluate(async (e) => Array.from(await window.chato.renderOffline(e, 4800)), events);
+  const crossings = wave.filter((x, i) => i > 0 && wave[i - 1] < 0 && x >= 0).length;
+  assert.ok(Math.abs(crossings - 100) <= 1, `${crossings} waves of 1000 Hz in 100 ms`);
+  await page.close();
+});
+
 test('nothing went wrong in the browser console', () => {
   assert.deepEqual(problems, []);
 });
