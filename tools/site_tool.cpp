@@ -72,6 +72,21 @@ bool Read(const char* path, std::string& text) {
   return static_cast<bool>(in);
 }
 
+// Text inside a single-quoted JavaScript string.
+std::string JsQuoted(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\'': out += "\\'"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 std::string Base64(std::string_view bytes) {
   constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -112,7 +127,11 @@ int main(int argc, char** argv) {
       const std::size_t equals = arg.find('=');
       std::string bytes;
       if (equals == std::string_view::npos || !Read(argv[i] + equals + 1, bytes)) return 1;
-      script += "  '" + std::string(arg.substr(0, equals)) + "': '" + Base64(bytes) + "',\n";
+      const std::string name(arg.substr(0, equals));
+      // A script is handed over as its text (it is run from a Blob), the
+      // rest as base64.
+      const bool text = name.ends_with(".js");
+      script += "  '" + name + "': '" + (text ? JsQuoted(bytes) : Base64(bytes)) + "',\n";
     }
     return Write(argv[2], script + "};\n") ? 0 : 1;
   }

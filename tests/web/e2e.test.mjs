@@ -1,6 +1,7 @@
 // The browser edition end to end: the built site from 127.0.0.1 in Debian's
 // chromium, driven by keys and clicks as a person would, read back from the
-// page's text, the canvas pixels and the audio graph.
+// page's text, the canvas pixels and the tones the program hands the page
+// (what the speaker makes of them: sound.test.mjs).
 // Usage: node --test e2e.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -34,67 +35,49 @@ function instrument(t, speed = 1) {
       return fixed;
     }
   };
-  const tap = (window.__audioTap = { changes: [], owners: new WeakMap() });
-  const proto = BaseAudioContext.prototype;
-  const createOscillator = proto.createOscillator;
-  proto.createOscillator = function () {
-    const node = createOscillator.call(this);
-    tap.owners.set(node.frequency, { node, kind: 'frequency' });
-    (tap.oscillators ||= []).push(node);
-    return node;
-  };
-  const createGain = proto.createGain;
-  proto.createGain = function () {
-    const node = createGain.call(this);
-    tap.owners.set(node.gain, { node, kind: 'gain' });
-    return node;
-  };
-  const connect = AudioNode.prototype.connect;
-  AudioNode.prototype.connect = function (destination, ...rest) {
-    (this.__outputs ||= []).push(destination);
-    return connect.call(this, destination, ...rest);
-  };
-  const setValueAtTime = AudioParam.prototype.setValueAtTime;
-  AudioParam.prototype.setValueAtTime = function (value, time) {
-    const owner = tap.owners.get(this);
-    if (owner) tap.changes.push({ ...owner, value, time });
-    return setValueAtTime.call(this, value, time);
-  };
+  // Every tone and beep the program hands the page, on its timeline.
+  const tap = (window.__toneTap = { tones: [], beeps: [] });
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set(m) {
+      module = m;
+      const chato = m && m.chato;
+      if (!chato || chato.tapped) return;
+      chato.tapped = true;
+      const { tone, beep } = chato;
+      chato.tone = (atMs, hz) => {
+        tap.tones.push({ atMs, hz });
+        tone(atMs, hz);
+      };
+      chato.beep = (atMs) => {
+        tap.beeps.push(atMs);
+        beep(atMs);
+      };
+    },
+  });
 }
 
-// The speaker's tone as heard: [{ hz, start, end }] in audio seconds, from
-// the oscillator whose frequency the program sets and the gate it feeds.
+// The speaker's tone as the program gave it: [{ hz, start, end }] in
+// milliseconds of its timeline.
 function toneSegments() {
-  const changes = window.__audioTap.changes;
-  const tone = changes.find((c) => c.kind === 'frequency')?.node;
-  if (!tone) return [];
-  const gate = tone.__outputs[0];
-  const events = changes.filter((c) => c.node === tone || c.node === gate);
-  events.sort((a, b) => a.time - b.time);
   const segments = [];
-  let hz = 0;
-  let on = false;
-  for (let i = 0; i < events.length; ) {
-    const time = events[i].time;
-    for (; i < events.length && events[i].time === time; ++i) {
-      if (events[i].node === tone) hz = events[i].value;
-      else on = events[i].value > 0;
-    }
-    const sounding = on ? hz : 0;
+  for (const { atMs, hz } of window.__toneTap.tones) {
     const last = segments[segments.length - 1];
-    if (last && last.hz === sounding) continue;
-    if (last) last.end = time;
-    segments.push({ hz: sounding, start: time, end: Infinity });
+    if (last && last.hz === hz) continue;
+    if (last) last.end = atMs;
+    segments.push({ hz, start: atMs, end: Infinity });
   }
   return segments.filter((s) => s.hz > 0);
 }
 
-// The last chime heard: 2000, 500, 4000 and 1000 Hz for 300, 100, 100 and 200 ms.
+// The last chime: 2000, 500, 4000 and 1000 Hz for 300, 100, 100 and 200 ms.
 function assertLastChime(allSegments) {
   const first = allSegments.map((s) => s.hz).lastIndexOf(2000);
   const segments = allSegments.slice(first, first + 4);
   assert.deepEqual(segments.map((s) => s.hz), [2000, 500, 4000, 1000]);
-  const lengths = segments.map((s) => Math.round((s.end - s.start) * 1e4) / 10);
+  const lengths = segments.map((s) => Math.round((s.end - s.start) * 10) / 10);
   for (const [i, ms] of [300, 100, 100, 200].entries())
     assert.ok(Math.abs(lengths[i] - ms) <= 1, `tone ${i}: ${lengths[i]} ms, not ${ms}`);
 }
@@ -205,7 +188,7 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     assert.ok(yellow > 0 && blue > 0, `yellow ${yellow}, blue ${blue}`);
   });
 
-  await t.test('the chime: four tones at their lengths, on the audio clock', async () => {
+  await t.test('the chime: four tones at their lengths, on the timeline', async () => {
     assertLastChime(await page.evaluate(toneSegments));
   });
 
@@ -236,16 +219,12 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     assert.deepEqual([...seen].sort(), ['hidden', 'shown'], 'the text blinks');
     const [corner] = await countColours(1, 1, 1, [0xaa0000]);
     assert.equal(corner, 128, 'a blank cell is all background');
-    // The siren's top note, once a cycle: 170 steps of 1 ms up, 170 down.
+    // The siren's top note on the timeline, once a cycle: 170 steps of 1 ms up, 170 down.
     const tops = (await page.evaluate(toneSegments)).slice(before).filter((s) => s.hz === 2100).map((s) => s.start);
-    assert.ok(tops.length >= 2, `${tops.length} cycles heard`);
-    const cycles = tops.slice(1).map((t0, i) => (t0 - tops[i]) * 1000).sort((a, b) => a - b);
+    assert.ok(tops.length >= 2, `${tops.length} cycles`);
+    const cycles = tops.slice(1).map((t0, i) => t0 - tops[i]).sort((a, b) => a - b);
     const median = cycles[Math.floor(cycles.length / 2)];
     assert.ok(Math.abs(median - 340) <= 1, `siren cycle ${median} ms`);
-    // Where the signed frequency wraps to 65526 Hz the speaker is silent,
-    // and nothing below 19 Hz reaches it.
-    const heard = await page.evaluate(() => window.__audioTap.changes.filter((c) => c.kind === 'frequency').map((c) => c.value));
-    assert.ok(heard.every((hz) => hz > 18 && hz <= 20000), 'only audible tones are scheduled');
     await page.keyboard.press('Space');
     await waitForText('Escolha outro assunto, seu pervertido:');
   });
@@ -344,19 +323,8 @@ test('the whole tour to the farewell, every topic, in the browser', async () => 
   for (const line of ['Pronto. Pode mexer agora, mane! Aperte alguma tecla.', 'Muito obrigado. Fico lisonjeado.'])
     assert.ok(seen.includes(line), `"${line}" was never on the screen`);
   assert.equal((await tourPage.$eval('#screen-text', (e) => e.textContent)).trim(), '', 'the last screen is cleared');
-  // The 'm' in the quiz: the console's beep, a tenth of a second, on its own voice.
-  const beeps = await tourPage.evaluate(() => {
-    const tap = window.__audioTap;
-    const gate = tap.oscillators[1].__outputs[0];
-    const changes = tap.changes.filter((c) => c.node === gate);
-    const lengths = [];
-    for (let i = 0; i + 1 < changes.length; ++i)
-      if (changes[i].value > 0 && changes[i + 1].value === 0) lengths.push((changes[i + 1].time - changes[i].time) * 1000);
-    return { lengths, hz: tap.oscillators[1].frequency.value };
-  });
-  assert.equal(beeps.lengths.length, 1, 'one beep');
-  assert.ok(Math.abs(beeps.lengths[0] - 100) < 0.01, `${beeps.lengths[0]} ms`);
-  assert.equal(beeps.hz, 900);
+  // The 'm' in the quiz: one bell, one beep for the speaker.
+  assert.equal(await tourPage.evaluate(() => window.__toneTap.beeps.length), 1, 'one beep');
   assert.deepEqual(errors, []);
   await tourPage.close();
 });
@@ -369,7 +337,7 @@ test('a page frozen mid-chime goes on at the pace of the script', async () => {
   await frozenPage.goto(server.url, { waitUntil: 'load' });
   const cdp = await frozenPage.createCDPSession();
   await frozenPage.click('#power-button');
-  await frozenPage.waitForFunction(() => window.__audioTap.changes.some((c) => c.value === 500), { timeout: 10000, polling: 1 });
+  await frozenPage.waitForFunction(() => window.__toneTap.tones.some((c) => c.hz === 500), { timeout: 10000, polling: 1 });
   await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
   await new Promise((resolve) => setTimeout(resolve, 1500));
   await cdp.send('Page.setWebLifecycleState', { state: 'active' });
@@ -379,7 +347,7 @@ test('a page frozen mid-chime goes on at the pace of the script', async () => {
   // No tone after the stall is cut short to make up for it.
   const segments = (await frozenPage.evaluate(toneSegments)).slice(0, 4);
   assert.deepEqual(segments.map((s) => s.hz), [2000, 500, 4000, 1000]);
-  const lengths = segments.map((s) => (s.end - s.start) * 1000);
+  const lengths = segments.map((s) => s.end - s.start);
   for (const [i, ms] of [300, 100, 100, 200].entries())
     assert.ok(lengths[i] >= ms - 1, `tone ${i}: ${lengths[i].toFixed(1)} ms, cut from ${ms}`);
   for (const [i, ms] of [[2, 100], [3, 200]]) assert.ok(Math.abs(lengths[i] - ms) <= 1, `tone ${i} after the stall: ${lengths[i]} ms`);

@@ -320,6 +320,8 @@ test('index.html opened from disk starts the program', async () => {
   await page.click('#power-button');
   await screenHas(page, 'meu filho ->');
   assert.equal(await page.$eval('#problem', (e) => e.textContent), '');
+  // The speaker's synth came from the pack too: from disk it cannot be fetched.
+  assert.equal(await page.evaluate(() => window.chato.synthRate()), 48000);
   assert.deepEqual(problems, []);
   await page.close();
 });

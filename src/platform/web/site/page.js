@@ -13,9 +13,12 @@
   // The PC's facts (its colours, blink rates, beep and key codes) come from
   // the program itself once it has loaded: the page keeps no copy of them.
   let pc = null;
-  // Pauses: the timer until this close to the deadline, then message ticks,
-  // which the browser does not hold back.
-  const TIMER_MARGIN_MS = 4;
+  // A pause this close to its end ends at once. The speaker's changes are
+  // stamped on the audio clock well ahead of the sound, so running a few
+  // milliseconds ahead moves nothing that is heard, and a run of short
+  // pauses (the siren's 1 ms steps) takes a few steps per timer instead of
+  // spinning until each deadline.
+  const AHEAD_MS = 4;
   const KEY_QUEUE_LIMIT = 4096;
   const MUTE_KEY = 'chato.mute';
 
@@ -238,10 +241,8 @@
 
   // ---- Time ---------------------------------------------------------------
 
-  const ticks = new MessageChannel();
   let waiter = null; // { deadline, untilKey, resolve }
   let timer = 0;
-  let tickPending = false;
 
   function checkWaiter() {
     const w = waiter;
@@ -253,26 +254,25 @@
     }
     if (w.deadline < 0) return;
     const left = w.deadline - performance.now();
-    if (left <= 0) {
+    if (left <= AHEAD_MS) {
       waiter = null;
       w.resolve();
-    } else if (left > TIMER_MARGIN_MS) {
+    } else {
+      // Until the end itself: the steps that follow run ahead from there.
       clearTimeout(timer);
-      timer = setTimeout(checkWaiter, left - TIMER_MARGIN_MS);
-    } else if (!tickPending) {
-      tickPending = true;
-      ticks.port2.postMessage(0);
+      timer = setTimeout(checkWaiter, left);
     }
   }
-  ticks.port1.onmessage = () => {
-    tickPending = false;
-    checkWaiter();
-  };
 
   function wait(deadline, untilKey) {
     return new Promise((resolve) => {
       waiter = { deadline, untilKey, resolve };
       checkWaiter();
+      if (!waiter) return;
+      // The program sleeps: what it said goes to the speaker now, and while
+      // it waits for a key the speaker may rest.
+      window.chatoSound.flush();
+      if (untilKey && deadline < 0) window.chatoSound.rest();
     });
   }
 
@@ -608,10 +608,12 @@
   const FONT_FAILED = 'A fonte da tela (chato.font) nao carregou.';
   if (fromDisk) {
     loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) nao carregaram.').then(() => {
+      window.chatoSound.preload();
       useFont(decode(window.chatoEmbedded['chato.font']).buffer);
       loadScript('chato.js', 'O programa (chato.js) nao carregou.');
     });
   } else {
+    window.chatoSound.preload();
     loadScript('chato.js', 'O programa (chato.js) nao carregou.');
     fetch('chato.font')
       .then((response) => {

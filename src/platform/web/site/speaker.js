@@ -1,133 +1,290 @@
-// The page's speaker: the program's tones and beeps through WebAudio, each
-// change at its time on the program's timeline (performance.now()
-// milliseconds), mapped onto the audio clock. The page calls in through
-// window.chatoSound; the PC's facts (the beep's pitch and length, where
-// hearing ends) come from the program through useFacts.
+// The page's speaker: the program's own synth (synth.wasm, the terminal's
+// SquareSynth) running in an audio worklet, fed with the program's tones
+// and beeps, each stamped with the frame of the audio clock on which it is
+// heard. Changes come at their time on the program's timeline
+// (performance.now() milliseconds); AudioClock maps that onto frames. The
+// page calls in through window.chatoSound; the PC's facts come from the
+// program through useFacts.
+//
+// The synth's files load from the site, or from window.chatoEmbedded where
+// a page opened from disk carries them: { 'synth.wasm': bytes (an
+// ArrayBuffer, a typed array or base64 text), 'synth-worklet.js': its text }.
 'use strict';
 
 (() => {
+  // Where the program's timeline is heard on the audio clock: a frame for
+  // each change, so that every boundary lands on its exact frame. Anchored
+  // once, each later change lands at the anchor plus its distance on the
+  // timeline, so no tone ever changes its length by a rounding. Anchored
+  // afresh when a change would come too late for the audio thread, or,
+  // while no tone sounds, when the two clocks have drifted apart.
+  class AudioClock {
+    // Heard this long after the program's time, so that every change is
+    // posted before the audio thread renders its frame.
+    static LEAD_SECONDS = 0.03;
+    static DRIFT_SECONDS = 0.015;
+    // A change due within this many frames of what has been rendered is
+    // too late to be sure of its frame.
+    static MARGIN_FRAMES = 256;
+
+    constructor(rate) {
+      this.rate = rate;
+      this.anchor = null; // { ms, frame }
+      this.last = 0;
+    }
+
+    // After a rest (the audio clock stood still): anchor at the next change.
+    restart() {
+      this.anchor = null;
+    }
+
+    // The frame on which a change at timelineMs is heard. `reading` is the
+    // clocks now: `offset`, audio seconds minus page seconds where the audio
+    // thread renders; `rendered`, the frames rendered so far. `sounding`:
+    // a tone sounds, whose length a new anchor would change.
+    frameOf(timelineMs, reading, sounding) {
+      const ideal = timelineMs / 1000 + reading.offset + AudioClock.LEAD_SECONDS;
+      let frame = this.anchor ? this.anchor.frame + Math.round(((timelineMs - this.anchor.ms) * this.rate) / 1000) : 0;
+      const late = this.anchor && frame < reading.rendered + AudioClock.MARGIN_FRAMES;
+      const drifted = this.anchor && Math.abs(frame / this.rate - ideal) > AudioClock.DRIFT_SECONDS;
+      if (!this.anchor || late || (drifted && !sounding)) {
+        const earliest = Math.max(Math.ceil(reading.rendered) + AudioClock.MARGIN_FRAMES, this.last);
+        this.anchor = { ms: timelineMs, frame: Math.max(Math.round(ideal * this.rate), earliest) };
+        frame = this.anchor.frame;
+      }
+      // Never before a change already made: the synth takes them in order.
+      frame = Math.max(frame, this.last);
+      this.last = frame;
+      return frame;
+    }
+  }
+
   let pc = null;
   let muted = false;
 
-  // The speaker on an audio graph: a square wave behind a gate, and the
-  // beep's own. Every change lands at its time on the program's timeline
-  // (performance.now() milliseconds), mapped onto the audio clock.
-  class Speaker {
-    static LEVEL = 0.12;
-    // Heard this long after the program's time, so that every change can
-    // still be scheduled ahead of the audio clock.
-    static LEAD_SECONDS = 0.03;
-    // Audio and page clocks further apart than this: anchor again, while
-    // the speaker is silent, so that no tone changes its length.
-    static DRIFT_SECONDS = 0.015;
-    static SETTLED_SECONDS = 0.05;
-    static SETTLE_LIMIT_MS = 300;
+  function bytesOf(value) {
+    if (typeof value === 'string') return Uint8Array.from(atob(value), (c) => c.charCodeAt(0)).buffer;
+    if (ArrayBuffer.isView(value)) return value.buffer.slice(value.byteOffset, value.byteOffset + value.byteLength);
+    return value;
+  }
 
-    constructor(context, destination) {
+  // The synth's bytes and its sample rate, fetched once: as the page loads,
+  // or, opened from disk, once the page has read the files packed for it.
+  let synthLoading = null;
+  function synthLoad() {
+    if (!synthLoading) {
+      synthLoading = loadSynth();
+      synthLoading.catch(() => {}); // no synth: the program runs silent
+    }
+    return synthLoading;
+  }
+  async function loadSynth() {
+    const embedded = window.chatoEmbedded || {};
+    const wasm = embedded['synth.wasm']
+      ? bytesOf(embedded['synth.wasm'])
+      : await fetch('synth.wasm').then((r) => {
+        if (!r.ok) throw new Error(`synth.wasm: ${r.status}`);
+        return r.arrayBuffer();
+      });
+    const imports = {};
+    const module = await WebAssembly.compile(wasm);
+    for (const { module: name, name: field } of WebAssembly.Module.imports(module)) (imports[name] ||= {})[field] = () => 0;
+    const instance = await WebAssembly.instantiate(module, imports);
+    return { wasm, rate: instance.exports.chato_synth_rate() };
+  }
+
+  async function addWorklet(context) {
+    const source = (window.chatoEmbedded || {})['synth-worklet.js'];
+    if (!source) return context.audioWorklet.addModule('synth-worklet.js');
+    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    try {
+      await context.audioWorklet.addModule(url);
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+  }
+
+  // The synth as a node of `context`, once it is running there.
+  async function synthNode(context, wasm, events) {
+    await addWorklet(context);
+    const node = new AudioWorkletNode(context, 'chato-synth', {
+      numberOfInputs: 0,
+      outputChannelCount: [1],
+      processorOptions: { wasm, events },
+    });
+    await new Promise((resolve, reject) => {
+      node.onprocessorerror = () => reject(new Error('the synth did not start'));
+      node.port.onmessage = (e) => e.data.ready && resolve();
+    });
+    return node;
+  }
+
+  // The speaker on a live context: changes gathered and posted together.
+  class Speaker {
+    constructor(context, node, rate) {
       this.context = context;
-      this.tone = context.createOscillator();
-      this.tone.type = 'square';
-      this.gate = context.createGain();
-      this.gate.gain.value = 0;
-      this.tone.connect(this.gate).connect(destination);
-      this.beepTone = context.createOscillator();
-      this.beepTone.type = 'square';
-      if (pc) this.beepTone.frequency.value = pc.beepHz;
-      this.beepGate = context.createGain();
-      this.beepGate.gain.value = 0;
-      this.beepTone.connect(this.beepGate).connect(destination);
-      this.tone.start();
-      this.beepTone.start();
-      this.offset = null; // audio seconds minus timeline seconds
-      this.last = 0;
-      this.sounding = false;
+      this.node = node;
+      this.clock = new AudioClock(rate);
+      this.rate = rate;
+      this.events = [];
+      this.flushTimer = 0;
+      this.toneOn = false;
+      this.heard = { sounding: false, frame: 0 }; // what the worklet last said
+      this.resting = false; // asked to rest at a key wait
+      this.rested = false; // suspended by us
+      this.askTimer = 0;
+      node.port.onmessage = (e) => {
+        if ('sounding' in e.data) {
+          this.heard = e.data;
+          this.restIfQuiet();
+        }
+      };
     }
 
-    // Where the timeline's now is heard, from the clock pair the output
-    // reports (what plays at which page time) plus its latency.
-    idealOffset() {
+    // The clocks now: where the audio thread renders at this page time.
+    reading() {
       const c = this.context;
+      const rendered = c.currentTime * this.rate;
+      if (c.state !== 'running') return { offset: c.currentTime - performance.now() / 1000, rendered };
       let audioTime = c.currentTime;
       let pageTime = performance.now();
       const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
       if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
-        audioTime = stamp.contextTime;
+        audioTime = stamp.contextTime + (c.outputLatency || c.baseLatency || 0);
         pageTime = stamp.performanceTime;
       }
-      return audioTime - pageTime / 1000 + (c.outputLatency || c.baseLatency || 0) + Speaker.LEAD_SECONDS;
+      return { offset: audioTime - pageTime / 1000, rendered };
     }
 
-    at(timelineMs) {
-      const ideal = this.idealOffset();
-      const drifted = this.offset !== null && Math.abs(ideal - this.offset) > Speaker.DRIFT_SECONDS;
-      const late = this.offset !== null && timelineMs / 1000 + this.offset < this.context.currentTime;
-      if (this.offset === null || late || (drifted && !this.sounding)) this.offset = ideal;
-      // Never before a change already made, never in the past.
-      const t = Math.max(timelineMs / 1000 + this.offset, this.last, this.context.currentTime);
-      this.last = t;
-      return t;
+    change(timelineMs, hz, kind) {
+      this.wake();
+      const frame = this.clock.frameOf(timelineMs, this.reading(), this.toneOn);
+      this.events.push(frame, hz, kind);
+      if (!this.flushTimer) this.flushTimer = setTimeout(() => this.flush(), 0);
+    }
+
+    flush() {
+      clearTimeout(this.flushTimer);
+      this.flushTimer = 0;
+      if (this.events.length === 0) return;
+      this.node.port.postMessage({ events: this.events });
+      this.events = [];
     }
 
     setTone(timelineMs, hz) {
-      const t = this.at(timelineMs);
-      this.sounding = hz > 0 && hz <= pc.audibleHz;
-      if (this.sounding) {
-        this.tone.frequency.setValueAtTime(hz, t);
-        this.gate.gain.setValueAtTime(Speaker.LEVEL, t);
-      } else {
-        this.gate.gain.setValueAtTime(0, t);
-      }
+      const on = hz > 0;
+      if (!on && !this.toneOn) return;
+      this.change(timelineMs, hz, 0);
+      this.toneOn = on;
     }
 
     beep(timelineMs) {
-      const t = this.at(timelineMs);
-      this.beepGate.gain.setValueAtTime(Speaker.LEVEL, t);
-      this.beepGate.gain.setValueAtTime(0, t + pc.beepMs / 1000);
+      this.change(timelineMs, pc.beepHz, 1);
     }
 
+    // The program waits for a key: once nothing sounds, the audio device
+    // rests (no audio thread runs meanwhile).
+    rest() {
+      this.flush();
+      this.resting = true;
+      this.ask();
+    }
+
+    ask() {
+      clearTimeout(this.askTimer);
+      this.askTimer = 0;
+      this.node.port.postMessage({ ask: true });
+    }
+
+    // Silent means: no tone on, and the worklet silent past every change
+    // posted (a beep just posted has not sounded yet).
+    restIfQuiet() {
+      if (!this.resting || this.rested || this.toneOn || this.events.length > 0 || this.heard.sounding) return;
+      if (this.heard.frame <= this.clock.last) {
+        const ms = ((this.clock.last - this.heard.frame) * 1000) / this.rate;
+        if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), ms + 20);
+        return;
+      }
+      this.rested = true;
+      this.context.suspend().catch(() => {});
+    }
+
+    // A change is coming: the audio clock runs again from where it stood,
+    // so the change is heard whole.
+    wake() {
+      this.resting = false;
+      if (!this.rested) return;
+      this.rested = false;
+      this.clock.restart();
+      this.context.resume().catch(() => {});
+    }
+
+    // Silent for good, and a fresh speaker for a next run; the device rests
+    // meanwhile.
     silence() {
-      const t = this.context.currentTime;
-      this.gate.gain.cancelScheduledValues(t);
-      this.gate.gain.setValueAtTime(0, t);
-      this.beepGate.gain.cancelScheduledValues(t);
-      this.beepGate.gain.setValueAtTime(0, t);
-      this.last = t;
-      this.sounding = false;
+      this.events = [];
+      this.flush();
+      this.node.port.postMessage({ reset: true });
+      this.toneOn = false;
+      this.clock = new AudioClock(this.rate);
+      this.rest();
     }
   }
 
   let audio = null; // { context, master, speaker }
+  const SETTLED_SECONDS = 0.05;
+  const SETTLE_LIMIT_MS = 300;
 
   async function startAudio() {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextClass) return;
+    if (!AudioContextClass || !window.AudioWorkletNode) return;
     try {
-      const context = new AudioContextClass({ latencyHint: 'interactive' });
+      const { wasm, rate } = await synthLoad();
+      // The synth's own rate: the browser converts to the device's.
+      const context = new AudioContextClass({ latencyHint: 'interactive', sampleRate: rate });
       const master = context.createGain();
+      master.gain.value = muted ? 0 : 1;
       master.connect(context.destination);
-      audio = { context, master, speaker: new Speaker(context, master) };
-      audio.master.gain.value = muted ? 0 : 1;
-      // A machine without an output may never start it: go on silent.
-      if (context.state !== 'running')
-        await Promise.race([context.resume(), new Promise((resolve) => setTimeout(resolve, 500))]);
-      // Anchor once the output has settled, not while it starts: its first
+      // A machine without an output may never start it, nor the synth on
+      // it: go on silent.
+      const within = (promise, ms) =>
+        Promise.race([promise, new Promise((resolve, reject) => setTimeout(() => reject(new Error('no audio')), ms))]);
+      if (context.state !== 'running') await within(context.resume(), 500).catch(() => {});
+      const node = await within(synthNode(context, wasm), 2000);
+      node.connect(master);
+      // Anchored once the output has settled, not while it starts: its first
       // reports put the audio clock some 20 ms off where it then runs.
       const started = performance.now();
-      while (performance.now() - started < Speaker.SETTLE_LIMIT_MS) {
+      while (performance.now() - started < SETTLE_LIMIT_MS) {
         const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-        if (stamp && stamp.contextTime >= Speaker.SETTLED_SECONDS && stamp.performanceTime > 0) break;
+        if (stamp && stamp.contextTime >= SETTLED_SECONDS && stamp.performanceTime > 0) break;
         await new Promise((resolve) => setTimeout(resolve, 5));
       }
+      audio = { context, master, speaker: new Speaker(context, node, rate) };
     } catch {
       audio = null; // no sound here: the program runs silent
     }
   }
 
+  // The synth rendered offline: events as [{ frame, hz, beep }], the
+  // samples of `frames` frames from frame 0.
+  async function renderOffline(events, frames) {
+    const { wasm, rate } = await synthLoad();
+    const context = new OfflineAudioContext(1, frames, rate);
+    const flat = events.flatMap((e) => [e.frame, e.hz, e.beep ? 1 : 0]);
+    const node = await synthNode(context, wasm, flat);
+    node.connect(context.destination);
+    return (await context.startRendering()).getChannelData(0);
+  }
+
   window.chatoSound = {
+    // Begins fetching the synth (or reading it from the disk pack).
+    preload() {
+      synthLoad();
+    },
     start: startAudio,
     useFacts(facts) {
       pc = facts;
-      if (audio) audio.speaker.beepTone.frequency.value = pc.beepHz;
     },
     setMuted(on) {
       muted = on;
@@ -139,10 +296,23 @@
     beep(atMs) {
       if (audio) audio.speaker.beep(atMs);
     },
+    // The program goes on after a pause or waits for a key: what it said
+    // goes to the audio thread now, and a wait for a key may rest it.
+    flush() {
+      if (audio) audio.speaker.flush();
+    },
+    rest() {
+      if (audio) audio.speaker.rest();
+    },
     silence() {
       if (audio) audio.speaker.silence();
     },
+    // For tests and measurements: the live context, if any.
+    get context() {
+      return audio ? audio.context : null;
+    },
   };
-  // What other scripts may use: the speaker, to render a schedule offline.
-  window.chato = { Speaker };
+  // What other scripts may use: the clock mapping, and the synth rendered
+  // offline.
+  window.chato = { AudioClock, renderOffline, synthRate: () => synthLoad().then((s) => s.rate) };
 })();

@@ -1,0 +1,86 @@
+// The program's script as a browser test drives it: its generator, to pick
+// the time of day that makes the draws wanted, the clock that time of day
+// gives the page, and the keys the program waits for.
+
+// The draws after one seed, in order.
+export function draws(seed, ...ns) {
+  let s = BigInt(seed);
+  return ns.map((n) => {
+    s = (s * 134775813n + 1n) & 0xffffffffn;
+    return Number((s * BigInt(n)) >> 32n);
+  });
+}
+export const seedOf = (t) => ((t.second << 24) | (t.hundredth << 16) | (t.hours << 8) | t.minute) >>> 0;
+export function timeOfDayWhere(wanted) {
+  for (let minute = 0; minute < 60; ++minute)
+    for (let second = 0; second < 60; ++second)
+      for (let hundredth = 0; hundredth < 100; ++hundredth) {
+        const t = { hours: 12, minute, second, hundredth };
+        if (wanted(seedOf(t))) return t;
+      }
+  throw new Error('no time of day gives those draws');
+}
+
+// Runs in the page before its own scripts: the time of day frozen at t and,
+// with `speed`, the page's monotonic clock and its timers that many times
+// as fast (window.__setSpeed changes it on the way; the audio output's
+// timestamps follow the page's clock).
+export function freezeClock(t, speed = 1) {
+  if (speed !== 1) {
+    const realNow = performance.now.bind(performance);
+    let realBase = realNow();
+    let pageBase = realBase;
+    let now = speed;
+    const toPage = (real) => pageBase + (real - realBase) * now;
+    performance.now = () => toPage(realNow());
+    window.__setSpeed = (x) => {
+      pageBase = performance.now();
+      realBase = realNow();
+      now = x;
+    };
+    const realSetTimeout = window.setTimeout.bind(window);
+    window.setTimeout = (f, ms = 0, ...rest) => realSetTimeout(f, ms / now, ...rest);
+    const stamp = AudioContext.prototype.getOutputTimestamp;
+    AudioContext.prototype.getOutputTimestamp = function () {
+      const s = stamp.call(this);
+      return { contextTime: s.contextTime, performanceTime: s.performanceTime > 0 ? toPage(s.performanceTime) : 0 };
+    };
+  }
+  const RealDate = Date;
+  const fixed = new RealDate(2026, 0, 5, t.hours, t.minute, t.second, t.hundredth * 10).getTime();
+  window.Date = class extends RealDate {
+    constructor(...args) {
+      super(...(args.length ? args : [fixed]));
+    }
+    static now() {
+      return fixed;
+    }
+  };
+}
+
+// Runs in the page once it has loaded: counts the keys taken and says when
+// the program waits for one.
+export function watchKeys() {
+  const chato = window.Module.chato;
+  const { wait, takeKey } = chato;
+  window.__waitingForKey = false;
+  window.__taken = 0;
+  chato.takeKey = () => {
+    ++window.__taken;
+    return takeKey();
+  };
+  chato.wait = async (deadline, untilKey) => {
+    window.__waitingForKey = untilKey;
+    await wait(deadline, untilKey);
+    window.__waitingForKey = false;
+  };
+}
+
+// Presses `key` once the program waits for one, and waits until it took it.
+export async function pressWhenAsked(page, key, what) {
+  const taken = await page.evaluate(() => window.__taken);
+  await page.waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 })
+    .catch((e) => { throw new Error(`${what} never asked for: ${e.message}`); });
+  await page.keyboard.press(key);
+  await page.waitForFunction((n) => window.__taken > n, { timeout: 30000, polling: 5 }, taken);
+}

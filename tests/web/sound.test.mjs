@@ -1,0 +1,281 @@
+// The page's speaker as heard: the program's own synth in chromium's audio
+// worklet, its output recorded sample by sample, and the page's mapping of
+// the program's timeline onto the audio clock.
+// Usage: node --test sound.test.mjs (SITE_DIR names the built site folder).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import vm from 'node:vm';
+import { launchBrowser, serveSite } from './browser.mjs';
+import { recordTheSpeaker } from './hearing.mjs';
+import { draws, freezeClock, pressWhenAsked, seedOf, timeOfDayWhere, watchKeys } from './script.mjs';
+
+const siteDir = process.env.SITE_DIR;
+assert.ok(siteDir, 'SITE_DIR must name the built site');
+const RATE = 48000;
+const MS = RATE / 1000;
+
+// ---- The mapping, under node -------------------------------------------------
+
+function loadAudioClock() {
+  const source = readFileSync(new URL('../../src/platform/web/site/speaker.js', import.meta.url), 'utf8');
+  const sandbox = { window: {}, fetch: () => Promise.reject(new Error('no site here')), setTimeout, clearTimeout };
+  vm.runInNewContext(source, sandbox);
+  return sandbox.window.chato.AudioClock;
+}
+
+test('the timeline onto audio frames', async (t) => {
+  const AudioClock = loadAudioClock();
+  // The clocks as the page reads them at page time `ms`: the audio thread
+  // renders `offset` seconds ahead of the page's clock, give or take `jitter`.
+  const reading = (ms, offset, jitter = 0) => ({ offset: offset + jitter, rendered: (ms / 1000 + offset) * RATE });
+  const steps = (clock, from, count, offset, sounding = true) =>
+    Array.from({ length: count }, (_, i) => clock.frameOf(from + i, reading(from + i, offset, (((i * 7919) % 21) - 10) / 1000), sounding));
+
+  await t.test('1 ms steps land 48 frames apart whatever the readings\' jitter', () => {
+    const frames = steps(new AudioClock(RATE), 5000.25, 1000, 2.5);
+    assert.ok(frames.slice(1).every((f, i) => f - frames[i] === MS), 'every step 48 frames on');
+    assert.equal(frames[340] - frames[0], 340 * MS, 'a siren cycle of 340.0 ms');
+  });
+
+  await t.test('a change too late for the audio thread is anchored afresh, and the spacing holds after it', () => {
+    const clock = new AudioClock(RATE);
+    steps(clock, 1000, 10, 1);
+    // Descheduled: the audio thread rendered 80 ms on while the program slept.
+    const late = reading(1089, 1);
+    const frame = clock.frameOf(1009, late, true);
+    assert.ok(frame >= late.rendered + AudioClock.MARGIN_FRAMES, `frame ${frame} not yet rendered (${late.rendered})`);
+    assert.equal(clock.frameOf(1010, late, true), frame + MS);
+  });
+
+  await t.test('clocks drifting apart move no boundary while a tone sounds, and are caught up in silence', () => {
+    const clock = new AudioClock(RATE);
+    const first = clock.frameOf(0, reading(0, 1), true);
+    // The audio clock falls 40 ms behind: the tone keeps its length.
+    assert.equal(clock.frameOf(300, reading(300, 0.96), true), first + 300 * MS);
+    // In the silence after it, the next change is on the clocks as they are.
+    assert.equal(clock.frameOf(400, reading(400, 0.96), false), Math.round((0.4 + 0.96 + AudioClock.LEAD_SECONDS) * RATE));
+  });
+
+  await t.test('after a rest the next change lands ahead of the standing audio clock, never before the last', () => {
+    const clock = new AudioClock(RATE);
+    const last = steps(clock, 0, 5, 1).at(-1);
+    clock.restart();
+    // Suspended: the audio clock stands at the last change, the page's runs on.
+    const standing = { offset: last / RATE - 60, rendered: last };
+    const next = clock.frameOf(60000, standing, false);
+    assert.ok(next > last && next <= last + AudioClock.LEAD_SECONDS * RATE + 1, `${next} after ${last}`);
+    assert.equal(clock.frameOf(60001, standing, true), next + MS);
+  });
+});
+
+// ---- In the browser ---------------------------------------------------------
+
+let browser;
+let server;
+const problems = [];
+
+before(async () => {
+  server = await serveSite(siteDir);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+// Remark 3 on the name, then the echo: the opening goes straight to the menu.
+const straightToTheMenu = timeOfDayWhere((seed) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
+
+async function openPage(t, speed = 1, query = '') {
+  const page = await browser.newPage();
+  page.on('console', (m) => (m.type() === 'error' || m.type() === 'warn') && problems.push(`${m.type()}: ${m.text()}`));
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  await page.evaluateOnNewDocument(freezeClock, t, speed);
+  await page.evaluateOnNewDocument(recordTheSpeaker);
+  await page.goto(`${server.url}${query}`, { waitUntil: 'load' });
+  await page.evaluate(watchKeys);
+  return page;
+}
+const waitForText = (page, text) =>
+  page.waitForFunction((s) => document.getElementById('screen-text').textContent.includes(s), { timeout: 20000 }, text);
+
+test('the chime rendered offline in the browser is the native synth\'s, sample for sample', async () => {
+  const page = await browser.newPage();
+  await page.goto(server.url, { waitUntil: 'load' });
+  // The changes of the native recording (tests/chime_recording_test.cpp).
+  const events = [];
+  let frame = 10 * MS;
+  for (const [hz, ms] of [[2000, 300], [500, 100], [4000, 100], [1000, 200], [0, 0]]) {
+    events.push({ frame, hz });
+    frame += ms * MS;
+  }
+  const buffer = readFileSync(new URL('./chime.f32', import.meta.url));
+  const native = new Float32Array(buffer.buffer, buffer.byteOffset, buffer.byteLength / 4);
+  const rendered = await page.evaluate(async (e, n) => Array.from(await window.chato.renderOffline(e, n)), events, native.length);
+  assert.equal(rendered.length, native.length);
+  let worst = 0;
+  for (let i = 0; i < native.length; ++i) worst = Math.max(worst, Math.abs(rendered[i] - native[i]));
+  // Float rounding at most: the same code on two machines' maths libraries.
+  assert.ok(worst <= 1e-6, `differs by up to ${worst}`);
+  await page.close();
+});
+
+test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a cycle', async (t) => {
+  const page = await openPage(straightToTheMenu);
+  await page.click('#power-button');
+  await waitForText(page, 'meu filho ->');
+
+  await t.test('the chime: four tones at their lengths, to the frame', async () => {
+    await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
+    const { tones, sound } = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
+    assert.deepEqual(tones.map((s) => s.hz), [2000, 500, 4000, 1000]);
+    // The chime's start and end: where the sound begins and ends.
+    tones[0].start = sound.start;
+    tones[3].end = sound.end;
+    const lengths = tones.map((s) => (s.end - s.start) / MS);
+    for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= 0.1, `tone ${i}: ${lengths[i]} ms`);
+    console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
+  });
+
+  await t.test('waiting for a key in silence, the audio device rests', async () => {
+    await page.waitForFunction(() => window.chatoSound.context.state === 'suspended', { timeout: 5000 });
+  });
+
+  await t.test('the siren: every cycle 340.0 ms', async () => {
+    await page.keyboard.type('Zeca');
+    await pressWhenAsked(page, 'Enter', 'the name');
+    await waitForText(page, '[0,1,2,3,4,5,6]?');
+    const from = await page.evaluate(() => window.__heard.now());
+    await pressWhenAsked(page, '5', 'the menu');
+    await waitForText(page, 'TARADO');
+    await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 1.6, { timeout: 10000 }, from);
+    await page.keyboard.press('Space');
+    const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
+    assert.ok(cycles.length >= 3, `${cycles.length} cycles heard`);
+    for (const ms of cycles) assert.ok(Math.abs(ms - 340) < 0.05, `cycles of ${cycles.map((c) => c.toFixed(2)).join(', ')} ms`);
+    console.log(`the siren's cycles heard: ${cycles.map((c) => c.toFixed(3)).join(', ')} ms`);
+    await waitForText(page, 'Escolha outro assunto, seu pervertido:');
+  });
+  await page.close();
+});
+
+// Two bells written together, after the tour to the closing question as
+// the core's whole-run test has it: the fake prompt's reveal (under the
+// warble), and a Down arrow refused in the praise quiz (two codes). The
+// page's clock runs twenty times as fast until the bells; the speaker
+// plays at its own pace, so there the clock goes back to real time and
+// what the tour left queued for the speaker is dropped.
+const tour = timeOfDayWhere((seed) => {
+  const [opening] = draws(seed, 3);
+  const [mocked, replies, women] = draws(seed, 2, 3, 5);
+  return opening === 1 && mocked === 1 && replies === 2 && women === 4;
+});
+function tourToTheQuestion() {
+  const pianoNotes = draws(seedOf(tour), 35)[0] + 10;
+  const football = ['0', ...'flu\r', 'k'];
+  const music = [...'3\rt1', ...'a'.repeat(pianoNotes), '0'];
+  const jokes = ['4', ...'um pato\r'];
+  const sex = ['5', 'alarm'];
+  const computers = (answer) => ['6', answer, ...(answer === 'n' ? ['k'] : [])];
+  const required = [...football, '1', ...music, ...jokes, ...sex];
+  return [...'Zeca\r', ...computers('n'), ...football, '1', '2', ...music, ...jokes, ...sex,
+    ...computers('n'), ...required, ...computers('s')];
+}
+const speed = 20;
+const atRealSpeed = (page) => page.evaluate(() => {
+  window.__setSpeed(1);
+  window.chatoSound.silence();
+});
+
+for (const { name, answer, ringTwice } of [
+  {
+    name: 'the fake prompt\'s reveal',
+    answer: ['n', 's', 'x'],
+    // Wrong commands until the prompt gives up: it rings twice and warbles.
+    async ringTwice(page) {
+      await atRealSpeed(page);
+      for (let i = 0; i < 8; ++i) {
+        await pressWhenAsked(page, 'x', 'a command');
+        const from = await page.evaluate(() => window.__heard.now());
+        await pressWhenAsked(page, 'Enter', 'the command\'s end');
+        await page.waitForFunction(() => window.__waitingForKey || !document.getElementById('screen-text').textContent.includes('>'), { timeout: 10000, polling: 5 });
+        if (await page.evaluate(() => !document.getElementById('screen-text').textContent.includes('>'))) return from;
+      }
+      throw new Error('the fake prompt never gave up');
+    },
+  },
+  {
+    name: 'a Down arrow refused in the praise quiz',
+    answer: ['s'],
+    async ringTwice(page) {
+      await waitForText(page, '[A,B,C,D,E,F,G,H,I,J,K,L] ?');
+      await page.waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 });
+      await atRealSpeed(page);
+      const from = await page.evaluate(() => window.__heard.now());
+      await page.keyboard.press('ArrowDown');
+      return from;
+    },
+  },
+]) {
+  test(`${name} sounds two whole beeps`, async () => {
+    const page = await openPage(tour, speed, '?nodisk');
+    await page.click('#power-button');
+    for (const [i, step] of [...tourToTheQuestion(), ...answer].entries()) {
+      if (step === 'alarm') {
+        await waitForText(page, 'TARADO');
+        await new Promise((resolve) => setTimeout(resolve, 700 / speed));
+        await page.keyboard.press('x');
+      } else {
+        await pressWhenAsked(page, step === '\r' ? 'Enter' : step, `key ${i} (${JSON.stringify(step)})`);
+      }
+    }
+    const from = await ringTwice(page);
+    await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 0.4, { timeout: 10000 }, from);
+    const beeps = await page.evaluate((f) => window.__heard.beeps(f), from);
+    // Each to within the detector's few milliseconds (the warble's overtones).
+    assert.equal(beeps.length, 2, JSON.stringify(beeps));
+    for (const b of beeps) assert.ok(Math.abs((b.end - b.start) / MS - 100) <= 3, `a beep of ${(b.end - b.start) / MS} ms`);
+    const gap = (beeps[1].start - beeps[0].end) / MS;
+    assert.ok(gap >= 47 && gap <= 53, `${gap} ms between them`);
+    console.log(`${name}: beeps of ${beeps.map((b) => ((b.end - b.start) / MS).toFixed(1)).join(' and ')} ms, ${gap.toFixed(1)} ms apart`);
+    await page.close();
+  });
+}
+
+test('without its synth the page runs silent', async () => {
+  const page = await browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (r) => (r.url().endsWith('/synth.wasm') ? r.respond({ status: 404, body: '' }) : r.continue()));
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.click('#power-button');
+  await waitForText(page, 'Me diga qual e o seu nome, meu filho ->');
+  assert.equal(await page.evaluate(() => window.chatoSound.context), null);
+  await page.keyboard.type('Zeca');
+  await waitForText(page, 'meu filho ->Zeca');
+  await page.close();
+});
+
+// As a page opened from disk carries them, where nothing can be fetched.
+test('the synth\'s files handed to the page as text sound the same', async () => {
+  const page = await browser.newPage();
+  const embedded = {
+    'synth.wasm': readFileSync(`${siteDir}/synth.wasm`).toString('base64'),
+    'synth-worklet.js': readFileSync(`${siteDir}/synth-worklet.js`, 'utf8'),
+  };
+  await page.evaluateOnNewDocument((files) => {
+    window.chatoEmbedded = files;
+  }, embedded);
+  await page.setRequestInterception(true);
+  page.on('request', (r) => (/\/synth[.-]/.test(r.url()) ? r.respond({ status: 404, body: '' }) : r.continue()));
+  await page.goto(server.url, { waitUntil: 'load' });
+  const events = [{ frame: 0, hz: 1000 }];
+  const wave = await page.evaluate(async (e) => Array.from(await window.chato.renderOffline(e, 4800)), events);
+  const crossings = wave.filter((x, i) => i > 0 && wave[i - 1] < 0 && x >= 0).length;
+  assert.ok(Math.abs(crossings - 100) <= 1, `${crossings} waves of 1000 Hz in 100 ms`);
+  await page.close();
+});
+
+test('nothing went wrong in the browser console', () => {
+  assert.deepEqual(problems, []);
+});
