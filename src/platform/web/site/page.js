@@ -77,8 +77,8 @@
     let at = row * CELL_HEIGHT * width + column * CELL_WIDTH;
     const glyph = code * CELL_HEIGHT;
     for (let line = 0; line < CELL_HEIGHT; ++line, at += width) {
-      // The underline cursor: scan lines 13 and 14, in the cell's text colour.
-      const bits = withCursor && (line === 13 || line === 14) ? 0xff : font[glyph + line];
+      // The underline cursor: the PC's scan lines for it, in the cell's text colour.
+      const bits = withCursor && line >= pc.cursorLines[0] && line <= pc.cursorLines[1] ? 0xff : font[glyph + line];
       for (let x = 0; x < CELL_WIDTH; ++x) pixels[at + x] = bits & (0x80 >> x) ? fore : back;
     }
     drawn[index * 2] = code;
