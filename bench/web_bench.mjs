@@ -9,6 +9,7 @@ import { resolve, dirname, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, serveSite } from '../tests/web/browser.mjs';
+import { recordTheSpeaker } from '../tests/web/hearing.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const siteDir = resolve(process.argv[2] || `${here}/../build/web/site`);
@@ -122,14 +123,8 @@ try {
 
   // ---- The running page: pauses, keys, the audio schedule --------------------
   const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => {
-    const tap = (window.__tap = { changes: [] });
-    const setValueAtTime = AudioParam.prototype.setValueAtTime;
-    AudioParam.prototype.setValueAtTime = function (value, time) {
-      tap.changes.push({ param: this, value, time });
-      return setValueAtTime.call(this, value, time);
-    };
-  });
+  // The speaker as heard: the synth's own output, recorded in the page.
+  await page.evaluateOnNewDocument(recordTheSpeaker);
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.Module && window.Module.chato && performance.getEntriesByName('chato-first-frame').length > 0);
   // Pauses on the page's own waiting, on absolute deadlines as the program
@@ -188,59 +183,31 @@ try {
   row('key press to the frame showing it (worst)', Math.max(...frames), 'frames', 1);
   row('  the same in time (median)', median(latencies), 'ms', 16.7);
 
-  // The chime as scheduled live, then rendered offline: every boundary of
-  // the schedule against the script, in samples.
-  const audio = await page.evaluate(async () => {
-    const SCRIPT = [[0, 2000], [300, 500], [400, 4000], [500, 1000], [700, 0]];
-    const RATE = 48000;
-    const changes = window.__tap.changes;
-    const frequency = changes.find((c) => c.value === 2000).param;
-    const gate = changes.find((c) => c.param !== frequency && c.time === changes.find((d) => d.value === 2000).time).param;
-    const live = changes.filter((c) => c.param === frequency || c.param === gate).slice(0, 9);
-    const origin = live[0].time;
-    // Live: each change's offset from the script.
-    const liveErrors = SCRIPT.map(([ms]) => {
-      const t = live.find((c) => Math.abs((c.time - origin) * 1000 - ms) < 5);
-      return t ? Math.abs((t.time - origin) * 1000 - ms) * RATE / 1000 : Infinity;
-    });
-    // Offline: the same parameter changes rendered sample by sample.
-    const offline = new OfflineAudioContext(2, RATE, RATE);
-    const merger = offline.createChannelMerger(2);
-    merger.connect(offline.destination);
-    const f = offline.createConstantSource();
-    const g = offline.createConstantSource();
-    f.offset.value = 0;
-    g.offset.value = 0;
-    f.connect(merger, 0, 0);
-    g.connect(merger, 0, 1);
-    const lead = 0.1;
-    for (const c of live) (c.param === frequency ? f : g).offset.setValueAtTime(c.value, c.time - origin + lead);
-    f.start();
-    g.start();
-    const rendered = await offline.startRendering();
-    const fs = rendered.getChannelData(0);
-    const gs = rendered.getChannelData(1);
-    const edges = [];
-    for (let i = 1; i < fs.length; ++i) if (fs[i] !== fs[i - 1] || gs[i] !== gs[i - 1]) edges.push(i);
-    const offlineErrors = SCRIPT.map(([ms]) => {
-      const want = (lead + ms / 1000) * RATE;
-      return Math.min(...edges.map((e) => Math.abs(e - want)));
-    });
-    // And the page's own speaker on that offline clock: sound exactly
-    // between the first and the last boundary.
-    const offline2 = new OfflineAudioContext(1, RATE, RATE);
-    const speaker = new window.chato.Speaker(offline2, offline2.destination);
-    const t0 = performance.now() + 100;
-    for (const [ms, hz] of SCRIPT) speaker.setTone(t0 + ms, hz);
-    const wave = (await offline2.startRendering()).getChannelData(0);
+  // The chime as heard live, then rendered offline by the same synth: each
+  // tone's length against the script, in samples.
+  const SCRIPT_MS = [300, 100, 100, 200];
+  const RATE = 48000;
+  await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
+  const heard = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
+  heard.tones[0].start = heard.sound.start;
+  heard.tones[3].end = heard.sound.end;
+  const liveErrors = heard.tones.map((t, i) => Math.abs(t.end - t.start - (SCRIPT_MS[i] * RATE) / 1000));
+  row('chime tone lengths heard live (worst error)', Math.max(...liveErrors), 'samples', 1);
+  const rendered = await page.evaluate(async (script, rate) => {
+    const events = [];
+    let at = 0;
+    for (const [ms, hz] of script) {
+      events.push({ frame: (at * rate) / 1000, hz });
+      at += ms;
+    }
+    events.push({ frame: (at * rate) / 1000, hz: 0 });
+    const wave = await window.chato.renderOffline(events, rate);
     let first = -1;
     let last = -1;
-    for (let i = 0; i < wave.length; ++i) if (Math.abs(wave[i]) > 1e-4) { if (first < 0) first = i; last = i; }
-    return { liveErrors, offlineErrors, speakerLength: (last - first + 1) / RATE * 1000 };
-  });
-  row('chime boundaries on the audio clock, live (worst)', Math.max(...audio.liveErrors), 'samples', 1);
-  row('chime boundaries in an offline render (worst)', Math.max(...audio.offlineErrors), 'samples', 1);
-  row('the speaker\'s chime rendered offline, length', audio.speakerLength, 'ms', 700);
+    for (let i = 0; i < wave.length; ++i) if (Math.abs(wave[i]) > 0.05) { if (first < 0) first = i; last = i; }
+    return (last - first + 1) / (rate / 1000);
+  }, SCRIPT_MS.map((ms, i) => [ms, [2000, 500, 4000, 1000][i]]), RATE);
+  row('the chime rendered offline by the page\'s synth, length', rendered, 'ms', 700);
 
   // The program's own pauses: the siren's thousand 1 ms steps, each end
   // against its deadline on the timeline.

@@ -245,6 +245,8 @@ for (const { name, answer, ringTwice } of [
 
 test('without its synth the page runs silent', async () => {
   const page = await browser.newPage();
+  // The site's offline copy would answer for the missing file.
+  await page.setBypassServiceWorker(true);
   await page.setRequestInterception(true);
   page.on('request', (r) => (r.url().endsWith('/synth.wasm') ? r.respond({ status: 404, body: '' }) : r.continue()));
   await page.goto(server.url, { waitUntil: 'load' });
@@ -266,6 +268,7 @@ test('the synth\'s files handed to the page as text sound the same', async () =>
   await page.evaluateOnNewDocument((files) => {
     window.chatoEmbedded = files;
   }, embedded);
+  await page.setBypassServiceWorker(true);
   await page.setRequestInterception(true);
   page.on('request', (r) => (/\/synth[.-]/.test(r.url()) ? r.respond({ status: 404, body: '' }) : r.continue()));
   await page.goto(server.url, { waitUntil: 'load' });
