@@ -56,8 +56,8 @@ void ReachMoment(PtySession& s, Moment moment, std::mt19937& random) {
 
 TEST_P(SignalTest, TheTerminalComesBackAndTheSoundStops) {
   const FaultCase& c = GetParam();
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = TestSeed();
+  SCOPED_TRACE("CHATO_TEST_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   // With sound on: the sound card is SDL's disk driver, recording to a file.
   char tmpl[] = "/tmp/chato-audio-XXXXXX";

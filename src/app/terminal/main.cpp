@@ -8,6 +8,7 @@
 #include "app/terminal/options.h"
 #include "flow/flow.h"
 #include "platform/audio/speaker.h"
+#include "platform/host/host_services.h"
 #include "platform/sdl/sound_card.h"
 #include "platform/terminal/real_platform.h"
 #include "platform/terminal/terminal.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   chato::Options options;
   if (const int code = chato::ParseOptions(argc, argv, options); code >= 0) return code;
   if (!chato::CheckEnvironment()) return 2;
+  chato::ReopenClosedStandardDescriptors();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("chato: precisa de um terminal (a entrada e a saida padrao nao sao um terminal)\n", stderr);
     return 2;
