@@ -1,8 +1,11 @@
 // Odd and hostile settings from outside: the command line, the terminal
 // type, the window size, the colours the terminal offers.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "../locales.h"
 #include "console/screen.h"
 #include "e2e_helpers.h"
-#include "../locales.h"
 #include "platform/host/host_services.h"
 #include "platform/sdl/sound_card.h"
 #include "platform/terminal/real_platform.h"
@@ -118,6 +121,38 @@ TEST(TerminalType, OneThatCannotPlaceTheCursorIsRefused) {
     EXPECT_TRUE(w.session->Contains(says)) << w.session->ScreenText();
     EXPECT_FALSE(ReadFile(w.dir + "/after").empty());
     EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+  }
+}
+
+// ---- What the system withholds ----
+
+// No thread to be had (the user's process limit reached): the program runs
+// silent, as with --mute. Root is not held to the limit, so the run is
+// another user's.
+TEST(Limits, WithoutAThreadItRunsSilent) {
+  PtySession s([] {
+    if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+    const rlimit one{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0) return 4;
+    execl(kChato.c_str(), kChato.c_str(), static_cast<char*>(nullptr));
+    return 5;
+  });
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", std::chrono::seconds(5)))
+      << s.ScreenText();
+  s.Send("Zeca\x03");
+  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+  EXPECT_FALSE(s.AltScreen());
+}
+
+// Too few descriptors to run: said as such, never blamed on the terminal.
+TEST(Limits, TooFewDescriptorsAreNamed) {
+  for (const int limit : {4, 5, 6}) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    PtySession s({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + "; exec " + kChato});
+    const int code = s.Wait(std::chrono::seconds(5));
+    EXPECT_EQ(code, 2) << s.ScreenText();
+    EXPECT_TRUE(s.Contains("descritores")) << s.ScreenText();
+    EXPECT_FALSE(s.Contains("TERM")) << s.ScreenText();
   }
 }
 

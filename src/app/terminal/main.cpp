@@ -23,13 +23,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  chato::RealPlatform::InstallSignalHandlers();
+  std::string error;
+  if (!chato::RealPlatform::InstallSignalHandlers(&error)) {
+    std::fprintf(stderr, "chato: %s\n", error.c_str());
+    return 2;
+  }
   std::unique_ptr<chato::Speaker> speaker;
   if (!options.mute) speaker = chato::OpenSoundCard();
   if (!speaker) speaker = std::make_unique<chato::SilentSpeaker>();
 
   chato::Terminal terminal(options.blink, options.palette);
-  std::string error;
   if (!terminal.Open(error)) {
     speaker->Stop();
     std::fprintf(stderr, "chato: %s\n", error.c_str());

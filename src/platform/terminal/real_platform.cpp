@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "console/pc_facts.h"
@@ -85,12 +86,23 @@ timespec Timeout(SteadyClock::duration left) {
 
 }  // namespace
 
-void RealPlatform::InstallSignalHandlers() {
-  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+bool RealPlatform::InstallSignalHandlers(std::string* error) {
+  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Without it a signal that comes just before a sleep would wait for
+    // the next key.
+    g_wake[0] = g_wake[1] = -1;
+    if (error) {
+      const std::string shortage = Shortage(errno);
+      *error = shortage.empty() ? std::string("os sinais nao podem ser atendidos: ") + std::strerror(errno)
+                                : shortage;
+    }
+    return false;
+  }
   for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) Catch(sig);
   for (int sig : kEndingSignals) Catch(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig);
   signal(SIGPIPE, SIG_IGN);
+  return true;
 }
 
 int RealPlatform::EndingSignals() { return g_endings; }

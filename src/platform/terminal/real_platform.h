@@ -22,8 +22,9 @@ class RealPlatform : public Platform {
   RealPlatform(Terminal& terminal, Speaker& speaker, std::vector<std::string> words);
   ~RealPlatform() override;
   // Signals are caught from here on; a terminating one ends the program
-  // through ProgramExit at the next console operation.
-  static void InstallSignalHandlers();
+  // through ProgramExit at the next console operation. False, with the
+  // reason in `error`, when what waking on a signal needs cannot be had.
+  static bool InstallSignalHandlers(std::string* error = nullptr);
   // Whether the soft blink shows blinking text at `now`: the adapter's
   // phase, counted from the clock's origin.
   static bool BlinkOn(SteadyClock::time_point now);

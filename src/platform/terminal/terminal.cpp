@@ -19,6 +19,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp850.h"
@@ -95,18 +96,43 @@ bool Shows(wchar_t glyph) {
   return std::wcrtomb(bytes, glyph, &state) != static_cast<std::size_t>(-1) && wcwidth(glyph) == 1;
 }
 
-// Why the terminal cannot be drawn on, or nullptr: terminfo does not know
-// it, or it cannot place the cursor (TERM=dumb), so nothing would ever show.
-const char* Unusable(int fd) {
+// What the system lacks right now that opening a file needs: ncurses only
+// says that it failed, and a terminal type it could not read for want of a
+// descriptor is no unknown one.
+std::string ShortageNow() {
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return {};
+  }
+  return Shortage(errno);
+}
+
+// Why the terminal cannot be drawn on, or "": terminfo does not know it,
+// or it cannot place the cursor (TERM=dumb), so nothing would ever show.
+std::string Unusable(int fd) {
   int found = 0;
-  if (setupterm(nullptr, fd, &found) != OK) return "o terminal (TERM) nao e conhecido";
+  if (setupterm(nullptr, fd, &found) != OK) {
+    const std::string shortage = ShortageNow();
+    return shortage.empty() ? "o terminal (TERM) nao e conhecido"
+                            : "o terminal nao pode ser aberto: " + shortage;
+  }
   const char* cup = tigetstr(const_cast<char*>("cup"));
   const bool places = cup != nullptr && cup != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
-  return places ? nullptr : "o terminal (TERM) nao sabe posicionar o cursor";
+  return places ? "" : "o terminal (TERM) nao sabe posicionar o cursor";
 }
 
 }  // namespace
+
+std::string Shortage(int error) {
+  switch (error) {
+    case EMFILE: return "faltam descritores de arquivo (o limite, ulimit -n, e baixo demais)";
+    case ENFILE: return "faltam descritores de arquivo no sistema";
+    case ENOMEM: return "falta memoria";
+    default: return {};
+  }
+}
 
 bool Terminal::Open(std::string& error) {
   utf8_ = FollowLocale();
@@ -121,24 +147,27 @@ bool Terminal::Open(std::string& error) {
   const int curses_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   curses_out_ = curses_fd < 0 ? nullptr : fdopen(curses_fd, "w");
   if (!curses_out_) {
+    const std::string shortage = Shortage(errno);
     if (curses_fd >= 0) close(curses_fd);
-    error = "o terminal nao pode ser aberto";
+    error = "o terminal nao pode ser aberto" + (shortage.empty() ? "" : ": " + shortage);
     return false;
   }
   // Asked before ncurses takes over: a failed newterm cannot be undone
   // without leaving memory behind.
-  if (const char* refused = Unusable(fileno(curses_out_))) {
+  if (std::string refused = Unusable(fileno(curses_out_)); !refused.empty()) {
     std::fclose(curses_out_);
     curses_out_ = nullptr;
-    error = refused;
+    error = std::move(refused);
     return false;
   }
   // A quick Esc: the decoder owns the escape delay, ncurses never reads.
   g_screen = newterm(nullptr, curses_out_, stdin);
   if (!g_screen) {
+    // The type was read a moment ago: what failed is the system's.
+    const std::string shortage = ShortageNow();
     std::fclose(curses_out_);
     curses_out_ = nullptr;
-    error = "o terminal (TERM) nao e conhecido";
+    error = "o terminal nao pode ser preparado: " + (shortage.empty() ? Shortage(ENOMEM) : shortage);
     return false;
   }
   set_term(g_screen);

@@ -21,6 +21,10 @@ namespace chato {
 
 enum class BlinkMode { kSoft, kNative, kOff };
 
+// What a failed call (its errno) ran out of, in the user's words; empty
+// when it was no shortage of the system's.
+std::string Shortage(int error);
+
 class Terminal {
  public:
   explicit Terminal(BlinkMode blink, Palette palette = Palette::kPc) : blink_(blink), palette_(palette) {}
