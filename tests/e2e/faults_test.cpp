@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <random>
 #include <thread>
 
@@ -110,6 +111,60 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"SigrtmaxMidSiren", SIGRTMAX, Moment::kSiren, 128 + SIGRTMAX},
                       FaultCase{"Sigusr1MidSiren", SIGUSR1, Moment::kSiren, 138}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
+
+// The last cursor shape asked for (DECSCUSR), or -1 if none was.
+int LastCursorShape(const std::string& output) {
+  for (std::size_t end = output.rfind(" q"); end != std::string::npos && end > 0;
+       end = output.rfind(" q", end - 1)) {
+    std::size_t start = end;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(output[start - 1]))) --start;
+    if (start >= 2 && output.compare(start - 2, 2, "\x1b[") == 0)
+      return start == end ? 0 : std::stoi(output.substr(start, end - start));
+  }
+  return -1;
+}
+
+struct CrashCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashTest : public ::testing::TestWithParam<CrashCase> {};
+
+// A crash, sent or real: the terminal comes back (its modes, the normal
+// screen, the cursor and its shape), and the program ends by the signal
+// itself, as the shell and a core dump should see it.
+TEST_P(CrashTest, GivesTheTerminalBackAndEndsByTheSignal) {
+  const CrashCase& c = GetParam();
+  Wrapped w("--mute");
+  PtySession& s = *w.session;
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  s.Send("Zeq");
+  ASSERT_TRUE(s.WaitForText("->Zeq")) << s.ScreenText();
+  ASSERT_EQ(LastCursorShape(s.Output()), 3)
+      << ::testing::PrintToString(s.Output().substr(0, 600));  // the PC's underline, to be undone
+  const pid_t chato = w.ChatoPid();
+  ASSERT_GT(chato, 0);
+  kill(chato, c.signal);
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), std::to_string(128 + c.signal) + "\n");
+  EXPECT_FALSE(ReadFile(w.dir + "/after").empty());
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_NE(LastCursorShape(s.Output()), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashTest,
+                         ::testing::Values(CrashCase{"Sigsegv", SIGSEGV}, CrashCase{"Sigabrt", SIGABRT},
+                                           CrashCase{"Sigbus", SIGBUS}, CrashCase{"Sigfpe", SIGFPE},
+                                           CrashCase{"Sigill", SIGILL}, CrashCase{"Sigtrap", SIGTRAP},
+                                           CrashCase{"Sigsys", SIGSYS}),
+                         [](const ::testing::TestParamInfo<CrashCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(Faults, TheTerminalClosingEndsTheWaitWithoutSpinning) {
   PtySession s({kChato, "--mute"});

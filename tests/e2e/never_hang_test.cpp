@@ -228,6 +228,41 @@ INSTANTIATE_TEST_SUITE_P(WhileItRuns, InterpreterTest,
                            return std::string(p.param.name);
                          });
 
+// An interpreter that sets the terminal's modes for itself (stty sane on
+// /dev/tty, its SIGTTOU ignored): once it is done, the program's modes are
+// back, and the next key arrives at once, unechoed.
+TEST(Interpreter, ThatChangesTheTerminalsModesGivesThemBack) {
+  TempDir dir;
+  const std::string script = WriteScript(dir, "trap '' TTOU\nstty sane < /dev/tty\n");
+  PtySession s([&] {
+    RealPlatform::InstallSignalHandlers();
+    SilentSpeaker speaker;
+    Terminal terminal(BlinkMode::kSoft);
+    std::string error;
+    if (!terminal.Open(error)) return 3;
+    std::uint8_t key = 0;
+    {
+      RealPlatform platform(terminal, speaker, {});
+      Screen screen;
+      screen.Clear();
+      (void)platform.RunProgram(script, "/C VOL");
+      for (char ch : std::string_view("pronto>")) screen.Put(static_cast<std::uint8_t>(ch));
+      platform.Present(screen);
+      key = platform.ReadKey();
+    }
+    terminal.Close();
+    std::printf("key: [%c]\r\n", key);
+    std::fflush(stdout);
+    return 0;
+  });
+  ASSERT_TRUE(s.WaitForText("pronto>")) << s.ScreenText();
+  s.Send("q");
+  EXPECT_TRUE(s.WaitForText("key: [q]", std::chrono::seconds(5))) << "the key waits for Enter";
+  s.Send("\r");
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_FALSE(s.Contains("pronto>q")) << "the key was echoed";
+}
+
 // Runs `job` as a job-control shell runs a job: in a process group of its
 // own, in the terminal's foreground, its parent in the same session (so a
 // SIGTSTP stops it, as it would not stop a session's only group).

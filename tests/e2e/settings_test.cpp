@@ -1,7 +1,9 @@
 // Odd and hostile settings from outside: the command line, the terminal
 // type, the window size, the colours the terminal offers.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -148,12 +150,54 @@ TEST(Limits, WithoutAThreadItRunsSilent) {
 TEST(Limits, TooFewDescriptorsAreNamed) {
   for (const int limit : {4, 5, 6}) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
-    PtySession s({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + "; exec " + kChato});
+    PtySession s([limit] {
+      // Nothing of the test's own held open to crowd the limit.
+      for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
+      const rlimit few{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 3;
+      execl(kChato.c_str(), kChato.c_str(), static_cast<char*>(nullptr));
+      return 4;
+    });
     const int code = s.Wait(std::chrono::seconds(5));
     EXPECT_EQ(code, 2) << s.ScreenText();
     EXPECT_TRUE(s.Contains("descritores")) << s.ScreenText();
     EXPECT_FALSE(s.Contains("TERM")) << s.ScreenText();
   }
+}
+
+// Keys from one terminal, the screen on another: the keys come raw (each
+// at once, no echo), and each terminal is left in its own modes.
+TEST(TwoTerminals, KeysFromOneAndTheScreenOnTheOther) {
+  int keys = -1;
+  int keys_slave = -1;
+  ASSERT_EQ(openpty(&keys, &keys_slave, nullptr, nullptr, nullptr), 0);
+  const std::string keys_tty = ttyname(keys_slave);
+  char tmpl[] = "/tmp/chato-e2e-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  auto record = [&](const std::string& when) {
+    return "stty -g > " + dir + "/" + when + "-screen; stty -g < " + keys_tty + " > " + dir + "/" + when +
+           "-keys";
+  };
+  const std::string script = record("before") + "; " + kChato + " --mute < " + keys_tty + "; echo $? > " +
+                             dir + "/code; " + record("after");
+  {
+    PtySession s({"/bin/sh", "-c", script});
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+    ASSERT_EQ(write(keys, "Zeca", 4), 4);
+    EXPECT_TRUE(s.WaitForText("->Zeca", std::chrono::seconds(5))) << "the keys wait for Enter";
+    ASSERT_EQ(write(keys, "\x03", 1), 1);
+    EXPECT_EQ(s.Wait(), 0);
+  }
+  EXPECT_EQ(ReadFile(dir + "/code"), "255\n");
+  EXPECT_FALSE(ReadFile(dir + "/after-keys").empty());
+  EXPECT_EQ(ReadFile(dir + "/before-keys"), ReadFile(dir + "/after-keys"));
+  EXPECT_EQ(ReadFile(dir + "/before-screen"), ReadFile(dir + "/after-screen"));
+  fcntl(keys, F_SETFL, O_NONBLOCK);
+  char echoed[64];
+  EXPECT_LE(read(keys, echoed, sizeof echoed), 0) << "the keys were echoed";
+  close(keys);
+  close(keys_slave);
+  (void)!std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // A mouse left reporting by another program, and an answer to someone

@@ -102,6 +102,7 @@ bool RealPlatform::InstallSignalHandlers(std::string* error) {
   for (int sig : kEndingSignals) Catch(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig);
   signal(SIGPIPE, SIG_IGN);
+  Terminal::CatchCrashes();
   return true;
 }
 
@@ -359,6 +360,7 @@ std::string RealPlatform::RunProgram(std::string_view path, std::string_view com
       },
       watch, poll_every);
   std::string output = program->Finish();
+  terminal_.TakeModesBack();
   CheckTermination();
   return output;
 }

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -123,7 +125,109 @@ std::string Unusable(int fd) {
   return places ? "" : "o terminal (TERM) nao sabe posicionar o cursor";
 }
 
+// Whether standard input and output are two different terminals.
+bool SeparateTerminals() {
+  struct stat in {};
+  struct stat out {};
+  return fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(in.st_mode) &&
+         S_ISCHR(out.st_mode) && in.st_rdev != out.st_rdev;
+}
+
+// What ncurses changed from `before` to `after`, done to `modes` too: the
+// input terminal gets the raw mode ncurses gave the output one.
+void ChangeLikewise(const termios& before, const termios& after, termios& modes) {
+  auto like = [](tcflag_t was, tcflag_t now, tcflag_t flags) {
+    return (flags & ~(was & ~now)) | (now & ~was);
+  };
+  modes.c_iflag = like(before.c_iflag, after.c_iflag, modes.c_iflag);
+  modes.c_lflag = like(before.c_lflag, after.c_lflag, modes.c_lflag);
+  modes.c_cc[VMIN] = after.c_cc[VMIN];
+  modes.c_cc[VTIME] = after.c_cc[VTIME];
+}
+
+// What a crash gives back, made ready while the terminal is ours: the
+// handler can only write bytes and set modes.
+struct CrashRestore {
+  volatile sig_atomic_t armed = 0;
+  int tty_fd = -1;
+  std::array<char, 256> reset{};
+  std::size_t length = 0;
+  bool have_in = false;
+  bool have_out = false;
+  termios in{};
+  termios out{};
+};
+CrashRestore g_crash;
+
+constexpr std::array kCrashSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+void OnCrash(int sig) {
+  if (g_crash.armed) {
+    g_crash.armed = 0;
+    // What the terminal has not taken yet could end in half an escape
+    // sequence, which would swallow the reset.
+    (void)tcflush(g_crash.tty_fd, TCOFLUSH);
+    const char* next = g_crash.reset.data();
+    std::size_t left = g_crash.length;
+    while (left > 0) {
+      const ssize_t n = write(g_crash.tty_fd, next, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      next += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    if (g_crash.have_in) (void)tcsetattr(STDIN_FILENO, TCSANOW, &g_crash.in);
+    if (g_crash.have_out) (void)tcsetattr(STDOUT_FILENO, TCSANOW, &g_crash.out);
+  }
+  // The default action is back (SA_RESETHAND): the signal, raised again,
+  // ends the program as it would have, with its status and its core dump.
+  (void)raise(sig);
+}
+
+// A string capability, or "" where the terminal has none.
+std::string Capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s != nullptr && s != reinterpret_cast<char*>(-1) ? s : "";
+}
+
 }  // namespace
+
+void Terminal::CatchCrashes() {
+  // A stack of its own, so that a stack overflow's SIGSEGV is caught too.
+  static std::array<char, 64 * 1024> crash_stack;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t ours{};
+    ours.ss_sp = crash_stack.data();
+    ours.ss_size = crash_stack.size();
+    (void)sigaltstack(&ours, nullptr);
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnCrash;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
+}
+
+void Terminal::ArmCrashRestore() {
+  g_crash.armed = 0;
+  std::string reset = Capability("sgr0");
+  if (shaped_cursor_) {
+    const std::string se = Capability("Se");
+    reset += se.empty() ? "\x1b[0 q" : se;
+  }
+  reset += Capability("cnorm");
+  reset += Capability("rmcup");
+  if (reset.size() > g_crash.reset.size()) reset.clear();  // no terminal needs that much: a broken entry
+  std::copy(reset.begin(), reset.end(), g_crash.reset.begin());
+  g_crash.length = reset.size();
+  g_crash.tty_fd = tty_fd_ >= 0 ? tty_fd_ : STDOUT_FILENO;
+  g_crash.have_in = have_in_modes_;
+  g_crash.in = shell_in_;
+  g_crash.have_out = have_out_modes_;
+  g_crash.out = shell_out_;
+  g_crash.armed = 1;
+}
 
 std::string Shortage(int error) {
   switch (error) {
@@ -141,7 +245,9 @@ bool Terminal::Open(std::string& error) {
     const auto glyph = static_cast<wchar_t>(Cp850Glyph(c));
     glyphs_[c] = utf8_ || Shows(glyph) ? glyph : static_cast<wchar_t>(Cp850Ascii(c));
   }
-  have_modes_ = tcgetattr(STDIN_FILENO, &shell_modes_) == 0;
+  have_in_modes_ = tcgetattr(STDIN_FILENO, &shell_in_) == 0;
+  separate_ = SeparateTerminals();
+  have_out_modes_ = separate_ && tcgetattr(STDOUT_FILENO, &shell_out_) == 0;
   // ncurses gets a descriptor of its own for the terminal, which becomes our
   // pipe once it has set the terminal up (see OpenOutput).
   const int curses_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -180,11 +286,20 @@ bool Terminal::Open(std::string& error) {
   intrflush(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  // The modes the program runs in, to put back after a stop.
-  if (have_modes_) have_modes_ = tcgetattr(STDIN_FILENO, &program_modes_) == 0;
+  // The modes the program runs in, to put back after a stop. ncurses set
+  // them on the terminal it writes to; keys come from standard input.
+  if (separate_) {
+    if (have_out_modes_) have_out_modes_ = tcgetattr(STDOUT_FILENO, &program_out_) == 0;
+    program_in_ = shell_in_;
+    if (have_out_modes_) ChangeLikewise(shell_out_, program_out_, program_in_);
+  } else if (have_in_modes_) {
+    have_in_modes_ = tcgetattr(STDIN_FILENO, &program_in_) == 0;
+  }
+  TakeModes(true);
   (void)OpenOutput();
   SetUpColours();
   SetCursorShape(true);
+  ArmCrashRestore();
   for (auto& row : shown_)
     for (auto& s : row) s.valid = false;
   view_offset_ = -1;
@@ -240,25 +355,30 @@ void Terminal::SetUpColours() {
 }
 
 void Terminal::SetCursorShape(bool underline) {
-  const char* ss = tigetstr(const_cast<char*>("Ss"));
-  const bool has_ss = ss != nullptr && ss != reinterpret_cast<char*>(-1);
+  const std::string ss = Capability("Ss");
   if (underline) {
     // The PC's cursor: a blinking underline (DECSCUSR 3).
-    if (has_ss) {
-      putp(tiparm(ss, 3));
+    if (!ss.empty()) {
+      Emit(tiparm(ss.c_str(), 3));
       shaped_cursor_ = true;
     } else if (KnownToShapeCursor()) {
-      putp("\x1b[3 q");
+      Emit("\x1b[3 q");
       shaped_cursor_ = true;
     }
   } else if (shaped_cursor_) {
-    const char* se = tigetstr(const_cast<char*>("Se"));
-    if (se != nullptr && se != reinterpret_cast<char*>(-1))
-      putp(se);
-    else
-      putp("\x1b[0 q");
+    const std::string se = Capability("Se");
+    Emit(se.empty() ? "\x1b[0 q" : se);
     shaped_cursor_ = false;
   }
+}
+
+// In order with the drawing: ncurses has written everything it buffered
+// by the time its calls return. (Its putp would go through the C
+// library's stdout, which only reaches the terminal at the very end.)
+void Terminal::Emit(std::string_view bytes) {
+  Collect();
+  if (!gone_) queue_.append(bytes);
+  Flush();
 }
 
 bool Terminal::OpenOutput() {
@@ -378,8 +498,9 @@ void Terminal::Close(const std::function<bool()>& give_up) {
   }
   open_ = false;
   DrainOutput(give_up);
+  g_crash.armed = 0;
   // After the output: the terminal takes it in the program's modes.
-  if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+  TakeModes(false);
   delscreen(g_screen);
   g_screen = nullptr;
   CloseOutput();
@@ -394,7 +515,8 @@ void Terminal::Suspend() {
   // moment to take the rest, but never hold up the stop for long.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   DrainOutput([&] { return std::chrono::steady_clock::now() >= until; });
-  if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+  g_crash.armed = 0;
+  TakeModes(false);
   suspended_ = true;
 }
 
@@ -408,9 +530,19 @@ void Terminal::Resume(const Screen* screen, bool blink_on) {
     Collect();
   }
   suspended_ = false;
-  if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &program_modes_);
+  TakeModes(true);
   SetCursorShape(true);
+  ArmCrashRestore();
   if (screen) Resized(*screen, blink_on);
+}
+
+void Terminal::TakeModesBack() {
+  if (open_ && !suspended_) TakeModes(true);
+}
+
+void Terminal::TakeModes(bool program) {
+  if (have_in_modes_) (void)tcsetattr(STDIN_FILENO, TCSANOW, program ? &program_in_ : &shell_in_);
+  if (have_out_modes_) (void)tcsetattr(STDOUT_FILENO, TCSANOW, program ? &program_out_ : &shell_out_);
 }
 
 void Terminal::DrawCell(int y, int x, const Cell& cell) {

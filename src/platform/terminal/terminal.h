@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 #include "platform/terminal/palette.h"
@@ -45,6 +46,13 @@ class Terminal {
   // runs on.
   void Suspend();
   void Resume(const Screen* screen, bool blink_on);
+  // Puts the program's modes back on the terminal: a child (the command
+  // interpreter) may have set its own.
+  void TakeModesBack();
+  // From here on a crash (SIGSEGV, SIGABRT and the like, sent or real)
+  // gives the terminal back, as far as a signal handler can, before the
+  // program ends as the signal would have ended it.
+  static void CatchCrashes();
 
   // Draws what changed since the last call. `blink_on` is the phase of the
   // soft blink: blinking cells show their character only while it is on.
@@ -78,8 +86,13 @@ class Terminal {
   void DrawCell(int y, int x, const Cell& cell);
   void DrawTooSmall();
   void SetCursorShape(bool underline);
+  void Emit(std::string_view bytes);
   bool OpenOutput();
   void CloseOutput();
+  // The modes of both sides (input and output may be two terminals): the
+  // program's, or the user's as they were.
+  void TakeModes(bool program);
+  void ArmCrashRestore();
   // Shows the drawing now unless the terminal is too far behind; then later,
   // once it has caught up.
   void Update();
@@ -104,9 +117,13 @@ class Terminal {
   bool suspended_ = false;
   bool update_deferred_ = false;
   bool gone_ = false;  // the terminal went away: output is dropped
-  bool have_modes_ = false;
-  termios shell_modes_{};
-  termios program_modes_{};
+  // The terminal keys come from, and the one the screen goes to where that
+  // is another (`separate_`).
+  bool separate_ = false;
+  bool have_in_modes_ = false;
+  bool have_out_modes_ = false;
+  termios shell_in_{}, program_in_{};
+  termios shell_out_{}, program_out_{};
   FILE* curses_out_ = nullptr;  // what ncurses writes to: our pipe
   int collect_fd_ = -1;         // the pipe's other end
   int tty_fd_ = -1;             // the terminal, for writing
