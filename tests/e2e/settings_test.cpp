@@ -265,6 +265,35 @@ TEST(Locale, ALatin1TerminalTypesAndReadsItsLetters) {
   EXPECT_EQ(s.Output().find('\xc3'), std::string::npos) << "UTF-8 written to a Latin-1 terminal";
 }
 
+// In a multibyte charset whose later bytes may be ASCII ones, each
+// character typed arrives whole.
+TEST(Locale, AMultibyteTerminalTypesItsCharactersWhole) {
+  struct Case {
+    const char* locale;
+    std::string typed;
+    std::string shown;  // as the screen writes it, in the same charset
+  };
+  const Case cases[] = {
+      {"zh_CN.GB18030", "a\x81\x30\x8a\x34\x81\x30\x8a\x30o",
+       "a\x81\x30\x8a\x34\x81\x30\x8a\x30o"},  // a c-cedilla a-tilde o
+      {"zh_TW.BIG5",
+       "Ze\xb3\x5c"
+       "ca",
+       "Ze?ca"},  // U+8A31, not in the code page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const std::string dir = MadeLocaleDirectory(c.locale);
+    ASSERT_FALSE(dir.empty()) << "localedef could not make " << c.locale;
+    PtySession s({kChato, "--mute"}, 25, 80, {std::string("LANG=") + c.locale, "LOCPATH=" + dir});
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+    s.Send(c.typed + "\r");
+    AnswerUntilTheMenu(s);
+    EXPECT_NE(s.Output().find("E ai, " + c.shown + ", vamos bater um papo"), std::string::npos)
+        << ::testing::PrintToString(s.Output().substr(s.Output().find("E ai")).substr(0, 80));
+  }
+}
+
 // The command interpreter gets standard input, output and error, and
 // nothing else of the program's: not the sound card's recording (SDL's disk
 // driver), not the terminal's descriptors, not the signal pipe.
