@@ -203,6 +203,32 @@ TEST(Faults, AThousandResizesDuringTheSirenLeaveACorrectScreen) {
   EXPECT_TRUE(s.WaitForText("Escolha outro assunto, seu pervertido:")) << s.ScreenText();
 }
 
+// A process's memory at its peak so far, in bytes.
+long PeakMemoryOf(pid_t pid) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6) * 1024;
+}
+
+// Keys flooding in while the tantrum pauses wait in a bounded queue: the
+// program's memory stays what it was, and a break still ends it.
+TEST(Faults, AFloodOfKeysDuringTheTantrumKeepsTheMemoryBounded) {
+  PtySession s({kChato, "--mute", "NODISK"});
+  ToTheMenu(s);
+  const pid_t chato = s.Pid();
+  const long before = PeakMemoryOf(chato);
+  ASSERT_GT(before, 0);
+  s.Send("6");
+  ASSERT_TRUE(s.WaitForText("computadores que nao querem trabalhar?")) << s.ScreenText();
+  s.Send("s");
+  ASSERT_TRUE(s.WaitForText("VOCE ME DEIXOU IRRITADO!")) << s.ScreenText();
+  s.SendAll(std::string(32 << 20, 'x'));
+  const long grown = PeakMemoryOf(chato) - before;
+  EXPECT_LT(grown, 16L << 20) << "the keys took " << grown << " bytes";
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255);
+}
+
 TEST(Faults, AHugePasteAtTheNameIsCutAndTheRestKeepsItsOrder) {
   PtySession s({kChato, "--mute"});
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();

@@ -31,6 +31,10 @@ int g_wake[2] = {-1, -1};
 constexpr std::chrono::milliseconds kEscapeDelay{25};
 // How long the command interpreter may take.
 constexpr std::chrono::seconds kProgramLimit{5};
+// Keys typed ahead wait for the program; past this many (a flood while it
+// pauses: a stuck key, a program writing into the terminal) the newest are
+// dropped. Far more than any paste: one of 100 KB arrives whole.
+constexpr std::size_t kKeyQueueLimit = 1 << 20;
 
 // Signals whose default would end the program with the terminal left raw:
 // each one ends it the orderly way instead, with 128 + its number.
@@ -148,7 +152,10 @@ void RealPlatform::ReadInput() {
   char buffer[4096];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
-    if (decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys_)) break_typed_ = true;
+    // Read and decoded even when full: a break must still be seen.
+    std::deque<std::uint8_t> fresh;
+    if (decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), fresh)) break_typed_ = true;
+    if (keys_.size() < kKeyQueueLimit) keys_.insert(keys_.end(), fresh.begin(), fresh.end());
     if (decoder_.Pending()) escape_since_ = SteadyClock::now();
     return;
   }
