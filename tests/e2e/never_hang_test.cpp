@@ -133,6 +133,37 @@ TEST(Stalls, ATerminalThatStopsReadingCostsNoCpuAndKeysAndSignalsStillWork) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
+// Over a slow link (300 bytes a second, a serial console) with a backlog
+// of redraws, a break drops what is queued: the way out is all that still
+// goes to the terminal, before anything else it had not taken yet.
+TEST(Stalls, OverASlowLinkABreakDropsWhatIsQueued) {
+  Wrapped w("--mute");
+  PtySession& s = *w.session;
+  ToTheMenu(s);
+  const pid_t chato = w.ChatoPid();
+  ASSERT_GT(chato, 0);
+  s.Throttle(6);  // every 20 ms: 300 bytes a second
+  for (int i = 0; i < 60; ++i) {
+    s.Resize(i % 2 ? 30 : 25, i % 2 ? 100 : 80);  // each a full redraw
+    s.WaitFor([] { return false; }, std::chrono::milliseconds(30));
+  }
+  s.Resize(25, 80);
+  s.Send("\x03");
+  EXPECT_TRUE(s.WaitFor([&] { return Gone(chato); }, std::chrono::seconds(5))) << "it waited for the backlog";
+  // Whatever the terminal reads from now on, the normal screen comes first,
+  // after at most what the system's side of the terminal kept (a pty's
+  // line discipline holds 4 KB that no flush reaches).
+  s.Throttle(0);
+  const std::size_t at_break = s.BytesRead();
+  s.WaitFor([&] { return !s.AltScreen(); });
+  EXPECT_LT(s.BytesRead() - at_break, 8192u) << "the way out came behind the backlog";
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), "255\n");
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+}
+
 // ---- The command interpreter ----
 
 // The fake shell's step on its own, on a real terminal: the interpreter run

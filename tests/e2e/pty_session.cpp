@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -197,10 +198,12 @@ void PtySession::Pump(std::chrono::milliseconds wait) {
     usleep(static_cast<useconds_t>(wait.count() * 1000));
     return;
   }
+  if (read_limit_ > 0) usleep(static_cast<useconds_t>(wait.count() * 1000));
   pollfd p{master_, POLLIN, 0};
-  if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return;
+  if (poll(&p, 1, read_limit_ > 0 ? 0 : static_cast<int>(wait.count())) <= 0) return;
   char buffer[65536];
-  const ssize_t n = read(master_, buffer, sizeof buffer);
+  const ssize_t n =
+      read(master_, buffer, read_limit_ > 0 ? std::min(read_limit_, sizeof buffer) : sizeof buffer);
   if (n > 0) {
     bytes_read_ += static_cast<std::size_t>(n);
     output_.append(buffer, static_cast<std::size_t>(n));

@@ -60,6 +60,9 @@ class PtySession {
   void SendAll(std::string_view bytes);
   // Reads whatever the program has written so far, without waiting.
   void Drain();
+  // A slow link from here on: each read takes at most `bytes`, and only
+  // after the wait it was given (0: as fast as the program writes).
+  void Throttle(std::size_t bytes) { read_limit_ = bytes; }
   // The terminal window closes: the master side goes away.
   void CloseTerminal();
   void Resize(int rows, int columns);
@@ -94,6 +97,7 @@ class PtySession {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::size_t bytes_read_ = 0;
+  std::size_t read_limit_ = 0;
   std::string output_;
   double cpu_seconds_ = 0;
   bool cursor_visible_ = true;

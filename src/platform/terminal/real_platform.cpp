@@ -118,7 +118,11 @@ RealPlatform::RealPlatform(Terminal& terminal, Speaker& speaker, std::vector<std
       words_(std::move(words)),
       decoder_(terminal.Utf8() ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLocale) {}
 
-RealPlatform::~RealPlatform() = default;
+RealPlatform::~RealPlatform() {
+  // Ended by a break or a signal: the way out need not wait for the screen
+  // the user is leaving.
+  if (g_break || break_typed_ || g_terminate) terminal_.DropPendingOutput();
+}
 
 void RealPlatform::CheckTermination() {
   if (g_terminate) throw ProgramExit{128 + g_terminate};

@@ -495,7 +495,11 @@ void Terminal::Close(const std::function<bool()>& give_up) {
     attrset(A_NORMAL);
     refresh();
     endwin();
+    // After dropped drawing ncurses may be wrong about the colours and the
+    // cursor: the whole reset follows, as a crash would send it.
+    if (dropped_) Emit(std::string_view(g_crash.reset.data(), g_crash.length));
   }
+  dropped_ = false;
   open_ = false;
   DrainOutput(give_up);
   g_crash.armed = 0;
@@ -534,6 +538,23 @@ void Terminal::Resume(const Screen* screen, bool blink_on) {
   SetCursorShape(true);
   ArmCrashRestore();
   if (screen) Resized(*screen, blink_on);
+}
+
+void Terminal::DropPendingOutput() {
+  if (!open_ || suspended_ || gone_) return;
+  update_deferred_ = false;
+  while (collect_fd_ >= 0) {
+    std::array<char, 65536> discard;
+    const ssize_t n = read(collect_fd_, discard.data(), discard.size());
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    break;
+  }
+  (void)tcflush(tty_fd_ >= 0 ? tty_fd_ : STDOUT_FILENO, TCOFLUSH);
+  // The terminal may have been cut off inside an escape sequence: CAN ends
+  // it, so that what follows is read afresh.
+  queue_ = "\x18";
+  dropped_ = true;
+  Flush();
 }
 
 void Terminal::TakeModesBack() {

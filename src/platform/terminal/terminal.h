@@ -49,6 +49,10 @@ class Terminal {
   // Puts the program's modes back on the terminal: a child (the command
   // interpreter) may have set its own.
   void TakeModesBack();
+  // The program is ending at the user's word: drawing the terminal has not
+  // taken yet is dropped, ours and the system's, so that over a slow link
+  // only the way out (Close) still has to go through.
+  void DropPendingOutput();
   // From here on a crash (SIGSEGV, SIGABRT and the like, sent or real)
   // gives the terminal back, as far as a signal handler can, before the
   // program ends as the signal would have ended it.
@@ -116,6 +120,7 @@ class Terminal {
   bool shaped_cursor_ = false;
   bool suspended_ = false;
   bool update_deferred_ = false;
+  bool dropped_ = false;  // drawing was dropped: the terminal's state is unknown
   bool gone_ = false;  // the terminal went away: output is dropped
   // The terminal keys come from, and the one the screen goes to where that
   // is another (`separate_`).
