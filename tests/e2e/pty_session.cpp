@@ -193,6 +193,11 @@ void PtySession::Resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &ws);
 }
 
+void PtySession::ClaimSize(int rows, int columns) {
+  const winsize ws = WindowSize(rows, columns);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
 void PtySession::Pump(std::chrono::milliseconds wait) {
   if (master_ < 0) {
     usleep(static_cast<useconds_t>(wait.count() * 1000));

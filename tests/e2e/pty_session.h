@@ -66,6 +66,9 @@ class PtySession {
   // The terminal window closes: the master side goes away.
   void CloseTerminal();
   void Resize(int rows, int columns);
+  // What any process on the terminal can do (stty rows R cols C): the
+  // window's size as the program is told it, the terminal itself unchanged.
+  void ClaimSize(int rows, int columns);
   // Reads the program's output for up to `timeout` until the predicate holds.
   bool WaitFor(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(15));

@@ -345,6 +345,42 @@ TEST(TooSmallWindow, TheWholeMessageFitsAndNamesWhatIsNeeded) {
   }
 }
 
+// A process's memory at its peak so far, in bytes.
+long PeakMemoryOf(pid_t pid) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6) * 1024;
+}
+
+// Any process on the terminal may claim a huge window, at start or later:
+// the program draws its 80x25 in the corner, allocating no more for the
+// rest, and gives the terminal back as it was.
+TEST(HugeWindow, ClaimedAtStartOrLaterCostsNothing) {
+  char tmpl[] = "/tmp/chato-e2e-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string script = "stty rows 65535 cols 65535; " + RecordTerminal(dir + "/before") + "; " +
+                             kChato + " --mute; echo $? > " + dir + "/code; " +
+                             RecordTerminal(dir + "/after");
+  {
+    PtySession s({"/bin/sh", "-c", script});
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", std::chrono::seconds(10)))
+        << s.ScreenText();
+    const pid_t chato = ChildOf(s.Pid());
+    ASSERT_GT(chato, 0);
+    s.ClaimSize(3000, 5000);
+    s.Send("Zeca\r");
+    AnswerUntilTheMenu(s);  // drawn in the corner the terminal has
+    if (HasFatalFailure()) return;
+    EXPECT_LT(PeakMemoryOf(chato), 256L << 20);
+    s.Send("\x03");
+    EXPECT_EQ(s.Wait(), 0);
+  }
+  EXPECT_EQ(ReadFile(dir + "/code"), "255\n");
+  EXPECT_FALSE(ReadFile(dir + "/after").empty());
+  EXPECT_EQ(ReadFile(dir + "/before"), ReadFile(dir + "/after"));
+  (void)!std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 // Colours as the terminal shows them, in RGB.
 struct PaletteCase {
   const char* name;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,13 @@ namespace chato {
 namespace {
 
 SCREEN* g_screen = nullptr;
+
+// The most of a window ncurses is told of: the screen takes 80x25 of it, in
+// the corner, and ncurses erases the rest. Any size a window claims (any
+// process on the terminal can say 65535x65535) would be allocated, cell by
+// cell, several times over; past this the rest of the window is left alone.
+constexpr int kMostRows = 200;
+constexpr int kMostColumns = 512;
 
 // PC colour numbers put blue in bit 0 and red in bit 2; ANSI the other way.
 int AnsiColour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
@@ -43,12 +51,12 @@ bool DirectColourClaimed() {
   return c == "truecolor" || c == "24bit";
 }
 
-// The words of the message a window too small for the screen shows, wrapped
-// to the window's width and centred in it.
-std::vector<std::string> TooSmallLines(int width, int height) {
+// The words of the message a window too small for the screen shows, naming
+// its size, wrapped to `width` and centred in it.
+std::vector<std::string> TooSmallLines(int width, int window_width, int window_height) {
   char text[128];
   std::snprintf(text, sizeof text, "Aumente a janela para pelo menos %dx%d (agora %dx%d).", Screen::kColumns,
-                Screen::kRows - 1, width, height);
+                Screen::kRows - 1, window_width, window_height);
   std::vector<std::string> wrapped;
   std::string line;
   for (const char* word = std::strtok(text, " "); word; word = std::strtok(nullptr, " ")) {
@@ -217,6 +225,10 @@ void Terminal::ArmCrashRestore() {
     reset += se.empty() ? "\x1b[0 q" : se;
   }
   reset += Capability("cnorm");
+  // ncurses set the scroll margins to the rows it was told: the whole window
+  // gets them back, inside our screen (setting them homes the cursor).
+  if (const std::string csr = Capability("csr"); !csr.empty() && window_rows_ > LINES)
+    reset += tiparm(csr.c_str(), 0, window_rows_ - 1);
   reset += Capability("rmcup");
   if (reset.size() > g_crash.reset.size()) reset.clear();  // no terminal needs that much: a broken entry
   std::copy(reset.begin(), reset.end(), g_crash.reset.begin());
@@ -266,8 +278,22 @@ bool Terminal::Open(std::string& error) {
     error = std::move(refused);
     return false;
   }
+  // ncurses takes the size from these variables over the window's own; the
+  // user's values come back once it has read them.
+  (void)ReadWindowSize();
+  std::optional<std::string> user_rows, user_columns;
+  if (const char* v = std::getenv("LINES")) user_rows = v;
+  if (const char* v = std::getenv("COLUMNS")) user_columns = v;
+  setenv("LINES", std::to_string(ToldRows()).c_str(), 1);
+  setenv("COLUMNS", std::to_string(ToldColumns()).c_str(), 1);
   // A quick Esc: the decoder owns the escape delay, ncurses never reads.
   g_screen = newterm(nullptr, curses_out_, stdin);
+  for (const auto& [name, value] : {std::pair{"LINES", &user_rows}, std::pair{"COLUMNS", &user_columns}}) {
+    if (*value)
+      setenv(name, (*value)->c_str(), 1);
+    else
+      unsetenv(name);
+  }
   if (!g_screen) {
     // The type was read a moment ago: what failed is the system's.
     const std::string shortage = ShortageNow();
@@ -490,14 +516,19 @@ void Terminal::Close(const std::function<bool()>& give_up) {
   if (!open_) return;
   update_deferred_ = false;
   if (!suspended_) {
+    if (const std::string csr = Capability("csr"); !csr.empty() && window_rows_ > LINES)
+      Emit(tiparm(csr.c_str(), 0, window_rows_ - 1));
     SetCursorShape(false);
     curs_set(1);
     attrset(A_NORMAL);
     refresh();
     endwin();
-    // After dropped drawing ncurses may be wrong about the colours and the
-    // cursor: the whole reset follows, as a crash would send it.
-    if (dropped_) Emit(std::string_view(g_crash.reset.data(), g_crash.length));
+    if (dropped_) {
+      // After dropped drawing ncurses may be wrong about the colours and the
+      // cursor: the reset a crash would send goes instead of its own.
+      DiscardCollected();
+      Emit(std::string_view(g_crash.reset.data(), g_crash.length));
+    }
   }
   dropped_ = false;
   open_ = false;
@@ -540,15 +571,20 @@ void Terminal::Resume(const Screen* screen, bool blink_on) {
   if (screen) Resized(*screen, blink_on);
 }
 
-void Terminal::DropPendingOutput() {
-  if (!open_ || suspended_ || gone_) return;
-  update_deferred_ = false;
+void Terminal::DiscardCollected() {
   while (collect_fd_ >= 0) {
     std::array<char, 65536> discard;
     const ssize_t n = read(collect_fd_, discard.data(), discard.size());
     if (n > 0 || (n < 0 && errno == EINTR)) continue;
     break;
   }
+  queue_.clear();
+}
+
+void Terminal::DropPendingOutput() {
+  if (!open_ || suspended_ || gone_) return;
+  update_deferred_ = false;
+  DiscardCollected();
   (void)tcflush(tty_fd_ >= 0 ? tty_fd_ : STDOUT_FILENO, TCOFLUSH);
   // The terminal may have been cut off inside an escape sequence: CAN ends
   // it, so that what follows is read afresh.
@@ -580,11 +616,23 @@ void Terminal::DrawCell(int y, int x, const Cell& cell) {
   mvadd_wch(y, x, &cc);
 }
 
+bool Terminal::ReadWindowSize() {
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  window_rows_ = ws.ws_row;
+  window_columns_ = ws.ws_col;
+  return true;
+}
+
+int Terminal::ToldRows() const { return std::min(window_rows_, kMostRows); }
+
+int Terminal::ToldColumns() const { return std::min(window_columns_, kMostColumns); }
+
 void Terminal::DrawTooSmall() {
   bkgdset(' ');
   attrset(A_NORMAL);
   erase();
-  const std::vector<std::string> message = TooSmallLines(COLS, LINES);
+  const std::vector<std::string> message = TooSmallLines(COLS, window_columns_, window_rows_);
   const int count = static_cast<int>(message.size());
   const int top = LINES > count ? (LINES - count) / 2 : 0;
   for (int i = 0; i < count && top + i < LINES; ++i) {
@@ -636,8 +684,13 @@ void Terminal::Render(const Screen& screen, bool blink_on) {
 
 void Terminal::Resized(const Screen& screen, bool blink_on) {
   if (!open_ || suspended_) return;
-  struct winsize ws {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+  const int old_rows = LINES;
+  const int old_columns = COLS;
+  if (ReadWindowSize() && resizeterm(ToldRows(), ToldColumns()) != OK) {
+    // No memory for the new size: go on in the old one.
+    (void)resizeterm(old_rows, old_columns);
+  }
+  ArmCrashRestore();
   clear();
   too_small_ = false;
   for (auto& row : shown_)

@@ -91,6 +91,13 @@ class Terminal {
   void DrawTooSmall();
   void SetCursorShape(bool underline);
   void Emit(std::string_view bytes);
+  // The window's size, read afresh, and the size ncurses is told, bounded
+  // so that no size a window claims makes it allocate more. False when the
+  // window tells none.
+  bool ReadWindowSize();
+  int ToldRows() const;
+  int ToldColumns() const;
+  void DiscardCollected();
   bool OpenOutput();
   void CloseOutput();
   // The modes of both sides (input and output may be two terminals): the
@@ -121,6 +128,8 @@ class Terminal {
   bool suspended_ = false;
   bool update_deferred_ = false;
   bool dropped_ = false;  // drawing was dropped: the terminal's state is unknown
+  int window_rows_ = Screen::kRows - 1;
+  int window_columns_ = Screen::kColumns;
   bool gone_ = false;  // the terminal went away: output is dropped
   // The terminal keys come from, and the one the screen goes to where that
   // is another (`separate_`).
