@@ -166,6 +166,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashTest,
                            return std::string(p.param.name);
                          });
 
+// SIGCONT without a stop (kill -CONT, a debugger letting go, a CPU
+// limiter): the screen is still the program's, and nothing is redrawn.
+TEST(Faults, AContinueWithoutAStopRepaintsNothing) {
+  PtySession s({kChato, "--mute"});
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  const std::size_t before = s.BytesRead();
+  for (int i = 0; i < 30; ++i) {
+    kill(s.Pid(), SIGCONT);
+    s.WaitFor([] { return false; }, std::chrono::milliseconds(10));
+  }
+  s.Send("Z");
+  ASSERT_TRUE(s.WaitForText("->Z")) << s.ScreenText();
+  EXPECT_LT(s.BytesRead() - before, 512u) << "it repainted";
+  EXPECT_TRUE(s.AltScreen());
+  EXPECT_EQ(s.Output().find("\x1b[?1049l"), std::string::npos) << "it left its screen";
+}
+
 TEST(Faults, TheTerminalClosingEndsTheWaitWithoutSpinning) {
   PtySession s({kChato, "--mute"});
   ToTheMenu(s);

@@ -200,14 +200,20 @@ void RealPlatform::StopHere() {
   raise(SIGTSTP);
   Catch(SIGTSTP);
   stopped_for_ += SteadyClock::now() - stopped;
+  stopped_here_ = true;
   g_continued = 1;  // the terminal is ours again, whatever SIGCONT did
 }
 
+// A SIGCONT: after our own stop, the terminal is taken again and repainted.
+// One from outside may follow a stop we never heard of (SIGSTOP), or none
+// at all (a stray kill -CONT, a debugger letting go, a CPU limiter): only
+// where someone else set the terminal's modes meanwhile is it taken again.
 void RealPlatform::RunOn() {
   g_continued = 0;
-  if (program_) program_->Hold(false);
-  terminal_.Resume(screen_, shown_blink_on_);
-  // Time stood still for the scene: its pauses go on from now.
+  if (program_ && stopped_here_) program_->Hold(false);
+  if (std::exchange(stopped_here_, false) || terminal_.ModesTakenAway())
+    terminal_.Resume(screen_, shown_blink_on_);
+  // Time may have stood still for the scene: its pauses go on from now.
   speaker_.Resync();
 }
 

@@ -85,6 +85,7 @@ class RealPlatform : public Platform {
   bool shown_blink_on_ = true;
   bool input_idle_ = false;              // the last sleep saw no input
   HostProgram* program_ = nullptr;       // the interpreter while it runs
+  bool stopped_here_ = false;            // the last stop was ours (SIGTSTP), the terminal given back
   SteadyClock::duration stopped_for_{};  // how long job control has held us, in all
 };
 

@@ -593,6 +593,16 @@ void Terminal::DropPendingOutput() {
   Flush();
 }
 
+bool Terminal::ModesTakenAway() const {
+  if (!open_ || suspended_ || !have_in_modes_) return false;
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) != 0) return false;
+  const termios& ours = program_in_;
+  return now.c_iflag != ours.c_iflag || now.c_oflag != ours.c_oflag || now.c_cflag != ours.c_cflag ||
+         now.c_lflag != ours.c_lflag ||
+         !std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(ours.c_cc));
+}
+
 void Terminal::TakeModesBack() {
   if (open_ && !suspended_) TakeModes(true);
 }

@@ -49,6 +49,10 @@ class Terminal {
   // Puts the program's modes back on the terminal: a child (the command
   // interpreter) may have set its own.
   void TakeModesBack();
+  // Whether someone else set the terminal's modes since the program set
+  // its own: after a stop the program never heard of (SIGSTOP), that is how
+  // it can tell the shell had the terminal meanwhile.
+  bool ModesTakenAway() const;
   // The program is ending at the user's word: drawing the terminal has not
   // taken yet is dropped, ours and the system's, so that over a slow link
   // only the way out (Close) still has to go through.
