@@ -28,16 +28,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "chato: %s\n", error.c_str());
     return 2;
   }
-  std::unique_ptr<chato::Speaker> speaker;
-  if (!options.mute) speaker = chato::OpenSoundCard();
-  if (!speaker) speaker = std::make_unique<chato::SilentSpeaker>();
-
+  // The terminal first: it is set up while the program has one thread.
   chato::Terminal terminal(options.blink, options.palette);
   if (!terminal.Open(error)) {
-    speaker->Stop();
     std::fprintf(stderr, "chato: %s\n", error.c_str());
     return 2;
   }
+  std::unique_ptr<chato::Speaker> speaker;
+  if (!options.mute) speaker = chato::OpenSoundCard();
+  if (!speaker) speaker = std::make_unique<chato::SilentSpeaker>();
   int code = 0;
   {
     chato::RealPlatform platform(terminal, *speaker, options.words);

@@ -34,7 +34,8 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // Takes over the terminal on standard input and output. Refuses, with the
-  // reason in `error`, a terminal that cannot place the cursor.
+  // reason in `error`, a terminal that cannot place the cursor. It sets
+  // environment variables for a moment: call it before starting threads.
   bool Open(std::string& error);
   // Gives the terminal back as it was: modes, cursor and its shape, colours,
   // the normal screen. Safe to call twice, and from any way out. Waits for
