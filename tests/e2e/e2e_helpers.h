@@ -65,6 +65,14 @@ inline unsigned TestSeed() {
   return seed;
 }
 
+// The sanitizers' options as the suite has them, and more: for a run whose
+// measure or whose limits the sanitizer's own workings would spoil (it keeps
+// freed memory for a while; its leak check needs /proc and descriptors).
+inline std::string SanitizerOptions(const std::string& more) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + std::string(given ? given : "") + ":" + more;
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream ss;

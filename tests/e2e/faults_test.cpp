@@ -230,7 +230,7 @@ long PeakMemoryOf(pid_t pid) {
 // Keys flooding in while the tantrum pauses wait in a bounded queue: the
 // program's memory stays what it was, and a break still ends it.
 TEST(Faults, AFloodOfKeysDuringTheTantrumKeepsTheMemoryBounded) {
-  PtySession s({kChato, "--mute", "NODISK"});
+  PtySession s({kChato, "--mute", "NODISK"}, 25, 80, {SanitizerOptions("quarantine_size_mb=0")});
   ToTheMenu(s);
   const pid_t chato = s.Pid();
   const long before = PeakMemoryOf(chato);

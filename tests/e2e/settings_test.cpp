@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -136,6 +137,7 @@ TEST(Limits, WithoutAThreadItRunsSilent) {
     if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) return 3;
     const rlimit one{1, 1};
     if (setrlimit(RLIMIT_NPROC, &one) != 0) return 4;
+    putenv(strdup(SanitizerOptions("detect_leaks=0").c_str()));  // its leak check needs a thread
     execl(kChato.c_str(), kChato.c_str(), static_cast<char*>(nullptr));
     return 5;
   });
@@ -155,6 +157,7 @@ TEST(Limits, TooFewDescriptorsAreNamed) {
       for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
       const rlimit few{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
       if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 3;
+      putenv(strdup(SanitizerOptions("detect_leaks=0").c_str()));  // its leak check needs descriptors
       execl(kChato.c_str(), kChato.c_str(), static_cast<char*>(nullptr));
       return 4;
     });
