@@ -525,9 +525,10 @@ void Terminal::Close(const std::function<bool()>& give_up) {
     endwin();
     if (dropped_) {
       // After dropped drawing ncurses may be wrong about the colours and the
-      // cursor: the reset a crash would send goes instead of its own.
+      // cursor: the reset a crash would send goes instead of its own, after
+      // CAN, which ends an escape sequence the drop may have cut short.
       DiscardCollected();
-      Emit(std::string_view(g_crash.reset.data(), g_crash.length));
+      Emit("\x18" + std::string(g_crash.reset.data(), g_crash.length));
     }
   }
   dropped_ = false;
@@ -586,11 +587,7 @@ void Terminal::DropPendingOutput() {
   update_deferred_ = false;
   DiscardCollected();
   (void)tcflush(tty_fd_ >= 0 ? tty_fd_ : STDOUT_FILENO, TCOFLUSH);
-  // The terminal may have been cut off inside an escape sequence: CAN ends
-  // it, so that what follows is read afresh.
-  queue_ = "\x18";
   dropped_ = true;
-  Flush();
 }
 
 bool Terminal::ModesTakenAway() const {
