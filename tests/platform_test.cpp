@@ -116,10 +116,25 @@ TEST(KeyDecoder, ReadsTheLocalesCharacterSet) {
   const Case cases[] = {
       {"pt_BR.ISO-8859-1", "Jos\xe9 \xe7\xe3o \xc1\xd1\xfc", "Jos\x82 \x87\xc6o \xb5\xa5\x81"},
       {"pt_BR.ISO-8859-1", "\x1b[A\xe9\x1b\xe9", std::string("\0H\x82\x1b\x82", 5)},
-      {"pt_BR.ISO-8859-1", "\x85\x9b", ""},           // C1 controls: no keys
-      {"pl_PL.ISO-8859-2", "\xb3\xf3" "d\xbc", "l\xa2" "dz"},  // the code page has the o, not the l or z
-      {"fr_FR.ISO-8859-15", "\xbd\xa4", "oe"},        // the oe ligature spelled; the euro sign is no letter
+      {"pt_BR.ISO-8859-1", "\x85\x9b", ""},  // C1 controls: no keys
+      {"pl_PL.ISO-8859-2",
+       "\xb3\xf3"
+       "d\xbc",
+       "l\xa2"
+       "dz"},                                   // the code page has the o, not the l or z
+      {"fr_FR.ISO-8859-15", "\xbd\xa4", "oe"},  // the oe ligature spelled; the euro sign is no letter
       {"C.UTF-8", "\xc5\x82\xc3\xa9\xe2\x82\xac", "l\x82"},
+      // Multibyte charsets whose later bytes may be ASCII ones.
+      {"zh_CN.GB18030", "a\x81\x30\x8a\x34\x81\x30\x8a\x30o", "a\x87\xc6o"},  // "a\u00e7\u00e3o"
+      {"zh_CN.GB18030", "\x81\x30\x03x", "x"},  // a character cut short by Ctrl+C: the break still counts
+      {"zh_TW.BIG5",
+       "a\xb3\x5c"
+       "b",
+       "a?b"},  // U+8A31, its second byte a backslash
+      {"ja_JP.SHIFT_JIS",
+       "\x83\x5c"
+       "x\x83\x1b[A",
+       std::string("?x\0H", 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +50,27 @@ inline int ShowOnce(const Screen& screen) {
   terminal.Render(screen, true);
   terminal.Close();
   return 0;
+}
+
+// The seed of a test's random moments: CHATO_TEST_SEED when set, so that a
+// failing run can be replayed, else a fresh one. Printed either way.
+inline unsigned TestSeed() {
+  unsigned seed = 0;
+  if (const char* given = std::getenv("CHATO_TEST_SEED"); given && *given) {
+    seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+  } else {
+    seed = std::random_device{}();
+  }
+  std::cout << "[ seed     ] " << seed << " (CHATO_TEST_SEED=" << seed << " replays it)" << std::endl;
+  return seed;
+}
+
+// The sanitizers' options as the suite has them, and more: for a run whose
+// measure or whose limits the sanitizer's own workings would spoil (it keeps
+// freed memory for a while; its leak check needs /proc and descriptors).
+inline std::string SanitizerOptions(const std::string& more) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + std::string(given ? given : "") + ":" + more;
 }
 
 inline std::string ReadFile(const std::string& path) {

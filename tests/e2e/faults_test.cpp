@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <random>
 #include <thread>
 
@@ -56,8 +57,8 @@ void ReachMoment(PtySession& s, Moment moment, std::mt19937& random) {
 
 TEST_P(SignalTest, TheTerminalComesBackAndTheSoundStops) {
   const FaultCase& c = GetParam();
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = TestSeed();
+  SCOPED_TRACE("CHATO_TEST_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   // With sound on: the sound card is SDL's disk driver, recording to a file.
   char tmpl[] = "/tmp/chato-audio-XXXXXX";
@@ -111,6 +112,77 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"Sigusr1MidSiren", SIGUSR1, Moment::kSiren, 138}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
 
+// The last cursor shape asked for (DECSCUSR), or -1 if none was.
+int LastCursorShape(const std::string& output) {
+  for (std::size_t end = output.rfind(" q"); end != std::string::npos && end > 0;
+       end = output.rfind(" q", end - 1)) {
+    std::size_t start = end;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(output[start - 1]))) --start;
+    if (start >= 2 && output.compare(start - 2, 2, "\x1b[") == 0)
+      return start == end ? 0 : std::stoi(output.substr(start, end - start));
+  }
+  return -1;
+}
+
+struct CrashCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashTest : public ::testing::TestWithParam<CrashCase> {};
+
+// A crash, sent or real: the terminal comes back (its modes, the normal
+// screen, the cursor and its shape), and the program ends by the signal
+// itself, as the shell and a core dump should see it.
+TEST_P(CrashTest, GivesTheTerminalBackAndEndsByTheSignal) {
+  const CrashCase& c = GetParam();
+  Wrapped w("--mute");
+  PtySession& s = *w.session;
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  s.Send("Zeq");
+  ASSERT_TRUE(s.WaitForText("->Zeq")) << s.ScreenText();
+  ASSERT_EQ(LastCursorShape(s.Output()), 3)
+      << ::testing::PrintToString(s.Output().substr(0, 600));  // the PC's underline, to be undone
+  const pid_t chato = w.ChatoPid();
+  ASSERT_GT(chato, 0);
+  kill(chato, c.signal);
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), std::to_string(128 + c.signal) + "\n");
+  EXPECT_FALSE(ReadFile(w.dir + "/after").empty());
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+  EXPECT_NE(LastCursorShape(s.Output()), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashTest,
+                         ::testing::Values(CrashCase{"Sigsegv", SIGSEGV}, CrashCase{"Sigabrt", SIGABRT},
+                                           CrashCase{"Sigbus", SIGBUS}, CrashCase{"Sigfpe", SIGFPE},
+                                           CrashCase{"Sigill", SIGILL}, CrashCase{"Sigtrap", SIGTRAP},
+                                           CrashCase{"Sigsys", SIGSYS}),
+                         [](const ::testing::TestParamInfo<CrashCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// SIGCONT without a stop (kill -CONT, a debugger letting go, a CPU
+// limiter): the screen is still the program's, and nothing is redrawn.
+TEST(Faults, AContinueWithoutAStopRepaintsNothing) {
+  PtySession s({kChato, "--mute"});
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  const std::size_t before = s.BytesRead();
+  for (int i = 0; i < 30; ++i) {
+    kill(s.Pid(), SIGCONT);
+    s.WaitFor([] { return false; }, std::chrono::milliseconds(10));
+  }
+  s.Send("Z");
+  ASSERT_TRUE(s.WaitForText("->Z")) << s.ScreenText();
+  EXPECT_LT(s.BytesRead() - before, 512u) << "it repainted";
+  EXPECT_TRUE(s.AltScreen());
+  EXPECT_EQ(s.Output().find("\x1b[?1049l"), std::string::npos) << "it left its screen";
+}
+
 TEST(Faults, TheTerminalClosingEndsTheWaitWithoutSpinning) {
   PtySession s({kChato, "--mute"});
   ToTheMenu(s);
@@ -146,6 +218,32 @@ TEST(Faults, AThousandResizesDuringTheSirenLeaveACorrectScreen) {
   EXPECT_TRUE(correct) << s.ScreenText();
   s.Send("x");
   EXPECT_TRUE(s.WaitForText("Escolha outro assunto, seu pervertido:")) << s.ScreenText();
+}
+
+// A process's memory at its peak so far, in bytes.
+long PeakMemoryOf(pid_t pid) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6) * 1024;
+}
+
+// Keys flooding in while the tantrum pauses wait in a bounded queue: the
+// program's memory stays what it was, and a break still ends it.
+TEST(Faults, AFloodOfKeysDuringTheTantrumKeepsTheMemoryBounded) {
+  PtySession s({kChato, "--mute", "NODISK"}, 25, 80, {SanitizerOptions("quarantine_size_mb=0")});
+  ToTheMenu(s);
+  const pid_t chato = s.Pid();
+  const long before = PeakMemoryOf(chato);
+  ASSERT_GT(before, 0);
+  s.Send("6");
+  ASSERT_TRUE(s.WaitForText("computadores que nao querem trabalhar?")) << s.ScreenText();
+  s.Send("s");
+  ASSERT_TRUE(s.WaitForText("VOCE ME DEIXOU IRRITADO!")) << s.ScreenText();
+  s.SendAll(std::string(32 << 20, 'x'));
+  const long grown = PeakMemoryOf(chato) - before;
+  EXPECT_LT(grown, 16L << 20) << "the keys took " << grown << " bytes";
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255);
 }
 
 TEST(Faults, AHugePasteAtTheNameIsCutAndTheRestKeepsItsOrder) {

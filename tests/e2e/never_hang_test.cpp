@@ -133,6 +133,37 @@ TEST(Stalls, ATerminalThatStopsReadingCostsNoCpuAndKeysAndSignalsStillWork) {
   EXPECT_TRUE(s.CursorVisible());
 }
 
+// Over a slow link (300 bytes a second, a serial console) with a backlog
+// of redraws, a break drops what is queued: the way out is all that still
+// goes to the terminal, before anything else it had not taken yet.
+TEST(Stalls, OverASlowLinkABreakDropsWhatIsQueued) {
+  Wrapped w("--mute");
+  PtySession& s = *w.session;
+  ToTheMenu(s);
+  const pid_t chato = w.ChatoPid();
+  ASSERT_GT(chato, 0);
+  s.Throttle(6);  // every 20 ms: 300 bytes a second
+  for (int i = 0; i < 60; ++i) {
+    s.Resize(i % 2 ? 30 : 25, i % 2 ? 100 : 80);  // each a full redraw
+    s.WaitFor([] { return false; }, std::chrono::milliseconds(30));
+  }
+  s.Resize(25, 80);
+  s.Send("\x03");
+  EXPECT_TRUE(s.WaitFor([&] { return Gone(chato); }, std::chrono::seconds(5))) << "it waited for the backlog";
+  // Whatever the terminal reads from now on, the normal screen comes first,
+  // after at most what the system's side of the terminal kept (a pty's
+  // line discipline holds 4 KB that no flush reaches).
+  s.Throttle(0);
+  const std::size_t at_break = s.BytesRead();
+  s.WaitFor([&] { return !s.AltScreen(); });
+  EXPECT_LT(s.BytesRead() - at_break, 8192u) << "the way out came behind the backlog";
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), "255\n");
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_TRUE(s.CursorVisible());
+}
+
 // ---- The command interpreter ----
 
 // The fake shell's step on its own, on a real terminal: the interpreter run
@@ -227,6 +258,41 @@ INSTANTIATE_TEST_SUITE_P(WhileItRuns, InterpreterTest,
                          [](const ::testing::TestParamInfo<InterpreterCase>& p) {
                            return std::string(p.param.name);
                          });
+
+// An interpreter that sets the terminal's modes for itself (stty sane on
+// /dev/tty, its SIGTTOU ignored): once it is done, the program's modes are
+// back, and the next key arrives at once, unechoed.
+TEST(Interpreter, ThatChangesTheTerminalsModesGivesThemBack) {
+  TempDir dir;
+  const std::string script = WriteScript(dir, "trap '' TTOU\nstty sane < /dev/tty\n");
+  PtySession s([&] {
+    RealPlatform::InstallSignalHandlers();
+    SilentSpeaker speaker;
+    Terminal terminal(BlinkMode::kSoft);
+    std::string error;
+    if (!terminal.Open(error)) return 3;
+    std::uint8_t key = 0;
+    {
+      RealPlatform platform(terminal, speaker, {});
+      Screen screen;
+      screen.Clear();
+      (void)platform.RunProgram(script, "/C VOL");
+      for (char ch : std::string_view("pronto>")) screen.Put(static_cast<std::uint8_t>(ch));
+      platform.Present(screen);
+      key = platform.ReadKey();
+    }
+    terminal.Close();
+    std::printf("key: [%c]\r\n", key);
+    std::fflush(stdout);
+    return 0;
+  });
+  ASSERT_TRUE(s.WaitForText("pronto>")) << s.ScreenText();
+  s.Send("q");
+  EXPECT_TRUE(s.WaitForText("key: [q]", std::chrono::seconds(5))) << "the key waits for Enter";
+  s.Send("\r");
+  EXPECT_EQ(s.Wait(), 0);
+  EXPECT_FALSE(s.Contains("pronto>q")) << "the key was echoed";
+}
 
 // Runs `job` as a job-control shell runs a job: in a process group of its
 // own, in the terminal's foreground, its parent in the same session (so a

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -192,15 +193,22 @@ void PtySession::Resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &ws);
 }
 
+void PtySession::ClaimSize(int rows, int columns) {
+  const winsize ws = WindowSize(rows, columns);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
 void PtySession::Pump(std::chrono::milliseconds wait) {
   if (master_ < 0) {
     usleep(static_cast<useconds_t>(wait.count() * 1000));
     return;
   }
+  if (read_limit_ > 0) usleep(static_cast<useconds_t>(wait.count() * 1000));
   pollfd p{master_, POLLIN, 0};
-  if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return;
+  if (poll(&p, 1, read_limit_ > 0 ? 0 : static_cast<int>(wait.count())) <= 0) return;
   char buffer[65536];
-  const ssize_t n = read(master_, buffer, sizeof buffer);
+  const ssize_t n =
+      read(master_, buffer, read_limit_ > 0 ? std::min(read_limit_, sizeof buffer) : sizeof buffer);
   if (n > 0) {
     bytes_read_ += static_cast<std::size_t>(n);
     output_.append(buffer, static_cast<std::size_t>(n));

@@ -60,9 +60,15 @@ class PtySession {
   void SendAll(std::string_view bytes);
   // Reads whatever the program has written so far, without waiting.
   void Drain();
+  // A slow link from here on: each read takes at most `bytes`, and only
+  // after the wait it was given (0: as fast as the program writes).
+  void Throttle(std::size_t bytes) { read_limit_ = bytes; }
   // The terminal window closes: the master side goes away.
   void CloseTerminal();
   void Resize(int rows, int columns);
+  // What any process on the terminal can do (stty rows R cols C): the
+  // window's size as the program is told it, the terminal itself unchanged.
+  void ClaimSize(int rows, int columns);
   // Reads the program's output for up to `timeout` until the predicate holds.
   bool WaitFor(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(15));
@@ -94,6 +100,7 @@ class PtySession {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   std::size_t bytes_read_ = 0;
+  std::size_t read_limit_ = 0;
   std::string output_;
   double cpu_seconds_ = 0;
   bool cursor_visible_ = true;

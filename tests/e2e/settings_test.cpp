@@ -1,19 +1,25 @@
 // Odd and hostile settings from outside: the command line, the terminal
 // type, the window size, the colours the terminal offers.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../locales.h"
 #include "console/screen.h"
 #include "e2e_helpers.h"
-#include "../locales.h"
 #include "platform/host/host_services.h"
 #include "platform/sdl/sound_card.h"
 #include "platform/terminal/real_platform.h"
@@ -121,6 +127,82 @@ TEST(TerminalType, OneThatCannotPlaceTheCursorIsRefused) {
   }
 }
 
+// ---- What the system withholds ----
+
+// No thread to be had (the user's process limit reached): the program runs
+// silent, as with --mute. Root is not held to the limit, so the run is
+// another user's.
+TEST(Limits, WithoutAThreadItRunsSilent) {
+  PtySession s([] {
+    if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+    const rlimit one{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0) return 4;
+    putenv(strdup(SanitizerOptions("detect_leaks=0").c_str()));  // its leak check needs a thread
+    execl(kChato.c_str(), kChato.c_str(), static_cast<char*>(nullptr));
+    return 5;
+  });
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", std::chrono::seconds(5)))
+      << s.ScreenText();
+  s.Send("Zeca\x03");
+  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+  EXPECT_FALSE(s.AltScreen());
+}
+
+// Too few descriptors to run: said as such, never blamed on the terminal.
+TEST(Limits, TooFewDescriptorsAreNamed) {
+  for (const int limit : {4, 5, 6}) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    PtySession s([limit] {
+      // Nothing of the test's own held open to crowd the limit.
+      for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) close(fd);
+      const rlimit few{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 3;
+      putenv(strdup(SanitizerOptions("detect_leaks=0").c_str()));  // its leak check needs descriptors
+      execl(kChato.c_str(), kChato.c_str(), static_cast<char*>(nullptr));
+      return 4;
+    });
+    const int code = s.Wait(std::chrono::seconds(5));
+    EXPECT_EQ(code, 2) << s.ScreenText();
+    EXPECT_TRUE(s.Contains("descritores")) << s.ScreenText();
+    EXPECT_FALSE(s.Contains("TERM")) << s.ScreenText();
+  }
+}
+
+// Keys from one terminal, the screen on another: the keys come raw (each
+// at once, no echo), and each terminal is left in its own modes.
+TEST(TwoTerminals, KeysFromOneAndTheScreenOnTheOther) {
+  int keys = -1;
+  int keys_slave = -1;
+  ASSERT_EQ(openpty(&keys, &keys_slave, nullptr, nullptr, nullptr), 0);
+  const std::string keys_tty = ttyname(keys_slave);
+  char tmpl[] = "/tmp/chato-e2e-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  auto record = [&](const std::string& when) {
+    return "stty -g > " + dir + "/" + when + "-screen; stty -g < " + keys_tty + " > " + dir + "/" + when +
+           "-keys";
+  };
+  const std::string script = record("before") + "; " + kChato + " --mute < " + keys_tty + "; echo $? > " +
+                             dir + "/code; " + record("after");
+  {
+    PtySession s({"/bin/sh", "-c", script});
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+    ASSERT_EQ(write(keys, "Zeca", 4), 4);
+    EXPECT_TRUE(s.WaitForText("->Zeca", std::chrono::seconds(5))) << "the keys wait for Enter";
+    ASSERT_EQ(write(keys, "\x03", 1), 1);
+    EXPECT_EQ(s.Wait(), 0);
+  }
+  EXPECT_EQ(ReadFile(dir + "/code"), "255\n");
+  EXPECT_FALSE(ReadFile(dir + "/after-keys").empty());
+  EXPECT_EQ(ReadFile(dir + "/before-keys"), ReadFile(dir + "/after-keys"));
+  EXPECT_EQ(ReadFile(dir + "/before-screen"), ReadFile(dir + "/after-screen"));
+  fcntl(keys, F_SETFL, O_NONBLOCK);
+  char echoed[64];
+  EXPECT_LE(read(keys, echoed, sizeof echoed), 0) << "the keys were echoed";
+  close(keys);
+  close(keys_slave);
+  (void)!std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 // A mouse left reporting by another program, and an answer to someone
 // else's query, arrive among the keys: the name is what was typed.
 TEST(TerminalReports, AreNotTypedIntoTheName) {
@@ -186,6 +268,35 @@ TEST(Locale, ALatin1TerminalTypesAndReadsItsLetters) {
   EXPECT_EQ(s.Output().find('\xc3'), std::string::npos) << "UTF-8 written to a Latin-1 terminal";
 }
 
+// In a multibyte charset whose later bytes may be ASCII ones, each
+// character typed arrives whole.
+TEST(Locale, AMultibyteTerminalTypesItsCharactersWhole) {
+  struct Case {
+    const char* locale;
+    std::string typed;
+    std::string shown;  // as the screen writes it, in the same charset
+  };
+  const Case cases[] = {
+      {"zh_CN.GB18030", "a\x81\x30\x8a\x34\x81\x30\x8a\x30o",
+       "a\x81\x30\x8a\x34\x81\x30\x8a\x30o"},  // a c-cedilla a-tilde o
+      {"zh_TW.BIG5",
+       "Ze\xb3\x5c"
+       "ca",
+       "Ze?ca"},  // U+8A31, not in the code page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const std::string dir = MadeLocaleDirectory(c.locale);
+    ASSERT_FALSE(dir.empty()) << "localedef could not make " << c.locale;
+    PtySession s({kChato, "--mute"}, 25, 80, {std::string("LANG=") + c.locale, "LOCPATH=" + dir});
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+    s.Send(c.typed + "\r");
+    AnswerUntilTheMenu(s);
+    EXPECT_NE(s.Output().find("E ai, " + c.shown + ", vamos bater um papo"), std::string::npos)
+        << ::testing::PrintToString(s.Output().substr(s.Output().find("E ai")).substr(0, 80));
+  }
+}
+
 // The command interpreter gets standard input, output and error, and
 // nothing else of the program's: not the sound card's recording (SDL's disk
 // driver), not the terminal's descriptors, not the signal pipe.
@@ -235,6 +346,42 @@ TEST(TooSmallWindow, TheWholeMessageFitsAndNamesWhatIsNeeded) {
     const std::string want = "Aumente a janela para pelo menos 80x24 (agora " + now + ").";
     EXPECT_TRUE(s.WaitFor([&] { return Words(s) == want; }, std::chrono::seconds(5))) << s.ScreenText();
   }
+}
+
+// A process's memory at its peak so far, in bytes.
+long PeakMemoryOf(pid_t pid) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6) * 1024;
+}
+
+// Any process on the terminal may claim a huge window, at start or later:
+// the program draws its 80x25 in the corner, allocating no more for the
+// rest, and gives the terminal back as it was.
+TEST(HugeWindow, ClaimedAtStartOrLaterCostsNothing) {
+  char tmpl[] = "/tmp/chato-e2e-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string script = "stty rows 65535 cols 65535; " + RecordTerminal(dir + "/before") + "; " +
+                             kChato + " --mute; echo $? > " + dir + "/code; " +
+                             RecordTerminal(dir + "/after");
+  {
+    PtySession s({"/bin/sh", "-c", script});
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", std::chrono::seconds(10)))
+        << s.ScreenText();
+    const pid_t chato = ChildOf(s.Pid());
+    ASSERT_GT(chato, 0);
+    s.ClaimSize(3000, 5000);
+    s.Send("Zeca\r");
+    AnswerUntilTheMenu(s);  // drawn in the corner the terminal has
+    if (HasFatalFailure()) return;
+    EXPECT_LT(PeakMemoryOf(chato), 256L << 20);
+    s.Send("\x03");
+    EXPECT_EQ(s.Wait(), 0);
+  }
+  EXPECT_EQ(ReadFile(dir + "/code"), "255\n");
+  EXPECT_FALSE(ReadFile(dir + "/after").empty());
+  EXPECT_EQ(ReadFile(dir + "/before"), ReadFile(dir + "/after"));
+  (void)!std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // Colours as the terminal shows them, in RGB.

@@ -158,6 +158,26 @@ TEST_P(StalledSound, TheProgramGoesOnAndCtrlCEndsItAtOnce) {
   (void)!system(("rm -rf " + dir).c_str());
 }
 
+// Started with standard error closed, while the sound server takes the
+// connection and never answers: the program waits for keys costing nothing,
+// and ends at a break.
+TEST(SoundServer, WithStandardErrorClosedAServerThatNeverAnswersCostsNoCpu) {
+  START_PULSE(pulse);
+  pulse.Freeze();
+  Wrapped w("2>&-", pulse.ClientEnvironment());
+  PtySession& s = *w.session;
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", 5s)) << s.ScreenText();
+  const pid_t chato = w.ChatoPid();
+  ASSERT_GT(chato, 0);
+  const double before = CpuSecondsOf(chato);
+  std::this_thread::sleep_for(2s);
+  EXPECT_LT(CpuSecondsOf(chato) - before, 0.2) << "it spun waiting for the sound server";
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(5s), 0);
+  EXPECT_EQ(ReadFile(w.dir + "/code"), "255\n");
+  EXPECT_EQ(ReadFile(w.dir + "/before"), ReadFile(w.dir + "/after"));
+}
+
 TEST(Bells, WithSoundOffEachBellRingsTheTerminalOnce) {
   for (const char* bells : {"", "\a", "\a\a", "x\a\ay\a"}) {
     const std::string text = bells;

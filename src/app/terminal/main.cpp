@@ -8,6 +8,7 @@
 #include "app/terminal/options.h"
 #include "flow/flow.h"
 #include "platform/audio/speaker.h"
+#include "platform/host/host_services.h"
 #include "platform/sdl/sound_card.h"
 #include "platform/terminal/real_platform.h"
 #include "platform/terminal/terminal.h"
@@ -16,23 +17,26 @@ int main(int argc, char** argv) {
   chato::Options options;
   if (const int code = chato::ParseOptions(argc, argv, options); code >= 0) return code;
   if (!chato::CheckEnvironment()) return 2;
+  chato::ReopenClosedStandardDescriptors();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("chato: precisa de um terminal (a entrada e a saida padrao nao sao um terminal)\n", stderr);
     return 2;
   }
 
-  chato::RealPlatform::InstallSignalHandlers();
-  std::unique_ptr<chato::Speaker> speaker;
-  if (!options.mute) speaker = chato::OpenSoundCard();
-  if (!speaker) speaker = std::make_unique<chato::SilentSpeaker>();
-
-  chato::Terminal terminal(options.blink, options.palette);
   std::string error;
-  if (!terminal.Open(error)) {
-    speaker->Stop();
+  if (!chato::RealPlatform::InstallSignalHandlers(&error)) {
     std::fprintf(stderr, "chato: %s\n", error.c_str());
     return 2;
   }
+  // The terminal first: it is set up while the program has one thread.
+  chato::Terminal terminal(options.blink, options.palette);
+  if (!terminal.Open(error)) {
+    std::fprintf(stderr, "chato: %s\n", error.c_str());
+    return 2;
+  }
+  std::unique_ptr<chato::Speaker> speaker;
+  if (!options.mute) speaker = chato::OpenSoundCard();
+  if (!speaker) speaker = std::make_unique<chato::SilentSpeaker>();
   int code = 0;
   {
     chato::RealPlatform platform(terminal, *speaker, options.words);

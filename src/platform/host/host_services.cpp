@@ -64,6 +64,18 @@ std::string NameToCp850(std::string_view utf8) {
   return out;
 }
 
+void ReopenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as those below it are open by now.
+    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      (void)dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
 std::optional<Text<12>> HostVolumeLabel() {
   struct stat here {};
   if (stat(".", &here) != 0) return std::nullopt;

@@ -14,6 +14,12 @@
 
 namespace chato {
 
+// Puts /dev/null where standard input, output or error is closed, before
+// anything else opens a descriptor: else the next one opened (a pipe, the
+// terminal) takes the number, and whatever writes to standard error, or
+// puts something over it, hits that instead.
+void ReopenClosedStandardDescriptors();
+
 // The label of the filesystem holding the current directory.
 std::optional<Text<12>> HostVolumeLabel();
 // Asks a floppy drive (1 = A:, 2 = B:) its size. False when the machine

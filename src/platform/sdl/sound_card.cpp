@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -566,7 +567,12 @@ std::optional<int> ParseBufferFrames(const char* text) {
 }
 
 std::unique_ptr<Speaker> OpenSoundCard(SpeakerProbe* probe) {
-  auto speaker = std::make_unique<SdlSpeaker>(probe);
+  std::unique_ptr<SdlSpeaker> speaker;
+  try {
+    speaker = std::make_unique<SdlSpeaker>(probe);
+  } catch (const std::system_error&) {
+    return nullptr;  // no thread to be had (a process limit reached): no sound card either
+  }
   if (!speaker->Start()) return nullptr;
   return speaker;
 }

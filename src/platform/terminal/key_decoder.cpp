@@ -172,13 +172,10 @@ void KeyDecoder::Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys
   if (IsUtf8Character(utf8_, utf8_length_)) Character(utf8_, keys);
 }
 
+// Every byte of a character goes to the locale's own converter: in Big5,
+// Shift_JIS or GB18030 a character's later bytes may be plain ASCII ones.
 void KeyDecoder::LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
-  if (state_ == State::kLocale && b < 0x80) {
-    // A character cut short by a plain byte: drop it, judge the byte afresh.
-    state_ = State::kGround;
-    locale_state_ = {};
-    return Ground(b, keys, brk);
-  }
+  const bool within = state_ == State::kLocale;
   const char c = static_cast<char>(b);
   wchar_t wc = 0;
   const std::size_t n = std::mbrtowc(&wc, &c, 1, &locale_state_);
@@ -188,7 +185,11 @@ void KeyDecoder::LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool
   }
   state_ = State::kGround;
   if (n == static_cast<std::size_t>(-1)) {
-    locale_state_ = {};  // no character in this charset: dropped
+    locale_state_ = {};
+    // A character cut short (by Ctrl+C, Esc, a fresh lead byte): it is
+    // dropped, and the byte that cut it is judged afresh. A byte that is
+    // no character in this charset is dropped.
+    if (within) Ground(b, keys, brk);
     return;
   }
   Character(static_cast<char32_t>(wc), keys);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "console/pc_facts.h"
@@ -30,6 +31,10 @@ int g_wake[2] = {-1, -1};
 constexpr std::chrono::milliseconds kEscapeDelay{25};
 // How long the command interpreter may take.
 constexpr std::chrono::seconds kProgramLimit{5};
+// Keys typed ahead wait for the program; past this many (a flood while it
+// pauses: a stuck key, a program writing into the terminal) the newest are
+// dropped. Far more than any paste: one of 100 KB arrives whole.
+constexpr std::size_t kKeyQueueLimit = 1 << 20;
 
 // Signals whose default would end the program with the terminal left raw:
 // each one ends it the orderly way instead, with 128 + its number.
@@ -85,12 +90,24 @@ timespec Timeout(SteadyClock::duration left) {
 
 }  // namespace
 
-void RealPlatform::InstallSignalHandlers() {
-  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+bool RealPlatform::InstallSignalHandlers(std::string* error) {
+  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Without it a signal that comes just before a sleep would wait for
+    // the next key.
+    g_wake[0] = g_wake[1] = -1;
+    if (error) {
+      const std::string shortage = Shortage(errno);
+      *error = shortage.empty() ? std::string("os sinais nao podem ser atendidos: ") + std::strerror(errno)
+                                : shortage;
+    }
+    return false;
+  }
   for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) Catch(sig);
   for (int sig : kEndingSignals) Catch(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig);
   signal(SIGPIPE, SIG_IGN);
+  Terminal::CatchCrashes();
+  return true;
 }
 
 int RealPlatform::EndingSignals() { return g_endings; }
@@ -101,7 +118,11 @@ RealPlatform::RealPlatform(Terminal& terminal, Speaker& speaker, std::vector<std
       words_(std::move(words)),
       decoder_(terminal.Utf8() ? KeyDecoder::Charset::kUtf8 : KeyDecoder::Charset::kLocale) {}
 
-RealPlatform::~RealPlatform() = default;
+RealPlatform::~RealPlatform() {
+  // Ended by a break or a signal: the way out need not wait for the screen
+  // the user is leaving.
+  if (g_break || break_typed_ || g_terminate) terminal_.DropPendingOutput();
+}
 
 void RealPlatform::CheckTermination() {
   if (g_terminate) throw ProgramExit{128 + g_terminate};
@@ -135,7 +156,10 @@ void RealPlatform::ReadInput() {
   char buffer[4096];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
-    if (decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys_)) break_typed_ = true;
+    // Read and decoded even when full: a break must still be seen.
+    std::deque<std::uint8_t> fresh;
+    if (decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), fresh)) break_typed_ = true;
+    if (keys_.size() < kKeyQueueLimit) keys_.insert(keys_.end(), fresh.begin(), fresh.end());
     if (decoder_.Pending()) escape_since_ = SteadyClock::now();
     return;
   }
@@ -176,14 +200,20 @@ void RealPlatform::StopHere() {
   raise(SIGTSTP);
   Catch(SIGTSTP);
   stopped_for_ += SteadyClock::now() - stopped;
+  stopped_here_ = true;
   g_continued = 1;  // the terminal is ours again, whatever SIGCONT did
 }
 
+// A SIGCONT: after our own stop, the terminal is taken again and repainted.
+// One from outside may follow a stop we never heard of (SIGSTOP), or none
+// at all (a stray kill -CONT, a debugger letting go, a CPU limiter): only
+// where someone else set the terminal's modes meanwhile is it taken again.
 void RealPlatform::RunOn() {
   g_continued = 0;
-  if (program_) program_->Hold(false);
-  terminal_.Resume(screen_, shown_blink_on_);
-  // Time stood still for the scene: its pauses go on from now.
+  if (program_ && stopped_here_) program_->Hold(false);
+  if (std::exchange(stopped_here_, false) || terminal_.ModesTakenAway())
+    terminal_.Resume(screen_, shown_blink_on_);
+  // Time may have stood still for the scene: its pauses go on from now.
   speaker_.Resync();
 }
 
@@ -347,6 +377,7 @@ std::string RealPlatform::RunProgram(std::string_view path, std::string_view com
       },
       watch, poll_every);
   std::string output = program->Finish();
+  terminal_.TakeModesBack();
   CheckTermination();
   return output;
 }

@@ -22,8 +22,9 @@ class RealPlatform : public Platform {
   RealPlatform(Terminal& terminal, Speaker& speaker, std::vector<std::string> words);
   ~RealPlatform() override;
   // Signals are caught from here on; a terminating one ends the program
-  // through ProgramExit at the next console operation.
-  static void InstallSignalHandlers();
+  // through ProgramExit at the next console operation. False, with the
+  // reason in `error`, when what waking on a signal needs cannot be had.
+  static bool InstallSignalHandlers(std::string* error = nullptr);
   // Whether the soft blink shows blinking text at `now`: the adapter's
   // phase, counted from the clock's origin.
   static bool BlinkOn(SteadyClock::time_point now);
@@ -84,6 +85,7 @@ class RealPlatform : public Platform {
   bool shown_blink_on_ = true;
   bool input_idle_ = false;              // the last sleep saw no input
   HostProgram* program_ = nullptr;       // the interpreter while it runs
+  bool stopped_here_ = false;            // the last stop was ours (SIGTSTP), the terminal given back
   SteadyClock::duration stopped_for_{};  // how long job control has held us, in all
 };
 

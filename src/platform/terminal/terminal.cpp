@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -17,8 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp850.h"
@@ -27,6 +31,13 @@ namespace chato {
 namespace {
 
 SCREEN* g_screen = nullptr;
+
+// The most of a window ncurses is told of: the screen takes 80x25 of it, in
+// the corner, and ncurses erases the rest. Any size a window claims (any
+// process on the terminal can say 65535x65535) would be allocated, cell by
+// cell, several times over; past this the rest of the window is left alone.
+constexpr int kMostRows = 200;
+constexpr int kMostColumns = 512;
 
 // PC colour numbers put blue in bit 0 and red in bit 2; ANSI the other way.
 int AnsiColour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
@@ -40,12 +51,12 @@ bool DirectColourClaimed() {
   return c == "truecolor" || c == "24bit";
 }
 
-// The words of the message a window too small for the screen shows, wrapped
-// to the window's width and centred in it.
-std::vector<std::string> TooSmallLines(int width, int height) {
+// The words of the message a window too small for the screen shows, naming
+// its size, wrapped to `width` and centred in it.
+std::vector<std::string> TooSmallLines(int width, int window_width, int window_height) {
   char text[128];
   std::snprintf(text, sizeof text, "Aumente a janela para pelo menos %dx%d (agora %dx%d).", Screen::kColumns,
-                Screen::kRows - 1, width, height);
+                Screen::kRows - 1, window_width, window_height);
   std::vector<std::string> wrapped;
   std::string line;
   for (const char* word = std::strtok(text, " "); word; word = std::strtok(nullptr, " ")) {
@@ -95,18 +106,149 @@ bool Shows(wchar_t glyph) {
   return std::wcrtomb(bytes, glyph, &state) != static_cast<std::size_t>(-1) && wcwidth(glyph) == 1;
 }
 
-// Why the terminal cannot be drawn on, or nullptr: terminfo does not know
-// it, or it cannot place the cursor (TERM=dumb), so nothing would ever show.
-const char* Unusable(int fd) {
+// What the system lacks right now that opening a file needs: ncurses only
+// says that it failed, and a terminal type it could not read for want of a
+// descriptor is no unknown one.
+std::string ShortageNow() {
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return {};
+  }
+  return Shortage(errno);
+}
+
+// Why the terminal cannot be drawn on, or "": terminfo does not know it,
+// or it cannot place the cursor (TERM=dumb), so nothing would ever show.
+std::string Unusable(int fd) {
   int found = 0;
-  if (setupterm(nullptr, fd, &found) != OK) return "o terminal (TERM) nao e conhecido";
+  if (setupterm(nullptr, fd, &found) != OK) {
+    const std::string shortage = ShortageNow();
+    return shortage.empty() ? "o terminal (TERM) nao e conhecido"
+                            : "o terminal nao pode ser aberto: " + shortage;
+  }
   const char* cup = tigetstr(const_cast<char*>("cup"));
   const bool places = cup != nullptr && cup != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
-  return places ? nullptr : "o terminal (TERM) nao sabe posicionar o cursor";
+  return places ? "" : "o terminal (TERM) nao sabe posicionar o cursor";
+}
+
+// Whether standard input and output are two different terminals.
+bool SeparateTerminals() {
+  struct stat in {};
+  struct stat out {};
+  return fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(in.st_mode) &&
+         S_ISCHR(out.st_mode) && in.st_rdev != out.st_rdev;
+}
+
+// What ncurses changed from `before` to `after`, done to `modes` too: the
+// input terminal gets the raw mode ncurses gave the output one.
+void ChangeLikewise(const termios& before, const termios& after, termios& modes) {
+  auto like = [](tcflag_t was, tcflag_t now, tcflag_t flags) {
+    return (flags & ~(was & ~now)) | (now & ~was);
+  };
+  modes.c_iflag = like(before.c_iflag, after.c_iflag, modes.c_iflag);
+  modes.c_lflag = like(before.c_lflag, after.c_lflag, modes.c_lflag);
+  modes.c_cc[VMIN] = after.c_cc[VMIN];
+  modes.c_cc[VTIME] = after.c_cc[VTIME];
+}
+
+// What a crash gives back, made ready while the terminal is ours: the
+// handler can only write bytes and set modes.
+struct CrashRestore {
+  volatile sig_atomic_t armed = 0;
+  int tty_fd = -1;
+  std::array<char, 256> reset{};
+  std::size_t length = 0;
+  bool have_in = false;
+  bool have_out = false;
+  termios in{};
+  termios out{};
+};
+CrashRestore g_crash;
+
+constexpr std::array kCrashSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+void OnCrash(int sig) {
+  if (g_crash.armed) {
+    g_crash.armed = 0;
+    // What the terminal has not taken yet could end in half an escape
+    // sequence, which would swallow the reset.
+    (void)tcflush(g_crash.tty_fd, TCOFLUSH);
+    const char* next = g_crash.reset.data();
+    std::size_t left = g_crash.length;
+    while (left > 0) {
+      const ssize_t n = write(g_crash.tty_fd, next, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      next += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    if (g_crash.have_in) (void)tcsetattr(STDIN_FILENO, TCSANOW, &g_crash.in);
+    if (g_crash.have_out) (void)tcsetattr(STDOUT_FILENO, TCSANOW, &g_crash.out);
+  }
+  // The default action is back (SA_RESETHAND): the signal, raised again,
+  // ends the program as it would have, with its status and its core dump.
+  (void)raise(sig);
+}
+
+// A string capability, or "" where the terminal has none.
+std::string Capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s != nullptr && s != reinterpret_cast<char*>(-1) ? s : "";
 }
 
 }  // namespace
+
+void Terminal::CatchCrashes() {
+  // A stack of its own, so that a stack overflow's SIGSEGV is caught too.
+  static std::array<char, 64 * 1024> crash_stack;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t ours{};
+    ours.ss_sp = crash_stack.data();
+    ours.ss_size = crash_stack.size();
+    (void)sigaltstack(&ours, nullptr);
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnCrash;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
+}
+
+void Terminal::ArmCrashRestore() {
+  g_crash.armed = 0;
+  std::string reset = Capability("sgr0");
+  if (shaped_cursor_) {
+    const std::string se = Capability("Se");
+    reset += se.empty() ? "\x1b[0 q" : se;
+  }
+  reset += Capability("cnorm");
+  // ncurses set the scroll margins to the rows it was told: the whole window
+  // gets them back, inside our screen (setting them homes the cursor).
+  if (const std::string csr = Capability("csr"); !csr.empty() && window_rows_ > LINES)
+    reset += tiparm(csr.c_str(), 0, window_rows_ - 1);
+  reset += Capability("rmcup");
+  if (reset.size() > g_crash.reset.size()) reset.clear();  // no terminal needs that much: a broken entry
+  std::copy(reset.begin(), reset.end(), g_crash.reset.begin());
+  g_crash.length = reset.size();
+  g_crash.tty_fd = tty_fd_ >= 0 ? tty_fd_ : STDOUT_FILENO;
+  g_crash.have_in = have_in_modes_;
+  g_crash.in = shell_in_;
+  g_crash.have_out = have_out_modes_;
+  g_crash.out = shell_out_;
+  g_crash.armed = 1;
+}
+
+std::string Shortage(int error) {
+  switch (error) {
+    case EMFILE: return "faltam descritores de arquivo (o limite, ulimit -n, e baixo demais)";
+    case ENFILE: return "faltam descritores de arquivo no sistema";
+    case ENOMEM: return "falta memoria";
+    default: return {};
+  }
+}
 
 bool Terminal::Open(std::string& error) {
   utf8_ = FollowLocale();
@@ -115,30 +257,49 @@ bool Terminal::Open(std::string& error) {
     const auto glyph = static_cast<wchar_t>(Cp850Glyph(c));
     glyphs_[c] = utf8_ || Shows(glyph) ? glyph : static_cast<wchar_t>(Cp850Ascii(c));
   }
-  have_modes_ = tcgetattr(STDIN_FILENO, &shell_modes_) == 0;
+  have_in_modes_ = tcgetattr(STDIN_FILENO, &shell_in_) == 0;
+  separate_ = SeparateTerminals();
+  have_out_modes_ = separate_ && tcgetattr(STDOUT_FILENO, &shell_out_) == 0;
   // ncurses gets a descriptor of its own for the terminal, which becomes our
   // pipe once it has set the terminal up (see OpenOutput).
   const int curses_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   curses_out_ = curses_fd < 0 ? nullptr : fdopen(curses_fd, "w");
   if (!curses_out_) {
+    const std::string shortage = Shortage(errno);
     if (curses_fd >= 0) close(curses_fd);
-    error = "o terminal nao pode ser aberto";
+    error = "o terminal nao pode ser aberto" + (shortage.empty() ? "" : ": " + shortage);
     return false;
   }
   // Asked before ncurses takes over: a failed newterm cannot be undone
   // without leaving memory behind.
-  if (const char* refused = Unusable(fileno(curses_out_))) {
+  if (std::string refused = Unusable(fileno(curses_out_)); !refused.empty()) {
     std::fclose(curses_out_);
     curses_out_ = nullptr;
-    error = refused;
+    error = std::move(refused);
     return false;
   }
+  // ncurses takes the size from these variables over the window's own; the
+  // user's values come back once it has read them.
+  (void)ReadWindowSize();
+  std::optional<std::string> user_rows, user_columns;
+  if (const char* v = std::getenv("LINES")) user_rows = v;
+  if (const char* v = std::getenv("COLUMNS")) user_columns = v;
+  setenv("LINES", std::to_string(ToldRows()).c_str(), 1);
+  setenv("COLUMNS", std::to_string(ToldColumns()).c_str(), 1);
   // A quick Esc: the decoder owns the escape delay, ncurses never reads.
   g_screen = newterm(nullptr, curses_out_, stdin);
+  for (const auto& [name, value] : {std::pair{"LINES", &user_rows}, std::pair{"COLUMNS", &user_columns}}) {
+    if (*value)
+      setenv(name, (*value)->c_str(), 1);
+    else
+      unsetenv(name);
+  }
   if (!g_screen) {
+    // The type was read a moment ago: what failed is the system's.
+    const std::string shortage = ShortageNow();
     std::fclose(curses_out_);
     curses_out_ = nullptr;
-    error = "o terminal (TERM) nao e conhecido";
+    error = "o terminal nao pode ser preparado: " + (shortage.empty() ? Shortage(ENOMEM) : shortage);
     return false;
   }
   set_term(g_screen);
@@ -151,11 +312,20 @@ bool Terminal::Open(std::string& error) {
   intrflush(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  // The modes the program runs in, to put back after a stop.
-  if (have_modes_) have_modes_ = tcgetattr(STDIN_FILENO, &program_modes_) == 0;
+  // The modes the program runs in, to put back after a stop. ncurses set
+  // them on the terminal it writes to; keys come from standard input.
+  if (separate_) {
+    if (have_out_modes_) have_out_modes_ = tcgetattr(STDOUT_FILENO, &program_out_) == 0;
+    program_in_ = shell_in_;
+    if (have_out_modes_) ChangeLikewise(shell_out_, program_out_, program_in_);
+  } else if (have_in_modes_) {
+    have_in_modes_ = tcgetattr(STDIN_FILENO, &program_in_) == 0;
+  }
+  TakeModes(true);
   (void)OpenOutput();
   SetUpColours();
   SetCursorShape(true);
+  ArmCrashRestore();
   for (auto& row : shown_)
     for (auto& s : row) s.valid = false;
   view_offset_ = -1;
@@ -211,25 +381,30 @@ void Terminal::SetUpColours() {
 }
 
 void Terminal::SetCursorShape(bool underline) {
-  const char* ss = tigetstr(const_cast<char*>("Ss"));
-  const bool has_ss = ss != nullptr && ss != reinterpret_cast<char*>(-1);
+  const std::string ss = Capability("Ss");
   if (underline) {
     // The PC's cursor: a blinking underline (DECSCUSR 3).
-    if (has_ss) {
-      putp(tiparm(ss, 3));
+    if (!ss.empty()) {
+      Emit(tiparm(ss.c_str(), 3));
       shaped_cursor_ = true;
     } else if (KnownToShapeCursor()) {
-      putp("\x1b[3 q");
+      Emit("\x1b[3 q");
       shaped_cursor_ = true;
     }
   } else if (shaped_cursor_) {
-    const char* se = tigetstr(const_cast<char*>("Se"));
-    if (se != nullptr && se != reinterpret_cast<char*>(-1))
-      putp(se);
-    else
-      putp("\x1b[0 q");
+    const std::string se = Capability("Se");
+    Emit(se.empty() ? "\x1b[0 q" : se);
     shaped_cursor_ = false;
   }
+}
+
+// In order with the drawing: ncurses has written everything it buffered
+// by the time its calls return. (Its putp would go through the C
+// library's stdout, which only reaches the terminal at the very end.)
+void Terminal::Emit(std::string_view bytes) {
+  Collect();
+  if (!gone_) queue_.append(bytes);
+  Flush();
 }
 
 bool Terminal::OpenOutput() {
@@ -341,16 +516,27 @@ void Terminal::Close(const std::function<bool()>& give_up) {
   if (!open_) return;
   update_deferred_ = false;
   if (!suspended_) {
+    if (const std::string csr = Capability("csr"); !csr.empty() && window_rows_ > LINES)
+      Emit(tiparm(csr.c_str(), 0, window_rows_ - 1));
     SetCursorShape(false);
     curs_set(1);
     attrset(A_NORMAL);
     refresh();
     endwin();
+    if (dropped_) {
+      // After dropped drawing ncurses may be wrong about the colours and the
+      // cursor: the reset a crash would send goes instead of its own, after
+      // CAN, which ends an escape sequence the drop may have cut short.
+      DiscardCollected();
+      Emit("\x18" + std::string(g_crash.reset.data(), g_crash.length));
+    }
   }
+  dropped_ = false;
   open_ = false;
   DrainOutput(give_up);
+  g_crash.armed = 0;
   // After the output: the terminal takes it in the program's modes.
-  if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+  TakeModes(false);
   delscreen(g_screen);
   g_screen = nullptr;
   CloseOutput();
@@ -365,7 +551,8 @@ void Terminal::Suspend() {
   // moment to take the rest, but never hold up the stop for long.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   DrainOutput([&] { return std::chrono::steady_clock::now() >= until; });
-  if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+  g_crash.armed = 0;
+  TakeModes(false);
   suspended_ = true;
 }
 
@@ -379,9 +566,47 @@ void Terminal::Resume(const Screen* screen, bool blink_on) {
     Collect();
   }
   suspended_ = false;
-  if (have_modes_) tcsetattr(STDIN_FILENO, TCSANOW, &program_modes_);
+  TakeModes(true);
   SetCursorShape(true);
+  ArmCrashRestore();
   if (screen) Resized(*screen, blink_on);
+}
+
+void Terminal::DiscardCollected() {
+  while (collect_fd_ >= 0) {
+    std::array<char, 65536> discard;
+    const ssize_t n = read(collect_fd_, discard.data(), discard.size());
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    break;
+  }
+  queue_.clear();
+}
+
+void Terminal::DropPendingOutput() {
+  if (!open_ || suspended_ || gone_) return;
+  update_deferred_ = false;
+  DiscardCollected();
+  (void)tcflush(tty_fd_ >= 0 ? tty_fd_ : STDOUT_FILENO, TCOFLUSH);
+  dropped_ = true;
+}
+
+bool Terminal::ModesTakenAway() const {
+  if (!open_ || suspended_ || !have_in_modes_) return false;
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) != 0) return false;
+  const termios& ours = program_in_;
+  return now.c_iflag != ours.c_iflag || now.c_oflag != ours.c_oflag || now.c_cflag != ours.c_cflag ||
+         now.c_lflag != ours.c_lflag ||
+         !std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(ours.c_cc));
+}
+
+void Terminal::TakeModesBack() {
+  if (open_ && !suspended_) TakeModes(true);
+}
+
+void Terminal::TakeModes(bool program) {
+  if (have_in_modes_) (void)tcsetattr(STDIN_FILENO, TCSANOW, program ? &program_in_ : &shell_in_);
+  if (have_out_modes_) (void)tcsetattr(STDOUT_FILENO, TCSANOW, program ? &program_out_ : &shell_out_);
 }
 
 void Terminal::DrawCell(int y, int x, const Cell& cell) {
@@ -398,11 +623,23 @@ void Terminal::DrawCell(int y, int x, const Cell& cell) {
   mvadd_wch(y, x, &cc);
 }
 
+bool Terminal::ReadWindowSize() {
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  window_rows_ = ws.ws_row;
+  window_columns_ = ws.ws_col;
+  return true;
+}
+
+int Terminal::ToldRows() const { return std::min(window_rows_, kMostRows); }
+
+int Terminal::ToldColumns() const { return std::min(window_columns_, kMostColumns); }
+
 void Terminal::DrawTooSmall() {
   bkgdset(' ');
   attrset(A_NORMAL);
   erase();
-  const std::vector<std::string> message = TooSmallLines(COLS, LINES);
+  const std::vector<std::string> message = TooSmallLines(COLS, window_columns_, window_rows_);
   const int count = static_cast<int>(message.size());
   const int top = LINES > count ? (LINES - count) / 2 : 0;
   for (int i = 0; i < count && top + i < LINES; ++i) {
@@ -454,8 +691,13 @@ void Terminal::Render(const Screen& screen, bool blink_on) {
 
 void Terminal::Resized(const Screen& screen, bool blink_on) {
   if (!open_ || suspended_) return;
-  struct winsize ws {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+  const int old_rows = LINES;
+  const int old_columns = COLS;
+  if (ReadWindowSize() && resizeterm(ToldRows(), ToldColumns()) != OK) {
+    // No memory for the new size: go on in the old one.
+    (void)resizeterm(old_rows, old_columns);
+  }
+  ArmCrashRestore();
   clear();
   too_small_ = false;
   for (auto& row : shown_)

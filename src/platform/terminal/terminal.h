@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 #include "platform/terminal/palette.h"
@@ -20,6 +21,10 @@
 namespace chato {
 
 enum class BlinkMode { kSoft, kNative, kOff };
+
+// What a failed call (its errno) ran out of, in the user's words; empty
+// when it was no shortage of the system's.
+std::string Shortage(int error);
 
 class Terminal {
  public:
@@ -29,7 +34,8 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // Takes over the terminal on standard input and output. Refuses, with the
-  // reason in `error`, a terminal that cannot place the cursor.
+  // reason in `error`, a terminal that cannot place the cursor. It sets
+  // environment variables for a moment: call it before starting threads.
   bool Open(std::string& error);
   // Gives the terminal back as it was: modes, cursor and its shape, colours,
   // the normal screen. Safe to call twice, and from any way out. Waits for
@@ -41,6 +47,21 @@ class Terminal {
   // runs on.
   void Suspend();
   void Resume(const Screen* screen, bool blink_on);
+  // Puts the program's modes back on the terminal: a child (the command
+  // interpreter) may have set its own.
+  void TakeModesBack();
+  // Whether someone else set the terminal's modes since the program set
+  // its own: after a stop the program never heard of (SIGSTOP), that is how
+  // it can tell the shell had the terminal meanwhile.
+  bool ModesTakenAway() const;
+  // The program is ending at the user's word: drawing the terminal has not
+  // taken yet is dropped, ours and the system's, so that over a slow link
+  // only the way out (Close) still has to go through.
+  void DropPendingOutput();
+  // From here on a crash (SIGSEGV, SIGABRT and the like, sent or real)
+  // gives the terminal back, as far as a signal handler can, before the
+  // program ends as the signal would have ended it.
+  static void CatchCrashes();
 
   // Draws what changed since the last call. `blink_on` is the phase of the
   // soft blink: blinking cells show their character only while it is on.
@@ -74,8 +95,20 @@ class Terminal {
   void DrawCell(int y, int x, const Cell& cell);
   void DrawTooSmall();
   void SetCursorShape(bool underline);
+  void Emit(std::string_view bytes);
+  // The window's size, read afresh, and the size ncurses is told, bounded
+  // so that no size a window claims makes it allocate more. False when the
+  // window tells none.
+  bool ReadWindowSize();
+  int ToldRows() const;
+  int ToldColumns() const;
+  void DiscardCollected();
   bool OpenOutput();
   void CloseOutput();
+  // The modes of both sides (input and output may be two terminals): the
+  // program's, or the user's as they were.
+  void TakeModes(bool program);
+  void ArmCrashRestore();
   // Shows the drawing now unless the terminal is too far behind; then later,
   // once it has caught up.
   void Update();
@@ -99,10 +132,17 @@ class Terminal {
   bool shaped_cursor_ = false;
   bool suspended_ = false;
   bool update_deferred_ = false;
+  bool dropped_ = false;  // drawing was dropped: the terminal's state is unknown
+  int window_rows_ = Screen::kRows - 1;
+  int window_columns_ = Screen::kColumns;
   bool gone_ = false;  // the terminal went away: output is dropped
-  bool have_modes_ = false;
-  termios shell_modes_{};
-  termios program_modes_{};
+  // The terminal keys come from, and the one the screen goes to where that
+  // is another (`separate_`).
+  bool separate_ = false;
+  bool have_in_modes_ = false;
+  bool have_out_modes_ = false;
+  termios shell_in_{}, program_in_{};
+  termios shell_out_{}, program_out_{};
   FILE* curses_out_ = nullptr;  // what ncurses writes to: our pipe
   int collect_fd_ = -1;         // the pipe's other end
   int tty_fd_ = -1;             // the terminal, for writing
