@@ -208,27 +208,6 @@ TEST(Palette, ThePcColoursInThe256ColourTable) {
   EXPECT_EQ(Table256Colour(255), 0xEEEEEEu);
 }
 
-TEST(HostServices, RunsTheProgramDirectlyAndCapturesItsOutput) {
-  const std::string out = HostRunProgram("/bin/echo", "/C VOL");
-  EXPECT_EQ(out, "/C VOL\r\n");  // the words as arguments, no shell in between
-  EXPECT_EQ(HostRunProgram("/nonexistent/command.com", "/C VOL"), "");
-  EXPECT_EQ(HostRunProgram("", "/C VOL"), "");
-}
-
-TEST(HostServices, AProgramThatNeverEndsIsStopped) {
-  char path[] = "/tmp/chato-never-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  const std::string script = "#!/bin/sh\necho antes\nexec sleep 60\n";
-  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-  close(fd);
-  chmod(path, 0700);
-  // Returning at all is the point: the sleep would hold the pipe for a minute.
-  const std::string out = HostRunProgram(path, "/C VOL", std::chrono::milliseconds(300));
-  unlink(path);
-  EXPECT_EQ(out, "antes\r\n");
-}
-
 TEST(HostServices, AnEnvironmentValueTooLongIsUnsetNeverCut) {
   const std::pair<std::size_t, bool> cases[] = {{0, true}, {1, true}, {254, true}, {255, true},
                                                 {256, false}, {300, false}, {65536, false}};

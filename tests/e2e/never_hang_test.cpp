@@ -347,5 +347,33 @@ TEST(Interpreter, WhatItLeavesRunningIsStoppedAndNotWaitedFor) {
   EXPECT_TRUE(s.WaitFor([&] { return Gone(child); }, std::chrono::seconds(2))) << "sleep 777 was left behind";
 }
 
+// What the fake prompt's step takes: the program started directly, its
+// words as arguments with no shell in between, its output captured; a
+// program that is not there, or none at all, gives nothing; one that never
+// ends is stopped, with what it wrote kept.
+struct RunCase {
+  const char* name;
+  std::string script;  // the interpreter's body; empty: `program` as it is
+  std::string program;
+  std::string output;
+};
+class RunProgramTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunProgramTest, TheRealPlatformRunsItDirectly) {
+  const RunCase& c = GetParam();
+  TempDir dir;
+  const std::string program = c.script.empty() ? c.program : WriteScript(dir, c.script);
+  PtySession s([&] { return RunInterpreter(program); });
+  EXPECT_EQ(s.Wait(std::chrono::seconds(10)), 0);
+  EXPECT_TRUE(s.Contains("output: [" + c.output + "]")) << s.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, RunProgramTest,
+    ::testing::Values(RunCase{"Echo", "", "/bin/echo", "/C VOL"}, RunCase{"Missing", "", "/nonexistent/command.com", ""},
+                      RunCase{"Nameless", "", "", ""},
+                      RunCase{"NeverEnds", "echo antes\nexec sleep 60\n", "", "antes"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace chato::testing

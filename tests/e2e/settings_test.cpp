@@ -318,7 +318,11 @@ TEST(CommandInterpreter, InheritsNoOtherDescriptor) {
     Terminal terminal(BlinkMode::kSoft);
     std::string error;
     if (!terminal.Open(error)) return 4;
-    const std::string out = HostRunProgram(script, "/C VOL");
+    std::string out;
+    {
+      RealPlatform platform(terminal, *speaker, {});
+      out = platform.RunProgram(script, "/C VOL");
+    }
     terminal.Close();
     speaker->Stop();
     std::ofstream(listed) << out;

@@ -257,21 +257,4 @@ std::string HostProgram::Finish() {
   return Utf8ToCp850(output_);
 }
 
-std::string HostRunProgram(std::string_view program, std::string_view command_line,
-                           std::chrono::milliseconds limit) {
-  const std::unique_ptr<HostProgram> running = HostProgram::Start(program, command_line);
-  if (!running) return {};
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!running->Collect()) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    std::vector<pollfd> fds;
-    for (int fd : running->Descriptors()) fds.push_back({fd, POLLIN, 0});
-    const auto wait = running->EndVisible() ? left : std::min(left, HostProgram::kExitCheck);
-    (void)poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
-  }
-  return running->Finish();
-}
-
 }  // namespace chato

@@ -69,10 +69,6 @@ class HostProgram {
   std::string output_;
 };
 
-// Runs the program (see HostProgram::Start) until it ends, or at most until
-// `limit`; every failure gives "".
-std::string HostRunProgram(std::string_view program, std::string_view command_line,
-                           std::chrono::milliseconds limit = std::chrono::seconds(5));
 // Code page 850 for names shown inside a line: the four codes the console
 // would act on (bell, backspace, line feed, return) become '?'.
 std::string NameToCp850(std::string_view utf8);
