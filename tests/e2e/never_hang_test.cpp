@@ -365,7 +365,8 @@ TEST_P(RunProgramTest, TheRealPlatformRunsItDirectly) {
   const std::string program = c.script.empty() ? c.program : WriteScript(dir, c.script);
   PtySession s([&] { return RunInterpreter(program); });
   EXPECT_EQ(s.Wait(std::chrono::seconds(10)), 0);
-  EXPECT_TRUE(s.Contains("output: [" + c.output + "]")) << s.ScreenText();
+  // What it wrote ends with its line end, so the bracket closes on the next row.
+  EXPECT_TRUE(s.Contains("output: [" + (c.output.empty() ? "]" : c.output))) << s.ScreenText();
 }
 
 INSTANTIATE_TEST_SUITE_P(
