@@ -75,6 +75,8 @@ class CardTimeModel {
   std::uint64_t Position(TimePoint now);
   // Moves the position on by `ms`, and returns when that pause ends.
   TimePoint Advance(TimePoint now, std::chrono::milliseconds ms);
+  // Where the last pause ends.
+  std::uint64_t cursor() const { return cursor_; }
   // Starts afresh at the next reading (after a wait for a key).
   void Resync() { valid_ = false; }
   // True once the card has rendered nothing for too long while watched.
