@@ -69,9 +69,9 @@ bool Session::Stalled(SteadyClock::time_point now) {
     const std::uint32_t before = sequence_.load(std::memory_order_acquire);
     if (before % 2 != 0) continue;
     const std::uint64_t end = rendered_.load(std::memory_order_acquire);
-    const std::int64_t at = rendered_at_ns_.load(std::memory_order_acquire);
+    const SteadyClock::time_point at = rendered_at_.load(std::memory_order_acquire);
     if (sequence_.load(std::memory_order_acquire) != before) continue;
-    if (end > 0) model_->Rendered(end, SteadyClock::time_point(std::chrono::nanoseconds(at)));
+    if (end > 0) model_->Rendered(end, at);
     break;
   }
   return model_->Stalled(now);
@@ -84,20 +84,20 @@ void Session::Callback(void* user, Uint8* stream, int bytes) {
   const std::uint64_t start = self->rendered_.load(std::memory_order_relaxed);
   // Stamped when the callback was entered: that is when the card asked
   // for these frames.
-  const std::int64_t began = Ns(SteadyClock::now());
+  const SteadyClock::time_point began = SteadyClock::now();
   if (self->silenced_.load(std::memory_order_acquire)) {
     std::fill(out, out + frames, 0.0f);
   } else {
     self->synth_.Render(out, frames, start, self->ring);
   }
   if (SpeakerProbe* probe = self->probe_) {
-    probe->callback_ns += Ns(SteadyClock::now()) - began;
+    probe->callback_ns += Ns(SteadyClock::now()) - Ns(began);
     ++probe->callbacks;
-    if (probe->applied && probe->applied_ns) probe->applied_ns->resize(probe->applied->size(), began);
+    if (probe->applied && probe->applied_ns) probe->applied_ns->resize(probe->applied->size(), Ns(began));
   }
   self->sequence_.fetch_add(1, std::memory_order_acq_rel);
   self->rendered_.store(start + static_cast<std::uint64_t>(frames), std::memory_order_release);
-  self->rendered_at_ns_.store(began, std::memory_order_release);
+  self->rendered_at_.store(began, std::memory_order_release);
   self->sequence_.fetch_add(1, std::memory_order_acq_rel);
 }
 

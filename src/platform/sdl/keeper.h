@@ -67,7 +67,7 @@ class Session {
   // sequence count (odd while the two are being written).
   std::atomic<std::uint32_t> sequence_{0};
   std::atomic<std::uint64_t> rendered_{0};
-  std::atomic<std::int64_t> rendered_at_ns_{0};
+  std::atomic<SteadyClock::time_point> rendered_at_{};
   std::atomic<bool> silenced_{false};
 };
 

@@ -133,8 +133,12 @@ bool SdlSpeaker::Join(SteadyClock::time_point now) {
   live_ = keeper_->Take(waited_in_vain_ ? 0ms : kOpenLimit);
   waited_in_vain_ = live_ == nullptr;
   if (!live_) return false;
-  // A resting device taken back: it played on meanwhile.
-  if (live_->going()) live_->model().Resync();
+  // A resting device taken back: it played on meanwhile, and the next
+  // sound starts on the first frame still in reach.
+  if (live_->going()) {
+    live_->Stalled(now);
+    live_->model().Resync();
+  }
   return true;
 }
 
