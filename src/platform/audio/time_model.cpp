@@ -8,6 +8,11 @@ namespace chato {
 namespace {
 
 constexpr std::uint64_t kFramesPerMs = CardTimeModel::kNominalRate / 1000;
+// A rate measured further off the nominal than this is a measurement gone
+// wrong, not a card.
+constexpr double kRateLimit = 0.1;
+// Frames that are a whole number of buffers but for rounding.
+constexpr double kRounding = 1e-9;
 
 }  // namespace
 
@@ -25,7 +30,7 @@ CardTimeModel::CardTimeModel(int buffer, Duration latency, TimePoint started)
 }
 
 CardTimeModel::Duration CardTimeModel::Span(double frames, double rate) {
-  return Duration(std::llround(frames * 1e9 / rate));
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(frames / rate));
 }
 
 void CardTimeModel::Rendered(std::uint64_t end, TimePoint at) {
@@ -60,8 +65,8 @@ void CardTimeModel::Rendered(std::uint64_t end, TimePoint at) {
   }
   if (!ahead) return;
   const double seconds = std::chrono::duration<double>(ahead->at - reference_.at).count();
-  rate_ = std::clamp(static_cast<double>(ahead->frame - reference_.frame) / seconds, kNominalRate * 0.9,
-                     kNominalRate * 1.1);
+  rate_ = std::clamp(static_cast<double>(ahead->frame - reference_.frame) / seconds,
+                     kNominalRate * (1 - kRateLimit), kNominalRate * (1 + kRateLimit));
 }
 
 CardTimeModel::TimePoint CardTimeModel::RenderAt(std::uint64_t frame) const {
@@ -88,7 +93,7 @@ std::uint64_t CardTimeModel::Reachable(TimePoint now) const {
     needed = std::max(needed, static_cast<double>(p.frame) + frames);
   }
   const auto b = static_cast<double>(buffer_);
-  const double buffers = std::ceil((needed - static_cast<double>(rendered_)) / b - 1e-9);
+  const double buffers = std::ceil((needed - static_cast<double>(rendered_)) / b - kRounding);
   return rendered_ + static_cast<std::uint64_t>(std::max(buffers, 0.0)) * static_cast<std::uint64_t>(buffer_);
 }
 
