@@ -74,8 +74,9 @@ struct Outcome {
 // The program: a tone change, then its pause, slept until the deadline and
 // woken `wake(i)` after it.
 template <typename Wake>
-Outcome Play(const Card& card, Duration assumed_latency, const std::vector<int>& pauses, Wake wake) {
-  Model model(card.buffer, assumed_latency, kStart);
+Outcome Play(const Card& card, Duration assumed_latency, const std::vector<int>& pauses, Wake wake,
+             double allowance = Model::kSleepingDriverAllowance) {
+  Model model(card.buffer, assumed_latency, kStart, allowance);
   Outcome o;
   TimePoint now = kStart;
   for (std::size_t i = 0; i < pauses.size(); ++i) {
@@ -110,6 +111,7 @@ struct ScheduleCase {
   const char* name;
   Card card;
   Duration wake_late;  // the program's wake-ups, up to this late
+  double allowance = Model::kDeviceAllowance;
 };
 
 class Schedules : public ::testing::TestWithParam<ScheduleCase> {};
@@ -120,32 +122,36 @@ TEST_P(Schedules, EveryToneChangeLandsOnItsFrameAndTheScreenStaysClose) {
   const std::vector<int> pauses = Script();
   std::uint32_t noise = 99;
   // One wake-up in ten comes late, by up to wake_late.
-  const Outcome o = Play(c.card, c.card.burst + 5ms, pauses, [&](std::size_t i) {
-    noise = noise * 1103515245u + 12345u;
-    return i % 10 == 9 ? c.wake_late * static_cast<long>((noise >> 16) % 1000) / 1000 : Duration(50us);
-  });
+  const Outcome o = Play(
+      c.card, c.card.burst + 5ms, pauses,
+      [&](std::size_t i) {
+        noise = noise * 1103515245u + 12345u;
+        return i % 10 == 9 ? c.wake_late * static_cast<long>((noise >> 16) % 1000) / 1000 : Duration(50us);
+      },
+      c.allowance);
   EXPECT_EQ(o.late, 0) << o.exact << " on time, the first late: " << o.first_late;
   for (std::size_t i = 1; i < o.frames.size(); ++i)
     ASSERT_EQ(o.frames[i] - o.frames[i - 1], static_cast<std::uint64_t>(pauses[i - 1]) * 48) << i;
   // Ahead of what leaves the program by one display frame at most, with on
   // top the start's burst, the card's own lateness, and over the first
   // pause (300 ms) the first guess of its rate.
-  const double guess = Model::kRateAllowance + std::abs(1 - c.card.rate / 48000);
+  const double guess = c.allowance + std::abs(1 - c.card.rate / 48000);
   EXPECT_LE(o.worst_ahead, std::max(Model::kScreenAhead, Model::kMinLead + Duration(1s) * 1024 / 48000) +
                                c.card.burst + 5ms + c.card.late +
                                std::chrono::duration_cast<Duration>(300ms * guess));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cards, Schedules,
-    ::testing::Values(ScheduleCase{"steady", Card{}, 0ms},
-                      ScheduleCase{"callbacks_up_to_10ms_late", Card{.late = 10ms}, 0ms},
-                      ScheduleCase{"program_wakes_up_to_10ms_late", Card{}, 10ms},
-                      ScheduleCase{"starts_with_a_burst", Card{.burst = 20ms}, 1ms},
-                      ScheduleCase{"clock_5_percent_fast", Card{.rate = 48000 * 1.05}, 1ms},
-                      ScheduleCase{"clock_2_percent_slow", Card{.rate = 48000 * 0.98}, 1ms},
-                      ScheduleCase{"larger_buffer", Card{.buffer = 1024}, 1ms}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cards, Schedules,
+                         ::testing::Values(ScheduleCase{"steady", Card{}, 0ms},
+                                           ScheduleCase{"callbacks_up_to_10ms_late", Card{.late = 10ms}, 0ms},
+                                           ScheduleCase{"program_wakes_up_to_10ms_late", Card{}, 10ms},
+                                           ScheduleCase{"starts_with_a_burst", Card{.burst = 20ms}, 1ms},
+                                           ScheduleCase{"clock_5_percent_fast", Card{.rate = 48000 * 1.05},
+                                                        1ms, Model::kSleepingDriverAllowance},
+                                           ScheduleCase{"clock_2_percent_slow", Card{.rate = 48000 * 0.98},
+                                                        1ms, Model::kSleepingDriverAllowance},
+                                           ScheduleCase{"larger_buffer", Card{.buffer = 1024}, 1ms}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(CardTimeModel, AProgramDescheduledFor50msStartsAgainWithoutSqueezingTheNotes) {
   Card card;

@@ -16,8 +16,12 @@ constexpr double kRounding = 1e-9;
 
 }  // namespace
 
-CardTimeModel::CardTimeModel(int buffer, Duration latency, TimePoint started)
-    : buffer_(std::max(buffer, 1)), started_(started), watched_at_(started), quiet_since_(started) {
+CardTimeModel::CardTimeModel(int buffer, Duration latency, TimePoint started, double allowance)
+    : buffer_(std::max(buffer, 1)),
+      started_(started),
+      rate_(kNominalRate * (1 + allowance)),
+      watched_at_(started),
+      quiet_since_(started) {
   lead_ = std::max(kMinLead, kScreenAhead - Span(buffer_, kNominalRate));
   stall_limit_ = std::max<Duration>(kMinStall, 4 * Span(buffer_, kNominalRate));
   // Until the card has been heard from, assume the worst it can do: take

@@ -42,10 +42,12 @@ class CardTimeModel {
   // the start's burst), once there is this much of it.
   static constexpr Duration kSettle = std::chrono::milliseconds(50);
   static constexpr Duration kRateSpan = std::chrono::milliseconds(250);
-  // Until then the card is taken to run this much fast, the most a driver
-  // is seen to (SDL's disk driver sleeps whole milliseconds): pauses end a
-  // little early rather than a tone change late.
-  static constexpr double kRateAllowance = 0.05;
+  // Until then the card is taken to run this much fast: pauses end a
+  // little early rather than a tone change late. A driver that keeps time
+  // by sleeping (SDL's disk driver sleeps whole milliseconds) is off by up
+  // to a twentieth; a sound card or server by far less.
+  static constexpr double kSleepingDriverAllowance = 0.05;
+  static constexpr double kDeviceAllowance = 0.005;
   // No callback for this long, of time the program spent watching, is a
   // stalled device; a gap between two looks longer than kWatchGap is the
   // program's own absence (a stopped job), not the device's.
@@ -54,8 +56,9 @@ class CardTimeModel {
 
   // `buffer`: frames a callback renders. `latency`: how much the device may
   // take at once ahead of playing it (a sound server fills its buffer at
-  // the start). `started`: when the device was set going.
-  CardTimeModel(int buffer, Duration latency, TimePoint started);
+  // the start). `started`: when the device was set going. `allowance`: how
+  // fast its clock may be, until measured.
+  CardTimeModel(int buffer, Duration latency, TimePoint started, double allowance = kSleepingDriverAllowance);
 
   // A callback began at `at`, and the card had then rendered up to `end`.
   void Rendered(std::uint64_t end, TimePoint at);
@@ -105,7 +108,7 @@ class CardTimeModel {
   std::uint64_t latest_frame_ = 0;
   bool has_reference_ = false;
   Point reference_{};
-  double rate_ = kNominalRate * (1 + kRateAllowance);
+  double rate_;
   std::uint64_t cursor_ = 0;
   bool valid_ = true;
   // The stall watch.

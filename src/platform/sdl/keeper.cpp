@@ -50,6 +50,9 @@ bool Session::Open(std::chrono::nanoseconds latency) {
   // A sound server fills its buffer at the start; a driver without one
   // takes a buffer at a time.
   if (!driver || std::string_view(driver) != "pulseaudio") latency_ = 0ns;
+  // Drivers without a device keep time by sleeping, and it shows.
+  if (driver && (std::string_view(driver) == "disk" || std::string_view(driver) == "dummy"))
+    allowance_ = CardTimeModel::kSleepingDriverAllowance;
   if (probe_) {
     probe_->buffer_frames = buffer_;
     ++probe_->openings;
@@ -58,7 +61,7 @@ bool Session::Open(std::chrono::nanoseconds latency) {
 }
 
 void Session::Go(SteadyClock::time_point now) {
-  model_.emplace(buffer_, latency_, now);
+  model_.emplace(buffer_, latency_, now, allowance_);
   SDL_PauseAudioDevice(device_, 0);
 }
 

@@ -56,6 +56,7 @@ class Session {
   SpeakerProbe* probe_;
   int buffer_;
   std::chrono::nanoseconds latency_{};
+  double allowance_ = CardTimeModel::kDeviceAllowance;
   SDL_AudioDeviceID device_ = 0;
   // SDL's disk driver starts its file afresh at each opening: a recording
   // is kept whole by never resting it.
