@@ -22,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -315,6 +316,7 @@ struct Heard {
   int whole_exact = 0;  // equal to the offline render, sample for sample
   int dropouts = 0;     // stretches of silence of 1 ms or more inside a chime
   double worst_difference = 0;
+  std::vector<double> where;  // ms into its chime, where each dropout began
 };
 
 // Every chime in a recording: sound after at least 100 ms of silence.
@@ -341,7 +343,10 @@ void Hear(const std::vector<float>& recording, const std::vector<float>& offline
       difference = std::max(difference, static_cast<double>(std::abs(got - offline[offline_start + k])));
       if (k < kChimeFrames) {
         silent = std::abs(got) < 1e-6f ? silent + 1 : 0;
-        if (silent == static_cast<std::size_t>(kFramesPerMs)) ++dropouts;
+        if (silent == static_cast<std::size_t>(kFramesPerMs)) {
+          ++dropouts;
+          heard.where.push_back(static_cast<double>(k + 1 - silent) / kFramesPerMs);
+        }
       }
     }
     heard.dropouts += dropouts;
@@ -368,6 +373,7 @@ void Report(const char* where, int busy, int runs, const std::vector<ChimeRun>& 
       " worst %.1f ms\n",
       where, busy, heard.whole_exact, runs, heard.chimes, heard.dropouts, heard.worst_difference, boundary,
       sounded ? latency_sum / sounded : 0.0, latency_worst);
+  for (double ms : heard.where) std::printf("  a dropout %.1f ms into its chime\n", ms);
 }
 
 void ChimesThroughPulse(int busy, int runs, const std::vector<float>& offline) {
@@ -476,7 +482,18 @@ void IdleCost() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 2 && std::string_view(argv[1]) == "--chimes") {
+    // audio_bench --chimes N [busy]: only the chimes, N of each
+    const int runs = std::atoi(argv[2]);
+    const std::vector<float> offline = OfflineChime();
+    for (int busy : {0, 8}) {
+      if (argc > 3 && busy != std::atoi(argv[3])) continue;
+      ChimesThroughPulse(busy, runs, offline);
+      ChimesThroughDisk(busy, runs, offline);
+    }
+    return 0;
+  }
   char path[] = "/tmp/chato-bench-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) return 1;

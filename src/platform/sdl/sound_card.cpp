@@ -16,14 +16,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Frames the card takes at each callback: 5 ms, so the callback that
+// Frames the card takes at each callback: 4 ms, so the callback that
 // renders a tone change comes soon after it is made. (SDL's disk driver
-// sleeps whole milliseconds between buffers: 5 ms keeps it to time.)
-constexpr int kDefaultBuffer = 240;
+// sleeps whole milliseconds between buffers: 4 ms keeps it to time.)
+constexpr int kDefaultBuffer = 192;
 // What the sound server is asked to keep queued: enough to ride out the
-// program being descheduled for a while on a busy machine, little enough
-// that a key's tone is heard within 20 ms (this and a buffer).
-constexpr auto kServerLatency = 12ms;
+// sound library's thread being descheduled for a while on a busy machine
+// (at 12 ms, 8 busy processes on 15 cores broke about one chime in 30),
+// little enough that a key's tone is heard within 20 ms (this and a buffer).
+constexpr auto kServerLatency = 15ms;
 // How long a sound waits for the device to come up (at start, or after a
 // rest). A server slower than this is joined whenever it is ready; until
 // then the speaker keeps silent time.
