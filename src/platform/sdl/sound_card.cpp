@@ -22,9 +22,10 @@ using namespace std::chrono_literals;
 constexpr int kDefaultBuffer = 192;
 // What the sound server is asked to keep queued: enough to ride out the
 // sound library's thread being descheduled for a while on a busy machine
-// (at 12 ms, 8 busy processes on 15 cores broke about one chime in 30),
-// little enough that a key's tone is heard within 20 ms (this and a buffer).
-constexpr auto kServerLatency = 15ms;
+// (with 8 busy processes on 15 cores, 12 ms broke about one chime in 30
+// and 15 ms one in 80), and no more: a key's tone is heard after this and
+// up to a buffer.
+constexpr auto kServerLatency = 20ms;
 // How long a sound waits for the device to come up (at start, or after a
 // rest). A server slower than this is joined whenever it is ready; until
 // then the speaker keeps silent time.
