@@ -1,25 +1,38 @@
 // The speaker engine, measured: the warble, the fanfare and 340 siren steps
 // through the real engine into SDL's disk driver, then the recording
-// analysed against the script; and the latency of a tone change through a
-// private PulseAudio server with a null sink, the path users run.
+// analysed against the script; the latency of a tone change through a
+// private PulseAudio server with a null sink, the path users run; the
+// opening chime over and over, recorded through PulseAudio (a pipe sink
+// read by cat) and through the disk driver, on an idle machine and with 8
+// busy processes, each recording compared sample by sample with the synth
+// rendered offline; and what the engine and the server cost at rest.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-#include "bench_platform.h"
 #include "../tests/e2e/pulse_server.h"
-#include "platform/sdl/sound_card.h"
-#include "platform/audio/synth.h"
-#include "console/console.h"
-#include "chat/sound_effects.h"
+#include "bench_platform.h"
 #include "chat/chat_state.h"
+#include "chat/sound_effects.h"
+#include "console/console.h"
+#include "platform/audio/synth.h"
+#include "platform/sdl/sound_card.h"
 
 using namespace chato;
 
@@ -67,9 +80,11 @@ double AliasLevel(std::uint16_t hz) {
   auto magnitude = [&](std::size_t b) { return std::abs(spectrum[b]); };
   const auto fundamental_bin = static_cast<std::size_t>(std::lround(hz / bin_hz));
   double fundamental = 0;
-  for (std::size_t b = fundamental_bin - 3; b <= fundamental_bin + 3; ++b) fundamental = std::max(fundamental, magnitude(b));
+  for (std::size_t b = fundamental_bin - 3; b <= fundamental_bin + 3; ++b)
+    fundamental = std::max(fundamental, magnitude(b));
   double worst = 0;
-  for (std::size_t b = static_cast<std::size_t>(20 / bin_hz); b < static_cast<std::size_t>(20000 / bin_hz); ++b) {
+  for (std::size_t b = static_cast<std::size_t>(20 / bin_hz); b < static_cast<std::size_t>(20000 / bin_hz);
+       ++b) {
     const double f = static_cast<double>(b) * bin_hz;
     const double harmonic = std::round(f / hz);
     if (harmonic >= 1 && std::abs(f - harmonic * hz) < 8 * bin_hz) continue;  // a harmonic's main lobe
@@ -100,11 +115,25 @@ void Latency(const char* where) {
   for (int i = 0; i < 200; ++i) {
     pauses.push_back(20 + i % 7);
     std::this_thread::sleep_until(speaker->Advance(static_cast<std::uint16_t>(pauses.back())));
-    asked.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count());
+    asked.push_back(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count());
     if (i % 2 == 0)
       speaker->ToneOn(static_cast<std::uint16_t>(1000 + i));
     else
       speaker->ToneOff();
+  }
+  // Then keys, as the piano takes them: after a wait of no set length, a
+  // tone at once, the device still playing.
+  std::mt19937 random(7);
+  std::vector<std::int64_t> pressed;
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(30000 + random() % 20000));
+    speaker->Resync();
+    pressed.push_back(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count());
+    speaker->ToneOn(static_cast<std::uint16_t>(300 + i));
+    std::this_thread::sleep_until(speaker->Advance(20));
+    speaker->ToneOff();
   }
   // Then after rests: the device closed while the program waits for a key,
   // and opened again by the next tone.
@@ -114,7 +143,8 @@ void Latency(const char* where) {
     speaker->Idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     speaker->Resync();
-    after_rest.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count());
+    after_rest.push_back(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count());
     speaker->ToneOn(1200);
     std::this_thread::sleep_until(speaker->Advance(50));
     speaker->ToneOff();
@@ -123,22 +153,36 @@ void Latency(const char* where) {
   std::this_thread::sleep_until(speaker->Advance(200));
   speaker->Stop();
   speaker->Finish();
-  if (applied.size() == asked.size() + 2 * after_rest.size()) {
+  const std::size_t keys_from = asked.size(), rests_from = keys_from + 2 * pressed.size();
+  if (applied.size() == rests_from + 2 * after_rest.size()) {
+    double key_sum = 0, key_worst = 0;
+    for (std::size_t i = 0; i < pressed.size(); ++i) {
+      const double ms = static_cast<double>(applied_ns[keys_from + 2 * i] - pressed[i]) / 1e6;
+      key_sum += ms;
+      key_worst = std::max(key_worst, ms);
+    }
+    std::printf(
+        "tone latency [%s] of a key's tone, to its first sample leaving the program: mean %.2f ms,"
+        " worst %.2f ms (the device's own queue comes on top; target heard within 20)\n",
+        where, key_sum / static_cast<double>(pressed.size()), key_worst);
     double rest_sum = 0, rest_worst = 0;
     for (std::size_t i = 0; i < after_rest.size(); ++i) {
-      const double ms = static_cast<double>(applied_ns[asked.size() + 2 * i] - after_rest[i]) / 1e6;
+      const double ms = static_cast<double>(applied_ns[rests_from + 2 * i] - after_rest[i]) / 1e6;
       rest_sum += ms;
       rest_worst = std::max(rest_worst, ms);
     }
-    std::printf("tone latency [%s] after a rest (%d reopenings for 10 rests): mean %.2f ms (target 6 or less: %.2f"
-                " of it), worst %.2f ms\n",
-                where, probe.openings.load() - openings, rest_sum / 10, rest_sum / 10 / 6, rest_worst);
+    std::printf(
+        "tone latency [%s] after a rest (%d reopenings for 10 rests), to the first sample leaving the"
+        " program: mean %.2f ms, worst %.2f ms\n",
+        where, probe.openings.load() - openings, rest_sum / 10, rest_worst);
   }
   applied.resize(std::min(applied.size(), asked.size()));
   if (applied.size() != asked.size()) {
-    std::printf("tone latency [%s]: %zu changes applied for %zu asked: the device stopped consuming after %ld"
-                " callbacks in %d openings (the program went on, silent)\n",
-                where, applied.size(), asked.size(), static_cast<long>(probe.callbacks.load()), probe.openings.load());
+    std::printf(
+        "tone latency [%s]: %zu changes applied for %zu asked: the device stopped consuming after %ld"
+        " callbacks in %d openings (the program went on, silent)\n",
+        where, applied.size(), asked.size(), static_cast<long>(probe.callbacks.load()),
+        probe.openings.load());
     return;
   }
   // On time as well as soon: each change at its frame, none late.
@@ -147,26 +191,309 @@ void Latency(const char* where) {
     const double got = static_cast<double>(applied[i].frame - applied[i - 1].frame) / kFramesPerMs;
     boundary = std::max(boundary, std::abs(got - pauses[i]));
   }
-  std::printf("tone latency [%s]: largest tone-boundary error %.3f ms (target under 0.05)\n", where, boundary);
-  double sum = 0, worst = 0;
+  std::printf("tone latency [%s]: largest tone-boundary error %.3f ms (target under 0.05)\n", where,
+              boundary);
+  // The first changes come before the card's rate is measured: until
+  // then a pause ends early by up to a twentieth of its length.
+  constexpr std::size_t kRateKnown = 20;
+  double sum = 0, worst = 0, worst_known = 0;
   for (std::size_t i = 0; i < asked.size(); ++i) {
     const double ms = static_cast<double>(applied_ns[i] - asked[i]) / 1e6;
     sum += ms;
     worst = std::max(worst, ms);
+    if (i >= kRateKnown) worst_known = std::max(worst_known, ms);
   }
   const double mean = sum / static_cast<double>(asked.size());
   const double buffer_ms = probe.buffer_frames.load() * 1000.0 / kSampleRate;
-  std::printf("tone latency [%s], ToneOn to its first sample leaving the program (%d-frame buffer of %.2f ms):"
-              " mean %.2f ms (target 6 or less: %.2f of it), worst %.2f ms (%.2f of it)\n",
-              where, probe.buffer_frames.load(), buffer_ms, mean, mean / 6, worst, worst / 6);
-  std::printf("the screen runs ahead of the sound leaving the program by at most %.2f ms = %.2f buffers"
-              " (the device's own buffering comes on top)\n",
-              worst, worst / buffer_ms);
+  std::printf(
+      "tone latency [%s], a scripted ToneOn (after its pause) to its first sample leaving the program"
+      " (%d-frame buffer of %.2f ms): mean %.2f ms, worst %.2f ms\n",
+      where, probe.buffer_frames.load(), buffer_ms, mean, worst);
+  std::printf(
+      "the screen runs ahead of the sound leaving the program by at most %.2f ms once the card's rate is"
+      " known (target 16.7, one video frame; the device's own latency comes on top), %.2f ms before\n",
+      worst_known, worst);
+}
+
+// The opening chime, as the program plays it at its start.
+struct Note {
+  std::uint16_t hz;
+  std::uint16_t ms;
+};
+constexpr std::array<Note, 4> kChime = {{{2000, 300}, {500, 100}, {4000, 100}, {1000, 200}}};
+constexpr std::size_t kChimeFrames = 700 * kFramesPerMs;
+// What is compared of each recording: the chime and the start of its tail.
+constexpr std::size_t kComparedFrames = kChimeFrames + 50 * kFramesPerMs;
+
+std::vector<float> OfflineChime() {
+  EventRing ring;
+  SquareSynth synth;
+  std::uint64_t frame = 0;
+  for (const Note& n : kChime) {
+    ring.Push({frame, n.hz});
+    frame += n.ms * static_cast<std::uint64_t>(kFramesPerMs);
+  }
+  ring.Push({frame, 0});
+  std::vector<float> out(kComparedFrames + 4800);
+  synth.Render(out.data(), static_cast<int>(out.size()), 0, ring);
+  return out;
+}
+
+// Processes that keep a core each busy, as a build in the background does.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int n) {
+    for (int i = 0; i < n; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        execlp("sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyLoops() {
+    for (pid_t pid : pids_) kill(pid, SIGKILL);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+struct ChimeRun {
+  bool sounded = false;
+  double boundary_ms = 0;  // the largest error of a tone boundary, as the synth applied them
+  double latency_ms = 0;   // from the first ToneOn to its first sample leaving the program
+};
+
+// One start of the program, as far as its chime: a fresh device each time.
+ChimeRun PlayChime() {
+  std::vector<ToneEvent> applied;
+  std::vector<std::int64_t> applied_ns;
+  applied.reserve(64);
+  applied_ns.reserve(64);
+  SpeakerProbe probe;
+  probe.applied = &applied;
+  probe.applied_ns = &applied_ns;
+  ChimeRun run;
+  std::unique_ptr<Speaker> speaker = OpenSoundCard(&probe);
+  if (!speaker) return run;
+  const auto asked = SteadyClock::now();
+  for (const Note& n : kChime) {
+    speaker->ToneOn(n.hz);
+    std::this_thread::sleep_until(speaker->Advance(n.ms));
+  }
+  speaker->ToneOff();
+  std::this_thread::sleep_until(speaker->Advance(150));
+  speaker->Stop();
+  speaker->Finish();
+  if (applied.size() != kChime.size() + 1) return run;
+  run.sounded = true;
+  for (std::size_t i = 0; i < kChime.size(); ++i) {
+    const double got = static_cast<double>(applied[i + 1].frame - applied[i].frame) / kFramesPerMs;
+    run.boundary_ms = std::max(run.boundary_ms, std::abs(got - kChime[i].ms));
+  }
+  run.latency_ms =
+      static_cast<double>(
+          applied_ns[0] -
+          std::chrono::duration_cast<std::chrono::nanoseconds>(asked.time_since_epoch()).count()) /
+      1e6;
+  return run;
+}
+
+std::vector<float> ReadSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<float> samples;
+  for (float v; in.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+  return samples;
+}
+
+struct Heard {
+  int chimes = 0;       // found in the recordings
+  int whole_exact = 0;  // equal to the offline render, sample for sample
+  int dropouts = 0;     // stretches of silence of 1 ms or more inside a chime
+  double worst_difference = 0;
+  std::vector<double> where;  // ms into its chime, where each dropout began
+};
+
+// Every chime in a recording: sound after at least 100 ms of silence.
+void Hear(const std::vector<float>& recording, const std::vector<float>& offline, Heard& heard) {
+  std::size_t offline_start = 0;
+  while (offline[offline_start] == 0) ++offline_start;
+  std::size_t quiet = 100 * kFramesPerMs;
+  for (std::size_t i = 0; i < recording.size(); ++i) {
+    if (recording[i] == 0) {
+      ++quiet;
+      continue;
+    }
+    if (quiet < 100 * kFramesPerMs) {
+      quiet = 0;
+      continue;
+    }
+    quiet = 0;
+    ++heard.chimes;
+    double difference = 0;
+    int dropouts = 0;
+    std::size_t silent = 0;
+    for (std::size_t k = 0; k < kComparedFrames; ++k) {
+      const float got = i + k < recording.size() ? recording[i + k] : 0.0f;
+      difference = std::max(difference, static_cast<double>(std::abs(got - offline[offline_start + k])));
+      if (k < kChimeFrames) {
+        silent = std::abs(got) < 1e-6f ? silent + 1 : 0;
+        if (silent == static_cast<std::size_t>(kFramesPerMs)) {
+          ++dropouts;
+          heard.where.push_back(static_cast<double>(k + 1 - silent) / kFramesPerMs);
+        }
+      }
+    }
+    heard.dropouts += dropouts;
+    heard.worst_difference = std::max(heard.worst_difference, difference);
+    if (difference < 1e-5 && dropouts == 0) ++heard.whole_exact;
+    i += kComparedFrames;
+  }
+}
+
+void Report(const char* where, int busy, int runs, const std::vector<ChimeRun>& played, const Heard& heard) {
+  double boundary = 0, latency_sum = 0, latency_worst = 0;
+  int sounded = 0;
+  for (const ChimeRun& r : played) {
+    if (!r.sounded) continue;
+    ++sounded;
+    boundary = std::max(boundary, r.boundary_ms);
+    latency_sum += r.latency_ms;
+    latency_worst = std::max(latency_worst, r.latency_ms);
+  }
+  std::printf(
+      "chime [%s, %d busy processes]: %d of %d whole and sample-exact (target all); %d found, %d dropouts"
+      " (target 0); largest sample difference %.2g; worst tone-boundary error %.3f ms (target 0);"
+      " first tone after opening the device, to its first sample leaving the program: mean %.1f ms,"
+      " worst %.1f ms\n",
+      where, busy, heard.whole_exact, runs, heard.chimes, heard.dropouts, heard.worst_difference, boundary,
+      sounded ? latency_sum / sounded : 0.0, latency_worst);
+  for (double ms : heard.where) std::printf("  a dropout %.1f ms into its chime\n", ms);
+}
+
+void ChimesThroughPulse(int busy, int runs, const std::vector<float>& offline) {
+  char tmpl[] = "/tmp/chato-chime-XXXXXX";
+  if (!mkdtemp(tmpl)) return;
+  const std::string dir = tmpl, fifo = dir + "/sink", file = dir + "/recording";
+  std::vector<ChimeRun> played;
+  {
+    chato::testing::PulseServer pulse(chato::testing::PulseServer::PipeSink(fifo));
+    if (!pulse.Running()) {
+      std::printf("chime [PulseAudio]: pulseaudio could not start, not measured\n%s", pulse.Log().c_str());
+      return;
+    }
+    pulse.UseInThisProcess();
+    const pid_t cat = fork();
+    if (cat == 0) {
+      execlp("sh", "sh", "-c", ("exec cat '" + fifo + "' > '" + file + "'").c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    {
+      BusyLoops loops(busy);
+      for (int i = 0; i < runs; ++i) {
+        played.push_back(PlayChime());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the sink writes out what it has
+    if (cat > 0) {
+      kill(cat, SIGTERM);
+      waitpid(cat, nullptr, 0);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("PULSE_SERVER");
+  }
+  Heard heard;
+  Hear(ReadSamples(file), offline, heard);
+  (void)!system(("rm -rf '" + dir + "'").c_str());
+  Report("PulseAudio, pipe sink", busy, runs, played, heard);
+}
+
+void ChimesThroughDisk(int busy, int runs, const std::vector<float>& offline) {
+  std::vector<ChimeRun> played;
+  Heard heard;
+  BusyLoops loops(busy);
+  for (int i = 0; i < runs; ++i) {
+    char path[] = "/tmp/chato-chime-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return;
+    close(fd);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path, 1);
+    played.push_back(PlayChime());
+    Hear(ReadSamples(path), offline, heard);
+    unlink(path);
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  Report("SDL disk driver", busy, runs, played, heard);
+}
+
+double CpuSecondsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (text.empty()) return 0;
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string f;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i)
+    if (i == 14 || i == 15) ticks += std::stol(f);
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The engine and the server while the program waits for a key at the menu,
+// its last sound played out.
+void IdleCost() {
+  chato::testing::PulseServer pulse;
+  if (!pulse.Running()) {
+    std::printf("idle cost: pulseaudio could not start, not measured\n");
+    return;
+  }
+  pulse.UseInThisProcess();
+  std::unique_ptr<Speaker> speaker = OpenSoundCard();
+  if (speaker) {
+    for (const Note& n : kChime) {
+      speaker->ToneOn(n.hz);
+      std::this_thread::sleep_until(speaker->Advance(n.ms));
+    }
+    speaker->ToneOff();
+    speaker->Idle();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double before = CpuSecondsOf(getpid()) + CpuSecondsOf(pulse.Pid());
+    constexpr double kSeconds = 5;
+    std::this_thread::sleep_for(std::chrono::seconds(static_cast<int>(kSeconds)));
+    const double used = CpuSecondsOf(getpid()) + CpuSecondsOf(pulse.Pid()) - before;
+    std::printf(
+        "idle cost at the menu, the sound engine and the server together: %.2f%% of a core (target under"
+        " 0.5%%)\n",
+        100 * used / kSeconds);
+    speaker->Stop();
+    speaker->Finish();
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("PULSE_SERVER");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 2 && std::string_view(argv[1]) == "--chimes") {
+    // audio_bench --chimes N [busy]: only the chimes, N of each
+    const int runs = std::atoi(argv[2]);
+    const std::vector<float> offline = OfflineChime();
+    for (int busy : {0, 8}) {
+      if (argc > 3 && busy != std::atoi(argv[3])) continue;
+      ChimesThroughPulse(busy, runs, offline);
+      ChimesThroughDisk(busy, runs, offline);
+    }
+    return 0;
+  }
   char path[] = "/tmp/chato-bench-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) return 1;
@@ -233,7 +560,8 @@ int main() {
   for (std::uint16_t hz : {530, 560, 595, 1260, 1340, 1420, 2250, 2385, 2520, 3560, 3780, 4000})
     worst_alias = std::max(worst_alias, AliasLevel(hz));
 
-  const double callback_us = static_cast<double>(probe.callback_ns) / 1000.0 / static_cast<double>(probe.callbacks);
+  const double callback_us =
+      static_cast<double>(probe.callback_ns) / 1000.0 / static_cast<double>(probe.callbacks);
   const double buffer_us = probe.buffer_frames.load() * 1e6 / kSampleRate;
 
   std::printf("tone changes: %zu, all applied\n", applied.size());
@@ -254,8 +582,20 @@ int main() {
       pulse.UseInThisProcess();
       Latency("PulseAudio null sink");
     } else {
-      std::printf("tone latency [PulseAudio]: pulseaudio could not start, not measured\n%s", pulse.Log().c_str());
+      std::printf("tone latency [PulseAudio]: pulseaudio could not start, not measured\n%s",
+                  pulse.Log().c_str());
     }
   }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("PULSE_SERVER");
+  // The chime, as often as a user might start the program, idle and busy.
+  const std::vector<float> offline = OfflineChime();
+  constexpr int kRuns = 16;
+  for (int busy : {0, 8}) {
+    ChimesThroughPulse(busy, kRuns, offline);
+    ChimesThroughDisk(busy, kRuns, offline);
+  }
+  IdleCost();
   return 0;
 }

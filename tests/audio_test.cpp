@@ -1,17 +1,17 @@
 // The speaker engine rendered offline, and once through SDL's disk driver.
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <vector>
 #include <thread>
+#include <vector>
 
-#include "platform/sdl/sound_card.h"
-#include "platform/audio/synth.h"
 #include "disk_recording.h"
 #include "e2e/pulse_server.h"
+#include "platform/audio/synth.h"
+#include "platform/sdl/sound_card.h"
 
 namespace chato {
 namespace {
@@ -74,7 +74,8 @@ TEST(SquareSynth, EverySirenStepIsHeard) {
   Offline o;
   std::uint64_t frame = 500;
   int steps = 0;
-  for (int hz = 400; hz <= 2100; hz += 10, ++steps, frame += kFramesPerMs) o.Post(frame, static_cast<std::uint16_t>(hz));
+  for (int hz = 400; hz <= 2100; hz += 10, ++steps, frame += kFramesPerMs)
+    o.Post(frame, static_cast<std::uint16_t>(hz));
   o.Post(frame, 0);
   o.Render(frame + 100);
   ASSERT_EQ(steps, 171);
@@ -140,6 +141,52 @@ TEST(Speaker, ThroughTheDiskDriver) {
   float peak = 0;
   for (float v : samples) peak = std::max(peak, std::abs(v));
   EXPECT_NEAR(peak, SquareSynth::kLevel, 0.1);
+}
+
+// The opening chime as a user hears it through the sound card, recorded by
+// the disk driver at its own pace: every tone change posted in time for its
+// frame, so the recording is the synth's own render of the script, sample
+// for sample, with nothing missing.
+TEST(Speaker, TheChimeThroughTheDiskDriverIsTheSynthsRenderSampleForSample) {
+  struct Note {
+    std::uint16_t hz, ms;
+  };
+  const std::vector<Note> chime = {{2000, 300}, {500, 100}, {4000, 100}, {1000, 200}};
+  Offline offline;
+  std::uint64_t frame = 0;
+  for (const Note& n : chime) {
+    offline.Post(frame, n.hz);
+    frame += n.ms * static_cast<std::uint64_t>(kFramesPerMs);
+  }
+  offline.Post(frame, 0);
+  const std::size_t compared = frame + 50 * kFramesPerMs;
+  offline.Render(compared + 1000);
+
+  testing::DiskRecording recording;
+  ASSERT_TRUE(recording.Made());
+  {
+    std::unique_ptr<Speaker> speaker = OpenSoundCard();
+    if (!speaker) GTEST_SKIP() << "SDL has no disk audio driver here";
+    for (const Note& n : chime) {
+      speaker->ToneOn(n.hz);
+      std::this_thread::sleep_until(speaker->Advance(n.ms));
+    }
+    speaker->ToneOff();
+    std::this_thread::sleep_until(speaker->Advance(100));
+    speaker->Stop();
+    EXPECT_TRUE(speaker->Finish());
+  }
+  const std::vector<float> heard = recording.Samples();
+  std::size_t from = 0, want_from = 0;
+  while (from < heard.size() && heard[from] == 0) ++from;
+  while (offline.out[want_from] == 0) ++want_from;
+  ASSERT_GE(heard.size(), from + compared) << "the recording ends early";
+  std::size_t differing = 0, first_difference = 0;
+  for (std::size_t k = 0; k < compared; ++k) {
+    if (std::abs(heard[from + k] - offline.out[want_from + k]) > 1e-6f && differing++ == 0)
+      first_difference = k;
+  }
+  EXPECT_EQ(differing, 0u) << "first at " << first_difference / kFramesPerMs << " ms into the chime";
 }
 
 TEST(SquareSynth, BeepsQueueAndOnlyAFewWait) {

@@ -29,7 +29,14 @@ class PulseServer {
   // a request that never comes, and the stream plays nothing.
   static constexpr const char* kSink = "module-null-sink rate=48000 format=float32le channels=1 norewinds=1";
 
-  PulseServer() {
+  // A sink that writes what it plays, in real time, to a FIFO at `path`
+  // (which it makes): a recorder of the path users run.
+  static std::string PipeSink(const std::string& path) {
+    return "module-pipe-sink file=" + path +
+           " format=float32le rate=48000 channels=1 use_system_clock_for_timing=yes sink_name=recorder";
+  }
+
+  explicit PulseServer(const std::string& sink = kSink) {
     char tmpl[] = "/tmp/chato-pulse-XXXXXX";
     if (!mkdtemp(tmpl)) return;
     dir_ = tmpl;
@@ -50,7 +57,7 @@ class PulseServer {
       dup2(out, STDERR_FILENO);
       setpgid(0, 0);  // the test's Ctrl+C and signals are not for the server
       execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=stderr",
-             "-L", kSink, "-L", protocol.c_str(), static_cast<char*>(nullptr));
+             "-L", sink.c_str(), "-L", protocol.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     if (pid_ < 0) return;
@@ -89,6 +96,8 @@ class PulseServer {
   PulseServer& operator=(const PulseServer&) = delete;
 
   bool Running() const { return running_; }
+  // A folder of the server's own, removed with it.
+  const std::string& Dir() const { return dir_; }
   pid_t Pid() const { return pid_; }
   // What the server said, for a skip or a failure message.
   std::string Log() const {

@@ -40,7 +40,7 @@ constexpr const char* kHelp =
     "                      com /C VOL (direto, nunca por um shell); sem ele, ou com\n"
     "                      mais de 255 bytes, o proprio programa escreve o volume\n"
     "  CHATO_AUDIO_BUFFER  o buffer da placa de som, em quadros (de 64 a 16384;\n"
-    "                      normal 256)\n"
+    "                      normal 192)\n"
     "  TERM, LANG, LC_ALL  o terminal e o conjunto de caracteres, como sempre\n"
     "\n"
     "Ctrl+C interrompe o programa (codigo de saida 255).\n"
