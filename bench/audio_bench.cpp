@@ -6,7 +6,6 @@
 // read by cat) and through the disk driver, on an idle machine and with 8
 // busy processes, each recording compared sample by sample with the synth
 // rendered offline; and what the engine and the server cost at rest.
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,8 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,7 +53,8 @@ void Fft(std::vector<std::complex<double>>& a) {
     for (std::size_t i = 0; i < n; i += len) {
       std::complex<double> w(1);
       for (std::size_t k = 0; k < len / 2; ++k, w *= wl) {
-        const auto u = a[i + k], v = a[i + k + len / 2] * w;
+        const auto u = a[i + k];
+        const auto v = a[i + k + len / 2] * w;
         a[i + k] = u + v;
         a[i + k + len / 2] = u - v;
       }
@@ -83,8 +85,7 @@ double AliasLevel(std::uint16_t hz) {
   for (std::size_t b = fundamental_bin - 3; b <= fundamental_bin + 3; ++b)
     fundamental = std::max(fundamental, magnitude(b));
   double worst = 0;
-  for (std::size_t b = static_cast<std::size_t>(20 / bin_hz); b < static_cast<std::size_t>(20000 / bin_hz);
-       ++b) {
+  for (auto b = static_cast<std::size_t>(20 / bin_hz); b < static_cast<std::size_t>(20000 / bin_hz); ++b) {
     const double f = static_cast<double>(b) * bin_hz;
     const double harmonic = std::round(f / hz);
     if (harmonic >= 1 && std::abs(f - harmonic * hz) < 8 * bin_hz) continue;  // a harmonic's main lobe
@@ -153,9 +154,11 @@ void Latency(const char* where) {
   std::this_thread::sleep_until(speaker->Advance(200));
   speaker->Stop();
   speaker->Finish();
-  const std::size_t keys_from = asked.size(), rests_from = keys_from + 2 * pressed.size();
+  const std::size_t keys_from = asked.size();
+  const std::size_t rests_from = keys_from + 2 * pressed.size();
   if (applied.size() == rests_from + 2 * after_rest.size()) {
-    double key_sum = 0, key_worst = 0;
+    double key_sum = 0;
+    double key_worst = 0;
     for (std::size_t i = 0; i < pressed.size(); ++i) {
       const double ms = static_cast<double>(applied_ns[keys_from + 2 * i] - pressed[i]) / 1e6;
       key_sum += ms;
@@ -165,7 +168,8 @@ void Latency(const char* where) {
         "tone latency [%s] of a key's tone, to its first sample leaving the program: mean %.2f ms,"
         " worst %.2f ms (the device's own queue comes on top; target heard within 20)\n",
         where, key_sum / static_cast<double>(pressed.size()), key_worst);
-    double rest_sum = 0, rest_worst = 0;
+    double rest_sum = 0;
+    double rest_worst = 0;
     for (std::size_t i = 0; i < after_rest.size(); ++i) {
       const double ms = static_cast<double>(applied_ns[rests_from + 2 * i] - after_rest[i]) / 1e6;
       rest_sum += ms;
@@ -196,7 +200,9 @@ void Latency(const char* where) {
   // The first changes come before the card's rate is measured: until
   // then a pause ends early by up to a twentieth of its length.
   constexpr std::size_t kRateKnown = 20;
-  double sum = 0, worst = 0, worst_known = 0;
+  double sum = 0;
+  double worst = 0;
+  double worst_known = 0;
   for (std::size_t i = 0; i < asked.size(); ++i) {
     const double ms = static_cast<double>(applied_ns[i] - asked[i]) / 1e6;
     sum += ms;
@@ -221,9 +227,9 @@ struct Note {
   std::uint16_t ms;
 };
 constexpr std::array<Note, 4> kChime = {{{2000, 300}, {500, 100}, {4000, 100}, {1000, 200}}};
-constexpr std::size_t kChimeFrames = 700 * kFramesPerMs;
+constexpr std::size_t kChimeFrames = std::size_t{700} * kFramesPerMs;
 // What is compared of each recording: the chime and the start of its tail.
-constexpr std::size_t kComparedFrames = kChimeFrames + 50 * kFramesPerMs;
+constexpr std::size_t kComparedFrames = kChimeFrames + std::size_t{50} * kFramesPerMs;
 
 std::vector<float> OfflineChime() {
   EventRing ring;
@@ -323,13 +329,13 @@ struct Heard {
 void Hear(const std::vector<float>& recording, const std::vector<float>& offline, Heard& heard) {
   std::size_t offline_start = 0;
   while (offline[offline_start] == 0) ++offline_start;
-  std::size_t quiet = 100 * kFramesPerMs;
+  std::size_t quiet = std::size_t{100} * kFramesPerMs;
   for (std::size_t i = 0; i < recording.size(); ++i) {
     if (recording[i] == 0) {
       ++quiet;
       continue;
     }
-    if (quiet < 100 * kFramesPerMs) {
+    if (quiet < std::size_t{100} * kFramesPerMs) {
       quiet = 0;
       continue;
     }
@@ -357,7 +363,9 @@ void Hear(const std::vector<float>& recording, const std::vector<float>& offline
 }
 
 void Report(const char* where, int busy, int runs, const std::vector<ChimeRun>& played, const Heard& heard) {
-  double boundary = 0, latency_sum = 0, latency_worst = 0;
+  double boundary = 0;
+  double latency_sum = 0;
+  double latency_worst = 0;
   int sounded = 0;
   for (const ChimeRun& r : played) {
     if (!r.sounded) continue;
@@ -379,7 +387,9 @@ void Report(const char* where, int busy, int runs, const std::vector<ChimeRun>& 
 void ChimesThroughPulse(int busy, int runs, const std::vector<float>& offline) {
   char tmpl[] = "/tmp/chato-chime-XXXXXX";
   if (!mkdtemp(tmpl)) return;
-  const std::string dir = tmpl, fifo = dir + "/sink", file = dir + "/recording";
+  const std::string dir = tmpl;
+  const std::string fifo = dir + "/sink";
+  const std::string file = dir + "/recording";
   std::vector<ChimeRun> played;
   {
     chato::testing::PulseServer pulse(chato::testing::PulseServer::PipeSink(fifo));
@@ -543,11 +553,11 @@ int main(int argc, char** argv) {
   double worst_ms = 0;
   for (std::size_t i = 0; i < script.size(); ++i) {
     const double got = static_cast<double>(applied[i].frame - applied[0].frame) / kFramesPerMs;
-    const double want = static_cast<double>(script[i].at_ms - script[0].at_ms);
+    const auto want = static_cast<double>(script[i].at_ms - script[0].at_ms);
     worst_ms = std::max(worst_ms, std::abs(got - want));
   }
   const double recorded_ms = static_cast<double>(applied.back().frame - applied.front().frame) / kFramesPerMs;
-  const double scripted_ms = static_cast<double>(script.back().at_ms - script.front().at_ms);
+  const auto scripted_ms = static_cast<double>(script.back().at_ms - script.front().at_ms);
 
   // The 65526 Hz step: what the recording holds while it is asked for.
   double step_peak = 0;

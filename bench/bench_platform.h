@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/speaker.h"
 #include "console/platform.h"
+#include "platform/audio/speaker.h"
 
 namespace chato::bench {
 

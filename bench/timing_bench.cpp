@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   const auto siren = Clock::now();
   AlarmScreen();
   const double siren_ms = std::chrono::duration<double, std::milli>(Clock::now() - siren).count();
-  const double steps = static_cast<double>(platform.pauses);  // one 1 ms pause a step
+  const auto steps = static_cast<double>(platform.pauses);  // one 1 ms pause a step
   const double cycle = siren_ms / steps * 340.0;
   std::printf("%s siren: %.0f steps in %.1f ms, one cycle %.1f ms (ideal 340), ratio %.4f\n",
               pulse  ? "[pulse]"

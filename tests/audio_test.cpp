@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -55,7 +56,7 @@ TEST(SquareSynth, TheWarbleChangesToneAtTheExactFrames) {
   for (int k = 1; k <= 10; ++k)
     for (int hz : {110 - 10 * k, 310 - 10 * k, 210 - 10 * k}) {
       if (hz > 18) script.push_back({frame, static_cast<std::uint16_t>(hz)});
-      frame += 45 * kFramesPerMs;
+      frame += std::size_t{45} * kFramesPerMs;
     }
   script.push_back({frame, 0});
   for (const ToneEvent& e : script) o.Post(e.frame, e.hz);
@@ -109,7 +110,7 @@ TEST(SquareSynth, SilenceAfterToneOff) {
   Offline o;
   o.Post(0, 440);
   o.Post(4800, 0);
-  o.Render(4800 * 12);
+  o.Render(std::size_t{4800} * 12);
   float tail = 0;
   for (std::size_t i = o.out.size() - 4800; i < o.out.size(); ++i) tail = std::max(tail, std::abs(o.out[i]));
   EXPECT_LT(tail, 1e-3f);  // the DC blocker's tail has died away
@@ -159,7 +160,7 @@ TEST(Speaker, TheChimeThroughTheDiskDriverIsTheSynthsRenderSampleForSample) {
     frame += n.ms * static_cast<std::uint64_t>(kFramesPerMs);
   }
   offline.Post(frame, 0);
-  const std::size_t compared = frame + 50 * kFramesPerMs;
+  const std::size_t compared = frame + std::size_t{50} * kFramesPerMs;
   offline.Render(compared + 1000);
 
   testing::DiskRecording recording;
@@ -177,11 +178,13 @@ TEST(Speaker, TheChimeThroughTheDiskDriverIsTheSynthsRenderSampleForSample) {
     EXPECT_TRUE(speaker->Finish());
   }
   const std::vector<float> heard = recording.Samples();
-  std::size_t from = 0, want_from = 0;
+  std::size_t from = 0;
+  std::size_t want_from = 0;
   while (from < heard.size() && heard[from] == 0) ++from;
   while (offline.out[want_from] == 0) ++want_from;
   ASSERT_GE(heard.size(), from + compared) << "the recording ends early";
-  std::size_t differing = 0, first_difference = 0;
+  std::size_t differing = 0;
+  std::size_t first_difference = 0;
   for (std::size_t k = 0; k < compared; ++k) {
     if (std::abs(heard[from + k] - offline.out[want_from + k]) > 1e-6f && differing++ == 0)
       first_difference = k;
@@ -196,7 +199,7 @@ TEST(SquareSynth, BeepsQueueAndOnlyAFewWait) {
     SCOPED_TRACE(posted);
     Offline o;
     for (int i = 0; i < posted; ++i) ASSERT_TRUE(o.ring.Push({100, 900, ToneEvent::kBeep}));
-    o.Render(2 * kSampleRate);
+    o.Render(std::size_t{2} * kSampleRate);
     std::size_t beeps = 0;
     std::size_t quiet = SquareSynth::kBeepGap;  // frames since the last sound
     for (float s : o.out) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -14,10 +15,10 @@
 
 #include "chat/chat_state.h"
 #include "console/console.h"
+#include "disk_recording.h"
 #include "flow/flow.h"
 #include "platform/audio/synth.h"
 #include "platform/sdl/sound_card.h"
-#include "disk_recording.h"
 #include "virtual_platform.h"
 
 namespace chato::testing {
@@ -51,7 +52,7 @@ struct Span {
 // Stretches of sound (gaps shorter than 2 ms belong to them), with the
 // pitch of each from its rising edges.
 std::vector<Span> SoundingSpans(const std::vector<float>& s) {
-  constexpr std::size_t kGap = 2 * kFramesPerMs;
+  constexpr std::size_t kGap = std::size_t{2} * kFramesPerMs;
   std::vector<Span> spans;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -61,13 +62,17 @@ std::vector<Span> SoundingSpans(const std::vector<float>& s) {
     std::size_t last = i;
     for (; i < s.size() && i - last <= kGap; ++i)
       if (std::abs(s[i]) >= 0.05f) last = i;
-    std::size_t edges = 0, first_edge = 0, last_edge = 0;
+    std::size_t edges = 0;
+    std::size_t first_edge = 0;
+    std::size_t last_edge = 0;
     for (std::size_t k = from + 1; k <= last; ++k)
       if (s[k - 1] < -0.05f && s[k] >= 0) {
         if (edges++ == 0) first_edge = k;
         last_edge = k;
       }
-    const double hz = edges > 1 ? static_cast<double>(edges - 1) * kSampleRate / static_cast<double>(last_edge - first_edge) : 0;
+    const double hz =
+        edges > 1 ? static_cast<double>(edges - 1) * kSampleRate / static_cast<double>(last_edge - first_edge)
+                  : 0;
     spans.push_back({from, last + 1, hz});
   }
   return spans;
@@ -133,7 +138,8 @@ TEST(Beeps, EveryBellIsABeepOfItsOwnThroughTheSoundCard) {
       EXPECT_NEAR(static_cast<double>(b.to - b.from), static_cast<double>(SquareSynth::kBeepFrames),
                   2.0 * kFramesPerMs);
     }
-    EXPECT_GE(beeps[1].from - beeps[0].to, SquareSynth::kBeepGap - 2 * kFramesPerMs) << "a silence between them";
+    EXPECT_GE(beeps[1].from - beeps[0].to, SquareSynth::kBeepGap - std::size_t{2} * kFramesPerMs)
+        << "a silence between them";
   }
 }
 

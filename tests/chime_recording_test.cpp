@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 // for 300, 100, 100 and 200 ms, after 10 ms of silence, rendered to 750 ms.
 // The browser test states the same changes.
 constexpr int kStart = 10 * kFramesPerMs;
-constexpr std::size_t kFrames = 750 * kFramesPerMs;
+constexpr std::size_t kFrames = std::size_t{750} * kFramesPerMs;
 
 std::vector<float> RenderChime() {
   EventRing ring;

@@ -2,9 +2,9 @@
 // card opened in this process writes its samples to a file of its own.
 #pragma once
 
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>

@@ -2,7 +2,6 @@
 // localedef in a directory of their own: point LOCPATH at it.
 #pragma once
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdlib>

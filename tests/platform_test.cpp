@@ -12,11 +12,11 @@
 
 #include "console/cp850.h"
 #include "console/pc_facts.h"
+#include "locales.h"
 #include "platform/host/host_services.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/real_platform.h"
-#include "locales.h"
 
 namespace chato {
 namespace {
@@ -38,7 +38,7 @@ TEST(KeyDecoder, TerminalBytesToPcKeys) {
       {"\b", "\b"},
       {"\t", "\t"},
       {"\x01\x04\x06\x13", "\x01\x04\x06\x13"},  // the editor's control keys pass through
-      {"\x1b", "\x1b"},                           // a lone Esc, after the delay
+      {"\x1b", "\x1b"},                          // a lone Esc, after the delay
       {"\x1b\x1b", std::string("\x1b\x1b")},
       {"\x1b[A\x1b[B\x1b[C\x1b[D", std::string("\0H\0P\0M\0K", 8)},
       {"\x1bOA\x1bOD", std::string("\0H\0K", 4)},
@@ -46,18 +46,20 @@ TEST(KeyDecoder, TerminalBytesToPcKeys) {
       {"\x1b[H\x1b[F\x1b[2~\x1b[3~\x1b[5~\x1b[6~", std::string("\0G\0O\0R\0S\0I\0Q", 12)},
       {"\x1bOP\x1b[15~\x1b[21~", std::string("\0;\0?\0D", 6)},
       {"\x1b[23~\x1b[24~", std::string("\0\x85\0\x86", 4)},  // F11, F12
-      {"\x1b[[A", std::string("\0;", 2)},  // the Linux console's F1
-      {"\x1bx", std::string("\0-", 2)},    // Alt+X
-      {"\x1b[I\x1b[O", ""},                // focus reports are not keys
-      {"\xc3\xa1\xc3\xa7\xc3\xa3", "\xa0\x87\xc6"},  // UTF-8 to code page 850
-      {"\xe2\x82\xac", ""},                          // the euro sign: not in the code page, no key
-      {"\xc3", ""},                                  // cut short: dropped
-      {"\x80z", "z"},                                // a stray continuation byte
-      {"\xc0\x80\xe0\x81\x81\xed\xa0\x80z", "z"},       // overlong forms and a surrogate
-      {std::string("a\0b", 3), std::string("a\0\x03" "b", 4)},  // Ctrl+Space: the PC's Ctrl+2
+      {"\x1b[[A", std::string("\0;", 2)},                    // the Linux console's F1
+      {"\x1bx", std::string("\0-", 2)},                      // Alt+X
+      {"\x1b[I\x1b[O", ""},                                  // focus reports are not keys
+      {"\xc3\xa1\xc3\xa7\xc3\xa3", "\xa0\x87\xc6"},          // UTF-8 to code page 850
+      {"\xe2\x82\xac", ""},                                  // the euro sign: not in the code page, no key
+      {"\xc3", ""},                                          // cut short: dropped
+      {"\x80z", "z"},                                        // a stray continuation byte
+      {"\xc0\x80\xe0\x81\x81\xed\xa0\x80z", "z"},            // overlong forms and a surrogate
+      {std::string("a\0b", 3), std::string("a\0\x03"
+                                           "b",
+                                           4)},          // Ctrl+Space: the PC's Ctrl+2
       {"\x1b[1;2R\x1b[1;5R", std::string("\0=\0=", 4)},  // Shift+F3, Ctrl+F3
       {"\x1b[[A\x1bOA", std::string("\0;\0H", 4)},       // an SS3 key owes nothing to the CSI before it
-      {"\x1b[?1;2c\x1bOB", std::string("\0P", 2)},        // nor to a report before it
+      {"\x1b[?1;2c\x1bOB", std::string("\0P", 2)},       // nor to a report before it
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(Decode(in), want) << ::testing::PrintToString(in);
 }
@@ -79,16 +81,16 @@ TEST(PcFacts, TheTerminalKeysAndBlinkAreThePcs) {
 // typed around them still is.
 TEST(KeyDecoder, TerminalReportsAreNoKeys) {
   const std::string cases[] = {
-      "\x1b[M !!",                 // X10 mouse: button 1 pressed at 1,1
-      "\x1b[M#\xff\xff",           // released far right and down: raw bytes past ASCII
-      "\x1b[Ma\x1b[",               // its bytes are taken raw, even an ESC
-      "\x1b[<0;10;5M\x1b[<0;10;5m", // SGR mouse, pressed and released
-      "\x1b[24;80R",               // cursor position
-      "\x1b[1;1R\x1b[1;17R",       // at row 1: a column no modifier has
-      "\x1b[2;2R",                 // row 2, column 2
-      "\x1b[?24;80;1R",            // the DEC form of it
-      "\x1b[?1;2c\x1b[>41;360;0c",  // device attributes
-      "\x1b[0n\x1b[8;25;80t",       // status, window size
+      "\x1b[M !!",                   // X10 mouse: button 1 pressed at 1,1
+      "\x1b[M#\xff\xff",             // released far right and down: raw bytes past ASCII
+      "\x1b[Ma\x1b[",                // its bytes are taken raw, even an ESC
+      "\x1b[<0;10;5M\x1b[<0;10;5m",  // SGR mouse, pressed and released
+      "\x1b[24;80R",                 // cursor position
+      "\x1b[1;1R\x1b[1;17R",         // at row 1: a column no modifier has
+      "\x1b[2;2R",                   // row 2, column 2
+      "\x1b[?24;80;1R",              // the DEC form of it
+      "\x1b[?1;2c\x1b[>41;360;0c",   // device attributes
+      "\x1b[0n\x1b[8;25;80t",        // status, window size
   };
   for (const std::string& report : cases) {
     SCOPED_TRACE(::testing::PrintToString(report));
@@ -155,7 +157,10 @@ TEST(KeyDecoder, ReadsTheLocalesCharacterSet) {
 
 TEST(KeyDecoder, CtrlCIsABreakNotAKey) {
   bool brk = false;
-  EXPECT_EQ(Decode("a\x03" "b", true, &brk), "ab");
+  EXPECT_EQ(Decode("a\x03"
+                   "b",
+                   true, &brk),
+            "ab");
   EXPECT_TRUE(brk);
 }
 
@@ -187,8 +192,12 @@ TEST(Cp850, EveryCodeHasAPrintableGlyphAndComesBack) {
 
 TEST(Cp850, Utf8ToCodePage) {
   EXPECT_EQ(Utf8ToCp850("Diret\xc3\xb3rio\n"), "Diret\xa2rio\r\n");
-  EXPECT_EQ(Utf8ToCp850("\xff\xfe" "a"), "??a");
-  EXPECT_EQ(Utf8ToCp850("\xc0\x8a\xc0\x9b" "b"), "????b");  // an overlong line end and ESC
+  EXPECT_EQ(Utf8ToCp850("\xff\xfe"
+                        "a"),
+            "??a");
+  EXPECT_EQ(Utf8ToCp850("\xc0\x8a\xc0\x9b"
+                        "b"),
+            "????b");                                        // an overlong line end and ESC
   EXPECT_EQ(NameToCp850("a\x1b[31m\nb\a"), "a\x1b[31m?b?");  // ESC stays a glyph, line ends do not move
 }
 
@@ -198,7 +207,8 @@ TEST(Palette, ThePcColoursInThe256ColourTable) {
   for (std::size_t colour = 0; colour < 16; ++colour) {
     SCOPED_TRACE(colour);
     EXPECT_EQ(kPcColours256[colour], want[colour]);
-    const std::uint32_t a = pc::kColours[colour], b = Table256Colour(kPcColours256[colour]);
+    const std::uint32_t a = pc::kColours[colour];
+    const std::uint32_t b = Table256Colour(kPcColours256[colour]);
     for (int shift : {16, 8, 0}) EXPECT_LE(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)), 10);
   }
   EXPECT_EQ(Table256Colour(19), 0x0000AFu);
@@ -209,7 +219,7 @@ TEST(Palette, ThePcColoursInThe256ColourTable) {
 }
 
 TEST(HostServices, AnEnvironmentValueTooLongIsUnsetNeverCut) {
-  const std::pair<std::size_t, bool> cases[] = {{0, true}, {1, true}, {254, true}, {255, true},
+  const std::pair<std::size_t, bool> cases[] = {{0, true},    {1, true},    {254, true},   {255, true},
                                                 {256, false}, {300, false}, {65536, false}};
   for (const auto& [length, kept] : cases) {
     SCOPED_TRACE(length);

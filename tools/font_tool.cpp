@@ -61,7 +61,8 @@ bool Load(const std::string& path, Font& font) {
     if (height != kRows || width != 8 || size != kRows || !(flags & 1)) return false;
     std::size_t at = header + static_cast<std::size_t>(count) * size;
     for (std::uint32_t g = 0; g < count && at < b.size(); ++g) {
-      const std::vector<std::uint8_t> rows(b.begin() + header + g * size, b.begin() + header + (g + 1) * size);
+      const std::vector<std::uint8_t> rows(b.begin() + header + g * size,
+                                           b.begin() + header + (g + 1) * size);
       bool in_sequence = false;
       while (at < b.size() && b[at] != 0xFF) {
         if (b[at] == 0xFE) {
@@ -83,8 +84,8 @@ bool Load(const std::string& path, Font& font) {
 std::vector<char32_t> Candidates(std::uint8_t code) {
   std::vector<char32_t> c{chato::Cp850Glyph(code)};
   if (code == 0xF0) c.insert(c.begin(), 0x00AD), c.push_back(U'-');  // the soft hyphen, drawn
-  if (code == 0xFF) c.push_back(U' ');                              // the no-break space
-  if (code == 0x10) c.push_back(0x25B6);                            // the pointers, right and left
+  if (code == 0xFF) c.push_back(U' ');                               // the no-break space
+  if (code == 0x10) c.push_back(0x25B6);                             // the pointers, right and left
   if (code == 0x11) c.push_back(0x25C0);
   return c;
 }
@@ -94,8 +95,8 @@ std::vector<char32_t> Candidates(std::uint8_t code) {
 bool DrawnBlock(std::uint8_t code, std::uint8_t (&rows)[kRows]) {
   for (int r = 0; r < kRows; ++r) {
     switch (code) {
-      case 0xB2: rows[r] = r % 2 ? 0x77 : 0xDD; break;  // dark shade
-      case 0xDB: rows[r] = 0xFF; break;                 // full block
+      case 0xB2: rows[r] = r % 2 ? 0x77 : 0xDD; break;        // dark shade
+      case 0xDB: rows[r] = 0xFF; break;                       // full block
       case 0xDC: rows[r] = r >= kRows / 2 ? 0xFF : 0; break;  // lower half
       case 0xDF: rows[r] = r < kRows / 2 ? 0xFF : 0; break;   // upper half
       default: return false;
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
   for (int code = 0; code < 256; ++code) {
     std::uint8_t drawn[kRows];
     if (DrawnBlock(static_cast<std::uint8_t>(code), drawn)) {
-      for (int r = 0; r < kRows; ++r) out[static_cast<std::size_t>(code * kRows + r)] = static_cast<char>(drawn[r]);
+      for (int r = 0; r < kRows; ++r)
+        out[static_cast<std::size_t>(code * kRows + r)] = static_cast<char>(drawn[r]);
       continue;
     }
     const std::vector<std::uint8_t>* rows = nullptr;
@@ -140,7 +142,8 @@ int main(int argc, char** argv) {
       ++missing;
       continue;
     }
-    for (int r = 0; r < kRows; ++r) out[static_cast<std::size_t>(code * kRows + r)] = static_cast<char>((*rows)[r]);
+    for (int r = 0; r < kRows; ++r)
+      out[static_cast<std::size_t>(code * kRows + r)] = static_cast<char>((*rows)[r]);
   }
   if (missing) return 1;
   std::ofstream(argv[1], std::ios::binary) << out;

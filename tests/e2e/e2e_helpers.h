@@ -90,13 +90,13 @@ inline std::string RecordTerminal(const std::string& file) {
 struct Wrapped {
   std::string dir;
   std::unique_ptr<PtySession> session;
-  explicit Wrapped(const std::string& options, std::vector<std::string> environment = {}) {
+  explicit Wrapped(const std::string& options, const std::vector<std::string>& environment = {}) {
     char tmpl[] = "/tmp/chato-e2e-XXXXXX";
     dir = mkdtemp(tmpl);
     const std::string script = RecordTerminal(dir + "/before") + "; " + kChato + " " + options +
                                "; echo $? > " + dir + "/code; " + RecordTerminal(dir + "/after");
     session = std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script}, 25, 80,
-                                           std::move(environment));
+                                           environment);
   }
   ~Wrapped() {
     session.reset();

@@ -1,9 +1,9 @@
 // chato in a real pseudo-terminal: what the user's terminal shows and how
 // it is left afterwards.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -72,7 +72,8 @@ TEST(EndToEnd, SoftBlinkRedrawsTheBlinkingCells) {
   s.Send("5");
   ASSERT_TRUE(s.WaitForText("TARADO!!!")) << s.ScreenText();
   EXPECT_FALSE(s.CellAt(11, 34).blink);  // no blink attribute: drawn on and off instead
-  EXPECT_TRUE(s.WaitFor([&] { return !s.Contains("TARADO"); }, std::chrono::seconds(3))) << "never blinked off";
+  EXPECT_TRUE(s.WaitFor([&] { return !s.Contains("TARADO"); }, std::chrono::seconds(3)))
+      << "never blinked off";
   EXPECT_TRUE(s.WaitForText("TARADO!!!", std::chrono::seconds(3))) << "never blinked on again";
   s.Send("x");
 }
@@ -102,20 +103,21 @@ TEST_P(ExitPathTest, EndsWithItsCodeAndRestoresTheTerminal) {
   EXPECT_FALSE(ReadFile(w.dir + "/after").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryWayOut, ExitPathTest,
-    ::testing::Values(ExitPath{"CtrlCEndsWith255", "Me diga qual e o seu nome",
-                               [](Wrapped& w) { w.session->Send("Ze\x03"); }, 255},
-                      ExitPath{"SigtermEndsWith143", "Hoje nao estou afim de trabalhar.",
-                               [](Wrapped& w) {
-                                 const pid_t chato = w.ChatoPid();
-                                 ASSERT_GT(chato, 0);
-                                 kill(chato, SIGTERM);
-                               },
-                               143},
-                      ExitPath{"ExitEndsWithZero", "Me diga qual e o seu nome",
-                               [](Wrapped& w) { w.session->Send(" exit \r"); }, 0}),
-    [](const ::testing::TestParamInfo<ExitPath>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, ExitPathTest,
+                         ::testing::Values(ExitPath{"CtrlCEndsWith255", "Me diga qual e o seu nome",
+                                                    [](Wrapped& w) { w.session->Send("Ze\x03"); }, 255},
+                                           ExitPath{"SigtermEndsWith143", "Hoje nao estou afim de trabalhar.",
+                                                    [](Wrapped& w) {
+                                                      const pid_t chato = w.ChatoPid();
+                                                      ASSERT_GT(chato, 0);
+                                                      kill(chato, SIGTERM);
+                                                    },
+                                                    143},
+                                           ExitPath{"ExitEndsWithZero", "Me diga qual e o seu nome",
+                                                    [](Wrapped& w) { w.session->Send(" exit \r"); }, 0}),
+                         [](const ::testing::TestParamInfo<ExitPath>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(EndToEnd, A24RowTerminalFollowsTheCursor) {
   PtySession s({kChato, "--mute"}, 24, 80);
@@ -133,7 +135,7 @@ TEST(EndToEnd, ATooSmallWindowAsksToBeEnlargedAndComesBack) {
   s.Resize(30, 100);
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
   EXPECT_EQ(s.RowText(0), "Hoje nao estou afim de trabalhar.");
-  EXPECT_EQ(s.CellAt(0, 0).bg_rgb, 0x0000AFu);  // the PC's blue
+  EXPECT_EQ(s.CellAt(0, 0).bg_rgb, 0x0000AFu);   // the PC's blue
   EXPECT_NE(s.CellAt(0, 85).bg_rgb, 0x0000AFu);  // outside the 80x25 screen: nothing
   EXPECT_EQ(s.CellAt(0, 85).ch, U' ');
 }

@@ -2,10 +2,11 @@
 // a storm of resizes, a huge paste. Whatever happens, the user's terminal
 // comes back as it was and the program never spins.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <csignal>
+#include <cstddef>
 #include <random>
 #include <thread>
 
@@ -30,7 +31,8 @@ class SignalTest : public ::testing::TestWithParam<FaultCase> {};
 // Brings the program to the moment, then waits a random while inside it.
 void ReachMoment(PtySession& s, Moment moment, std::mt19937& random) {
   auto within = [&](int from_ms, int to_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(from_ms, to_ms)(random)));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution(from_ms, to_ms)(random)));
   };
   switch (moment) {
     case Moment::kLineEdit:
@@ -252,7 +254,7 @@ TEST(Faults, AHugePasteAtTheNameIsCutAndTheRestKeepsItsOrder) {
   // 100 KB in one line: the editor keeps 126 characters, the name 18, and
   // the Enter at the very end still arrives.
   std::string paste = "Zeca";
-  while (paste.size() < 100 * 1024) paste += "abcdefghijklmnopqrstuvwxyz";
+  while (paste.size() < std::size_t{100} * 1024) paste += "abcdefghijklmnopqrstuvwxyz";
   s.SendAll(paste + "\r");
   AnswerUntilTheMenu(s);
   EXPECT_TRUE(s.Contains("E ai, Zecaabcdefghijklmn, vamos bater um papo")) << s.ScreenText();

@@ -11,17 +11,21 @@
 #include <string>
 
 #include "console/cp850.h"
-#include "platform/host/host_services.h"
 #include "console/screen.h"
-#include "platform/terminal/terminal.h"
 #include "e2e_helpers.h"
+#include "platform/host/host_services.h"
+#include "platform/terminal/terminal.h"
 
 namespace chato::testing {
 namespace {
 
 // A title change (OSC 0 ... BEL), a cursor report request, a C1 CSI on its
 // own, invalid UTF-8, then a real accented letter.
-const std::string kHostileDirectory = "a\x1b]0;PWNED\x07" "b\x1b[6n" "c\x9b" "31md\xff\xfe\xc3\xa9";
+const std::string kHostileDirectory =
+    "a\x1b]0;PWNED\x07"
+    "b\x1b[6n"
+    "c\x9b"
+    "31md\xff\xfe\xc3\xa9";
 const std::string kHostileLabel = "\x1b]2;EV\x07\x1b[5n";
 
 struct Rendered {
@@ -47,7 +51,8 @@ Rendered RenderHostileNames() {
     screen.Clear();
     for (char c : std::string(HostCurrentDirectory().view())) screen.Put(static_cast<std::uint8_t>(c));
     screen.MoveCursor(1, 2);
-    for (char c : std::string(Text<12>(NameToCp850(kHostileLabel)).view())) screen.Put(static_cast<std::uint8_t>(c));
+    for (char c : std::string(Text<12>(NameToCp850(kHostileLabel)).view()))
+      screen.Put(static_cast<std::uint8_t>(c));
     return ShowOnce(screen);
   });
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
@@ -100,7 +105,11 @@ TEST(TerminalInjection, HostileNamesAppearAsGlyphsOnly) {
   // A lone C1 byte or invalid UTF-8 would leave the output undecodable.
   for (std::size_t i = 0; i < r.bytes.size();) {
     const auto b = static_cast<unsigned char>(r.bytes[i]);
-    const std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    const std::size_t len = b < 0x80             ? 1
+                            : (b & 0xE0) == 0xC0 ? 2
+                            : (b & 0xF0) == 0xE0 ? 3
+                            : (b & 0xF8) == 0xF0 ? 4
+                                                 : 0;
     ASSERT_NE(len, 0u) << "a byte that starts no UTF-8 character at " << i;
     for (std::size_t k = 1; k < len; ++k)
       ASSERT_EQ(static_cast<unsigned char>(r.bytes[i + k]) & 0xC0, 0x80) << "broken UTF-8 at " << i;

@@ -2,11 +2,11 @@
 // shell do: stopped and resumed by job control, a terminal that stops
 // reading, a command interpreter that lingers or leaves children behind.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -197,7 +197,7 @@ int RunInterpreter(const std::string& interpreter) {
 }
 
 std::string WriteScript(const TempDir& dir, const std::string& body) {
-  const std::string path = dir.path + "/command.com";
+  std::string path = dir.path + "/command.com";
   FILE* f = std::fopen(path.c_str(), "w");
   std::fputs(("#!/bin/sh\n" + body).c_str(), f);
   std::fclose(f);
@@ -369,12 +369,12 @@ TEST_P(RunProgramTest, TheRealPlatformRunsItDirectly) {
   EXPECT_TRUE(s.Contains("output: [" + (c.output.empty() ? "]" : c.output))) << s.ScreenText();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, RunProgramTest,
-    ::testing::Values(RunCase{"Echo", "", "/bin/echo", "/C VOL"}, RunCase{"Missing", "", "/nonexistent/command.com", ""},
-                      RunCase{"Nameless", "", "", ""},
-                      RunCase{"NeverEnds", "echo antes\nexec sleep 60\n", "", "antes"}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, RunProgramTest,
+                         ::testing::Values(RunCase{"Echo", "", "/bin/echo", "/C VOL"},
+                                           RunCase{"Missing", "", "/nonexistent/command.com", ""},
+                                           RunCase{"Nameless", "", "", ""},
+                                           RunCase{"NeverEnds", "echo antes\nexec sleep 60\n", "", "antes"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace chato::testing

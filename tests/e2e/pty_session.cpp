@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -99,11 +99,13 @@ bool Stopped(pid_t pid) {
   return !f.empty() && f[0] == "T";
 }
 
-PtySession::PtySession(std::vector<std::string> argv, int rows, int columns, std::vector<std::string> environment)
+PtySession::PtySession(std::vector<std::string> argv, int rows, int columns,
+                       const std::vector<std::string>& environment)
     : rows_(rows), columns_(columns) {
   Start(
       [&] {
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
         execv(args[0], args.data());
@@ -154,7 +156,7 @@ PtySession::~PtySession() {
   vterm_free(vt_);
 }
 
-void PtySession::Send(std::string_view bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+void PtySession::Send(std::string_view bytes) const { (void)!write(master_, bytes.data(), bytes.size()); }
 
 void PtySession::SendAll(std::string_view bytes) {
   std::size_t sent = 0;
@@ -193,7 +195,7 @@ void PtySession::Resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &ws);
 }
 
-void PtySession::ClaimSize(int rows, int columns) {
+void PtySession::ClaimSize(int rows, int columns) const {
   const winsize ws = WindowSize(rows, columns);
   ioctl(master_, TIOCSWINSZ, &ws);
 }

@@ -47,14 +47,14 @@ class PtySession {
  public:
   // Starts `argv` (argv[0] a path) on a new pty of rows x columns.
   PtySession(std::vector<std::string> argv, int rows = 25, int columns = 80,
-             std::vector<std::string> environment = {});
+             const std::vector<std::string>& environment = {});
   // Runs `child` in the new process instead; it returns the exit code.
   explicit PtySession(const std::function<int()>& child);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  void Send(std::string_view bytes);
+  void Send(std::string_view bytes) const;
   // Sends a large paste the way a terminal does: writing as the program
   // reads, and reading what it writes meanwhile, so neither side blocks.
   void SendAll(std::string_view bytes);
@@ -68,7 +68,7 @@ class PtySession {
   void Resize(int rows, int columns);
   // What any process on the terminal can do (stty rows R cols C): the
   // window's size as the program is told it, the terminal itself unchanged.
-  void ClaimSize(int rows, int columns);
+  void ClaimSize(int rows, int columns) const;
   // Reads the program's output for up to `timeout` until the predicate holds.
   bool WaitFor(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(15));

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -41,7 +41,9 @@ class PulseServer {
     if (!mkdtemp(tmpl)) return;
     dir_ = tmpl;
     socket_ = dir_ + "/socket";
-    const std::string home = dir_ + "/home", runtime = dir_ + "/run", log = dir_ + "/log";
+    const std::string home = dir_ + "/home";
+    const std::string runtime = dir_ + "/run";
+    const std::string log = dir_ + "/log";
     mkdir(home.c_str(), 0700);
     mkdir(runtime.c_str(), 0700);
     const std::string protocol = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";

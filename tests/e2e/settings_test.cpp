@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,25 +87,29 @@ INSTANTIATE_TEST_SUITE_P(
                         "desconhecida"},
         CommandLineCase{"PaletteWithoutAValue", "chato --palette", 2,
                         "a opcao '--palette' precisa de um valor: --palette=pc|terminal", nullptr},
-        CommandLineCase{"PaletteWithAWrongValue", "chato --palette=vga", 2, "valor invalido para '--palette': 'vga'",
+        CommandLineCase{"PaletteWithAWrongValue", "chato --palette=vga", 2,
+                        "valor invalido para '--palette': 'vga'", nullptr},
+        CommandLineCase{"AFlagWithAValue", "chato --mute=yes", 2, "a opcao '--mute' nao aceita valor",
                         nullptr},
-        CommandLineCase{"AFlagWithAValue", "chato --mute=yes", 2, "a opcao '--mute' nao aceita valor", nullptr},
         CommandLineCase{"AnUnknownOption", "chato --bogus", 2, "opcao desconhecida: --bogus", nullptr},
         CommandLineCase{"AWordLikeAnOption", "chato -x", 2, "opcao desconhecida: -x", nullptr},
         CommandLineCase{"AfterTheDoubleDashAWord", "chato -- -x", 2, kNoTerminal, "desconhecida"},
         CommandLineCase{"AfterTheDoubleDashEvenTheDoubleDash", "chato -- --", 2, kNoTerminal, "desconhecida"},
-        CommandLineCase{"AValidValue", "chato --blink=off --palette=terminal NODISK", 2, kNoTerminal, nullptr},
+        CommandLineCase{"AValidValue", "chato --blink=off --palette=terminal NODISK", 2, kNoTerminal,
+                        nullptr},
         CommandLineCase{"SoundBufferPastThirtyTwoBits", "CHATO_AUDIO_BUFFER=4294967360 chato", 2,
-                        "valor invalido para CHATO_AUDIO_BUFFER: '4294967360' (um numero de 64 a 16384)", nullptr},
+                        "valor invalido para CHATO_AUDIO_BUFFER: '4294967360' (um numero de 64 a 16384)",
+                        nullptr},
         CommandLineCase{"SoundBufferTooSmall", "CHATO_AUDIO_BUFFER=63 chato", 2, "CHATO_AUDIO_BUFFER: '63'",
                         nullptr},
-        CommandLineCase{"SoundBufferTooLarge", "CHATO_AUDIO_BUFFER=16385 chato", 2, "CHATO_AUDIO_BUFFER: '16385'",
-                        nullptr},
-        CommandLineCase{"SoundBufferNotANumber", "CHATO_AUDIO_BUFFER=512k chato", 2, "CHATO_AUDIO_BUFFER: '512k'",
-                        nullptr},
-        CommandLineCase{"SoundBufferNegative", "CHATO_AUDIO_BUFFER=-256 chato", 2, "CHATO_AUDIO_BUFFER: '-256'",
-                        nullptr},
-        CommandLineCase{"SoundBufferInRange", "CHATO_AUDIO_BUFFER=16384 chato", 2, kNoTerminal, "CHATO_AUDIO_BUFFER"},
+        CommandLineCase{"SoundBufferTooLarge", "CHATO_AUDIO_BUFFER=16385 chato", 2,
+                        "CHATO_AUDIO_BUFFER: '16385'", nullptr},
+        CommandLineCase{"SoundBufferNotANumber", "CHATO_AUDIO_BUFFER=512k chato", 2,
+                        "CHATO_AUDIO_BUFFER: '512k'", nullptr},
+        CommandLineCase{"SoundBufferNegative", "CHATO_AUDIO_BUFFER=-256 chato", 2,
+                        "CHATO_AUDIO_BUFFER: '-256'", nullptr},
+        CommandLineCase{"SoundBufferInRange", "CHATO_AUDIO_BUFFER=16384 chato", 2, kNoTerminal,
+                        "CHATO_AUDIO_BUFFER"},
         CommandLineCase{"SoundBufferEmptyIsUnset", "CHATO_AUDIO_BUFFER= chato", 2, kNoTerminal,
                         "CHATO_AUDIO_BUFFER"}),
     [](const auto& each) { return std::string(each.param.name); });
@@ -226,15 +231,13 @@ TEST(Locale, TheScreenIsWrittenInTheLocalesCharacterSet) {
   const Case cases[] = {
       {"pt_BR.ISO-8859-1", 0x82, "\xe9"},  // e acute
       {"pt_BR.ISO-8859-1", 0xA2, "\xf3"},  // o acute, as in the listing's header
-      {"pt_BR.ISO-8859-1", 0xDB, "#"},      // the banner's full block
-      {"pt_BR.ISO-8859-1", 0xC4, "-"},      // box drawing
-      {"pt_BR.ISO-8859-1", 0xB3, "|"},
-      {"pt_BR.ISO-8859-1", 0x01, "o"},      // the smiley
-      {"pt_BR.ISO-8859-2", 0x82, "\xe9"},  // Latin-2 has e acute too
-      {"pt_BR.ISO-8859-2", 0x8A, "e"},      // but not e grave
-      {"C", 0xDB, "\xe2\x96\x88"},       // no locale at all: UTF-8, as terminals speak today
-      {"POSIX", 0x82, "\xc3\xa9"},
-      {"C.UTF-8", 0xDB, "\xe2\x96\x88"},   // UTF-8: every glyph as it is
+      {"pt_BR.ISO-8859-1", 0xDB, "#"},     // the banner's full block
+      {"pt_BR.ISO-8859-1", 0xC4, "-"},     // box drawing
+      {"pt_BR.ISO-8859-1", 0xB3, "|"},    {"pt_BR.ISO-8859-1", 0x01, "o"},  // the smiley
+      {"pt_BR.ISO-8859-2", 0x82, "\xe9"},                                   // Latin-2 has e acute too
+      {"pt_BR.ISO-8859-2", 0x8A, "e"},                                      // but not e grave
+      {"C", 0xDB, "\xe2\x96\x88"},  // no locale at all: UTF-8, as terminals speak today
+      {"POSIX", 0x82, "\xc3\xa9"},        {"C.UTF-8", 0xDB, "\xe2\x96\x88"},  // UTF-8: every glyph as it is
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " code " + std::to_string(c.code));
@@ -336,7 +339,8 @@ TEST(CommandInterpreter, InheritsNoOtherDescriptor) {
 // Every word on the window, in order, whatever rows they were wrapped on.
 std::string Words(const PtySession& s) {
   std::istringstream in(s.ScreenText());
-  std::string word, words;
+  std::string word;
+  std::string words;
   while (in >> word) words += (words.empty() ? "" : " ") + word;
   return words;
 }
@@ -405,11 +409,11 @@ void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
 class PaletteTest : public ::testing::TestWithParam<PaletteCase> {};
 
 bool Near(std::uint32_t got, std::uint32_t want, int tolerance) {
-  for (int shift : {16, 8, 0}) {
+  constexpr int kShifts[] = {16, 8, 0};
+  return std::all_of(std::begin(kShifts), std::end(kShifts), [&](int shift) {
     const int d = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
-    if (d > tolerance || d < -tolerance) return false;
-  }
-  return true;
+    return d <= tolerance && d >= -tolerance;
+  });
 }
 
 std::string Hex(std::uint32_t rgb) {
@@ -423,14 +427,15 @@ std::string Hex(std::uint32_t rgb) {
 std::string DirectColourTerminfo() {
   static const std::string dir = [] {
     char tmpl[] = "/tmp/chato-terminfo-XXXXXX";
-    const std::string d = mkdtemp(tmpl);
+    std::string d = mkdtemp(tmpl);
     std::ofstream(d + "/direct.src")
         << "chato-direct|xterm-256color sending direct colour,\n"
            "\tcolors#0x1000000, pairs#0x10000, RGB,\n"
            "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
            "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%d%;m,\n"
            "\tuse=xterm-256color,\n";
-    if (std::system(("tic -x -o '" + d + "' '" + d + "/direct.src' 2>/dev/null").c_str()) != 0) return std::string();
+    if (std::system(("tic -x -o '" + d + "' '" + d + "/direct.src' 2>/dev/null").c_str()) != 0)
+      return std::string();
     return d;
   }();
   return dir;
@@ -461,10 +466,10 @@ TEST_P(PaletteTest, YellowOnBlueAndTheMenu) {
     int ansi;
   };
   const Expected expected[] = {
-      {s.CellAt(0, 0), true, 0xFFFF55, 11},         // yellow text
-      {s.CellAt(0, 0), false, 0x0000AA, 4},         // on blue
-      {s.CellAt(24, 79), false, 0x0000AA, 4},       // the whole screen
-      {s.CellAt(sexo_row, 4), true, 0xFF5555, 9},   // light red
+      {s.CellAt(0, 0), true, 0xFFFF55, 11},        // yellow text
+      {s.CellAt(0, 0), false, 0x0000AA, 4},        // on blue
+      {s.CellAt(24, 79), false, 0x0000AA, 4},      // the whole screen
+      {s.CellAt(sexo_row, 4), true, 0xFF5555, 9},  // light red
   };
   for (const Expected& e : expected) {
     const std::uint32_t rgb = e.foreground ? e.cell.fg_rgb : e.cell.bg_rgb;
@@ -484,9 +489,12 @@ INSTANTIATE_TEST_SUITE_P(
         PaletteCase{"PcByDefaultThrough256Colours", {}, {}, true, 10},
         PaletteCase{"PcAskedFor", {"--palette=pc"}, {"COLORTERM=truecolor"}, true, 10},
         PaletteCase{"TheTerminalsOwn", {"--palette=terminal"}, {}, false, 0},
-        PaletteCase{"PcInDirectColour", {}, {"TERMINFO=direct", "TERM=chato-direct", "COLORTERM=truecolor"}, true,
-                    0},
-        PaletteCase{"PcInDirectColour24bit", {}, {"TERMINFO=direct", "TERM=chato-direct", "COLORTERM=24bit"}, true,
+        PaletteCase{
+            "PcInDirectColour", {}, {"TERMINFO=direct", "TERM=chato-direct", "COLORTERM=truecolor"}, true, 0},
+        PaletteCase{"PcInDirectColour24bit",
+                    {},
+                    {"TERMINFO=direct", "TERM=chato-direct", "COLORTERM=24bit"},
+                    true,
                     0}),
     [](const auto& each) { return std::string(each.param.name); });
 
@@ -497,10 +505,12 @@ TEST(Colours, DirectColourUnclaimedKeepsToEightColours) {
   ASSERT_FALSE(DirectColourTerminfo().empty());
   const std::vector<std::vector<std::string>> cases = {
       {"TERMINFO=" + DirectColourTerminfo(), "TERM=chato-direct"},
-      {"TERMINFO=" + DirectColourTerminfo(), "TERM=chato-direct", "COLORTERM=truecolor", "--palette=terminal"},
+      {"TERMINFO=" + DirectColourTerminfo(), "TERM=chato-direct", "COLORTERM=truecolor",
+       "--palette=terminal"},
   };
   for (const auto& settings : cases) {
-    std::vector<std::string> argv{kChato, "--mute"}, environment;
+    std::vector<std::string> argv{kChato, "--mute"};
+    std::vector<std::string> environment;
     for (const std::string& s : settings) (s.rfind("--", 0) == 0 ? argv : environment).push_back(s);
     SCOPED_TRACE(settings.size());
     PtySession s(argv, 25, 80, environment);

@@ -2,14 +2,14 @@
 // device rests while the program waits, and a server (or a disk driver's
 // file) that stops answering never holds up the screen, the break key or
 // the way out.
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -38,9 +38,12 @@ double CpuSecondsOf(pid_t pid) {
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-#define START_PULSE(server)                                                              \
-  PulseServer server;                                                                    \
+// `server` names the variable the macro declares: it cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define START_PULSE(server) \
+  PulseServer server;       \
   if (!server.Running()) GTEST_SKIP() << "pulseaudio cannot start here:\n" << server.Log()
+// NOLINTEND(bugprone-macro-parentheses)
 
 TEST(SoundServer, TheDeviceRestsWhileTheProgramWaitsAndSoundsAgainAfter) {
   START_PULSE(pulse);
@@ -79,7 +82,8 @@ class StalledSound : public ::testing::TestWithParam<StallCase> {};
 
 // Reads a FIFO for a while, then holds it open unread: the writer blocks.
 struct StallingReader {
-  explicit StallingReader(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  explicit StallingReader(const std::string& path)
+      : fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
   ~StallingReader() {
     Stall();
     if (thread.joinable()) thread.join();
@@ -197,7 +201,8 @@ TEST(Bells, WithSoundOffEachBellRingsTheTerminalOnce) {
       return 0;
     });
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\a'), std::count(text.begin(), text.end(), '\a'));
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\a'),
+              std::count(text.begin(), text.end(), '\a'));
   }
 }
 

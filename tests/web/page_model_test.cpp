@@ -1,7 +1,7 @@
 // What the browser edition hands its page: the packed screen.
-#include <gtest/gtest.h>
-
 #include "platform/web/page_model.h"
+
+#include <gtest/gtest.h>
 
 namespace chato::testing {
 namespace {

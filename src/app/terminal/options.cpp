@@ -48,10 +48,10 @@ constexpr const char* kHelp =
     "uso, terminal desconhecido ou sem terminal; 255 interrompido com Ctrl+C;\n"
     "128+n terminado pelo sinal n (143 SIGTERM, 129 SIGHUP, 131 SIGQUIT).\n";
 
-constexpr const char* kVersion =
-    "chato " CHATO_VERSION "\n"
-    "Licenca MIT: qualquer um pode usar, copiar, modificar e distribuir;\n"
-    "veja o arquivo LICENSE. Sem garantia nenhuma.\n";
+constexpr const char* kVersion = "chato " CHATO_VERSION
+                                 "\n"
+                                 "Licenca MIT: qualquer um pode usar, copiar, modificar e distribuir;\n"
+                                 "veja o arquivo LICENSE. Sem garantia nenhuma.\n";
 
 template <typename T>
 struct Named {
@@ -77,7 +77,8 @@ std::string Alternatives(const Named<T> (&names)[N], bool as_usage = false) {
 
 // --name=value, the value one of `names`. False after saying what is wrong.
 template <typename T, std::size_t N>
-bool TakeValue(std::string_view option, std::optional<std::string_view> value, const Named<T> (&names)[N], T& out) {
+bool TakeValue(std::string_view option, std::optional<std::string_view> value, const Named<T> (&names)[N],
+               T& out) {
   const std::string name(option);
   if (!value) {
     std::fprintf(stderr, "chato: a opcao '%s' precisa de um valor: %s=%s\n%s", name.c_str(), name.c_str(),

@@ -33,7 +33,8 @@ SquareSynth::SquareSynth() {
     const double t = static_cast<double>(i) / kOversampling - kTaps / 2.0;  // in samples
     const double x = std::numbers::pi * cutoff * t;
     const double sinc = t == 0 ? 1.0 : std::sin(x) / x;
-    const double w = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / n) + 0.08 * std::cos(4 * std::numbers::pi * i / n);
+    const double w =
+        0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / n) + 0.08 * std::cos(4 * std::numbers::pi * i / n);
     impulse[static_cast<std::size_t>(i)] = sinc * w;
     sum += impulse[static_cast<std::size_t>(i)];
   }
@@ -59,7 +60,8 @@ void SquareSynth::AddStep(double time, std::uint64_t jump_sample, float jump) {
     const double frac = pos - static_cast<double>(i);
     const double band_limited = step_[i] * (1 - frac) + step_[i + 1] * frac;
     const double naive = m >= static_cast<std::int64_t>(jump_sample) ? 1.0 : 0.0;
-    correction_[static_cast<std::size_t>(m) % correction_.size()] += jump * static_cast<float>(band_limited - naive);
+    correction_[static_cast<std::size_t>(m) % correction_.size()] +=
+        jump * static_cast<float>(band_limited - naive);
   }
 }
 
@@ -68,7 +70,8 @@ void SquareSynth::SetFrequency(Voice& v, std::uint16_t hz, double edge_time) {
   // Above hearing the speaker cone cannot follow: silence, not aliases.
   v.increment = (hz == 0 || hz > kAudible) ? 0.0 : static_cast<double>(hz) / kSampleRate;
   const float after = v.Level();
-  if (after != before) AddStep(edge_time, static_cast<std::uint64_t>(edge_time + 0.5), after - before);
+  if (after != before)
+    AddStep(edge_time, static_cast<std::uint64_t>(std::llround(edge_time)), after - before);
 }
 
 void SquareSynth::Apply(const ToneEvent& e, std::uint64_t frame) {

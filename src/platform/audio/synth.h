@@ -48,7 +48,7 @@ class SquareSynth {
   // in a real run: it allocates).
   std::vector<ToneEvent>* applied = nullptr;
 
-  static constexpr float kLevel = 0.25f;          // a quarter of full scale
+  static constexpr float kLevel = 0.25f;  // a quarter of full scale
   static constexpr std::uint16_t kAudible = pc::kAudibleHz;
   // The console's beep, in frames; one posted while another sounds waits.
   static constexpr std::uint64_t kBeepFrames = pc::kBeepLength.count() * kFramesPerMs;
@@ -78,7 +78,7 @@ class SquareSynth {
   std::uint64_t beep_ends_ = 0;
   int beeps_waiting_ = 0;
   std::uint16_t beep_hz_ = 0;
-  std::uint64_t now_ = 0;  // the naive wave's next sample
+  std::uint64_t now_ = 0;               // the naive wave's next sample
   std::array<float, 64> correction_{};  // ring of pending corrections, indexed by sample
   std::array<float, 64> naive_{};       // naive samples waiting out the delay
   float dc_in_ = 0, dc_out_ = 0;

@@ -90,7 +90,7 @@ CardTimeModel::TimePoint CardTimeModel::RenderAt(std::uint64_t frame) const {
 std::uint64_t CardTimeModel::Reachable(TimePoint now) const {
   // The first callback that begins after now and the margin, by every
   // recent callback's reckoning.
-  double needed = static_cast<double>(rendered_);
+  auto needed = static_cast<double>(rendered_);
   for (std::size_t i = 0; i < recent_count_; ++i) {
     const Point& p = recent_[i];
     const double frames = std::chrono::duration<double>(now + kPostMargin - p.at).count() * rate_;

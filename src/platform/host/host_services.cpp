@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,6 +13,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,6 @@
 #include <vector>
 
 #include "console/cp850.h"
-
-extern char** environ;
 
 namespace chato {
 namespace {
@@ -144,6 +143,7 @@ std::vector<std::string> SplitWords(std::string_view program, std::string_view c
 // Starts the words as a program writing into `output`; -1 when it cannot.
 pid_t Spawn(std::vector<std::string>& words, int output) {
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -175,7 +175,7 @@ pid_t Spawn(std::vector<std::string>& words, int output) {
 }
 
 // Enough for any volume label; a program that floods us is cut short.
-constexpr std::size_t kOutputLimit = 64 * 1024;
+constexpr std::size_t kOutputLimit = std::size_t{64} * 1024;
 
 }  // namespace
 
@@ -243,7 +243,7 @@ void HostProgram::StopGroup() {
   reaped_ = true;
 }
 
-void HostProgram::Hold(bool held) {
+void HostProgram::Hold(bool held) const {
   if (!reaped_) kill(-pid_, held ? SIGSTOP : SIGCONT);
 }
 

@@ -54,7 +54,7 @@ class HostProgram {
   // output in code page 850.
   std::string Finish();
   // Holds the whole group still while we are stopped, and lets it go on.
-  void Hold(bool held);
+  void Hold(bool held) const;
 
  private:
   HostProgram(pid_t pid, int output_fd, int exit_fd) : pid_(pid), output_fd_(output_fd), exit_fd_(exit_fd) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -36,10 +37,10 @@ constexpr auto kCloseLimit = 500ms;
 // that keeps stalling is not opened again at every pause.
 constexpr auto kRetryAfter = 2s;
 // A silent stretch of the timeline this long lets the device rest.
-constexpr std::uint64_t kRestAfter = 1500 * kFramesPerMs;
+constexpr std::uint64_t kRestAfter = std::uint64_t{1500} * kFramesPerMs;
 // Played out after the last sound before the device closes: the last
 // edge's ringing and most of the DC blocker's tail.
-constexpr std::uint64_t kTail = 100 * kFramesPerMs;
+constexpr std::uint64_t kTail = std::uint64_t{100} * kFramesPerMs;
 
 int BufferFrames() {
   // Some systems need a larger buffer to play without gaps.

@@ -45,13 +45,16 @@ void Typed(std::uint8_t code, std::deque<std::uint8_t>& keys) {
 std::string AsciiSpelling(char32_t ch) {
   std::string out = "?";
   iconv_t to_ascii = iconv_open("ASCII//TRANSLIT", "WCHAR_T");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own "cannot" sentinel
   if (to_ascii == reinterpret_cast<iconv_t>(-1)) return out;
   wchar_t in[1] = {static_cast<wchar_t>(ch)};
   char spelled[16];
   char* in_ptr = reinterpret_cast<char*>(in);
   char* out_ptr = spelled;
-  std::size_t in_left = sizeof in, out_left = sizeof spelled;
-  if (iconv(to_ascii, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) && in_left == 0) {
+  std::size_t in_left = sizeof in;
+  std::size_t out_left = sizeof spelled;
+  if (iconv(to_ascii, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) &&
+      in_left == 0) {
     const std::string s(spelled, static_cast<std::size_t>(out_ptr - spelled));
     const bool letters = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -228,20 +231,20 @@ void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& keys) {
       // (CSI 24;80R): only row 1 with a modifier's number (2-16) is the key.
       if (param_ != 1 || second_ < 2 || second_ > 16) return;
       [[fallthrough]];
-    case 'P': case 'Q': case 'S':  // F1-F4 with modifiers: CSI 1;2P
+    case 'P':
+    case 'Q':
+    case 'S':  // F1-F4 with modifiers: CSI 1;2P
       if (has_param_) Special(keys, static_cast<std::uint8_t>(kF1 + (final - 'P')));
       return;
-    case '~':
-      break;
-    default:
-      return;  // focus reports, cursor reports, anything else: not keys
+    case '~': break;
+    default: return;  // focus reports, cursor reports, anything else: not keys
   }
   static constexpr struct {
     int param;
     std::uint8_t scan;
-  } kTilde[] = {{1, kHome}, {7, kHome}, {2, kInsert}, {3, kDelete}, {4, kEnd}, {8, kEnd}, {5, kPageUp},
-                {6, kPageDown}, {11, kF1}, {12, kF2}, {13, kF3}, {14, kF4}, {15, kF5}, {17, kF6}, {18, kF7},
-                {19, kF8}, {20, kF9}, {21, kF10}, {23, kF11}, {24, kF12}};
+  } kTilde[] = {{1, kHome},     {7, kHome}, {2, kInsert}, {3, kDelete}, {4, kEnd},  {8, kEnd}, {5, kPageUp},
+                {6, kPageDown}, {11, kF1},  {12, kF2},    {13, kF3},    {14, kF4},  {15, kF5}, {17, kF6},
+                {18, kF7},      {19, kF8},  {20, kF9},    {21, kF10},   {23, kF11}, {24, kF12}};
   for (const auto& t : kTilde)
     if (t.param == param_) {
       Special(keys, t.scan);

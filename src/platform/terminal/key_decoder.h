@@ -37,7 +37,7 @@ class KeyDecoder {
   void StartUtf8(std::uint8_t lead);
   void Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
   void LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
-  void Character(char32_t ch, std::deque<std::uint8_t>& keys);
+  static void Character(char32_t ch, std::deque<std::uint8_t>& keys);
 
   Charset charset_;
   State state_ = State::kGround;

@@ -14,7 +14,6 @@ enum class Palette {
   kTerminal,  // the terminal's own sixteen, as its theme paints them
 };
 
-
 // The fixed part of the 256-colour table: entries 16-231 are a 6x6x6 cube,
 // 232-255 a ramp of greys. Entries 0-15 follow the user's theme, so they
 // are never used for an exact colour.

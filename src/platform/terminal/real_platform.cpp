@@ -2,14 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "console/pc_facts.h"
@@ -334,7 +334,8 @@ void RealPlatform::QueryDriveSize(int drive) {
   // spinning up an empty one, so the flashes keep a pace. On the speaker's
   // timeline, as pauses are: the tantrum's tone lasts the sum of the
   // accesses whatever the card's clock does.
-  const SteadyClock::time_point deadline = speaker_.Advance(static_cast<std::uint16_t>(pc::kDriveAccess.count()));
+  const SteadyClock::time_point deadline =
+      speaker_.Advance(static_cast<std::uint16_t>(pc::kDriveAccess.count()));
   Wait(&deadline);
 }
 

@@ -68,7 +68,7 @@ class RealPlatform : public Platform {
   void RunOn();
   void ReadInput();
   bool InputReady() const;
-  void CheckTermination();
+  static void CheckTermination();
   // A break, a terminating signal or a closed terminal: what the caller's
   // checks end the program for.
   bool EndPending() const;

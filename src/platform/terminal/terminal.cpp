@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <term.h>
@@ -15,6 +14,8 @@
 #include <chrono>
 #include <climits>
 #include <clocale>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,9 +76,10 @@ bool KnownToShapeCursor() {
   const char* term = std::getenv("TERM");
   if (!term) return false;
   const std::string_view t(term);
-  for (std::string_view prefix : {"xterm", "tmux", "kitty", "alacritty", "foot", "vte", "gnome", "konsole", "wezterm"})
-    if (t.substr(0, prefix.size()) == prefix) return true;
-  return false;
+  constexpr std::string_view kPrefixes[] = {"xterm", "tmux",  "kitty",   "alacritty", "foot",
+                                            "vte",   "gnome", "konsole", "wezterm"};
+  return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                     [t](std::string_view prefix) { return t.substr(0, prefix.size()) == prefix; });
 }
 
 bool CodesetIsUtf8() {
@@ -128,6 +130,7 @@ std::string Unusable(int fd) {
                             : "o terminal nao pode ser aberto: " + shortage;
   }
   const char* cup = tigetstr(const_cast<char*>("cup"));
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
   const bool places = cup != nullptr && cup != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
   return places ? "" : "o terminal (TERM) nao sabe posicionar o cursor";
@@ -195,6 +198,7 @@ void OnCrash(int sig) {
 // A string capability, or "" where the terminal has none.
 std::string Capability(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
   return s != nullptr && s != reinterpret_cast<char*>(-1) ? s : "";
 }
 
@@ -202,7 +206,7 @@ std::string Capability(const char* name) {
 
 void Terminal::CatchCrashes() {
   // A stack of its own, so that a stack overflow's SIGSEGV is caught too.
-  static std::array<char, 64 * 1024> crash_stack;
+  static std::array<char, std::size_t{64} * 1024> crash_stack;
   stack_t current{};
   if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
     stack_t ours{};
@@ -281,7 +285,8 @@ bool Terminal::Open(std::string& error) {
   // ncurses takes the size from these variables over the window's own; the
   // user's values come back once it has read them.
   (void)ReadWindowSize();
-  std::optional<std::string> user_rows, user_columns;
+  std::optional<std::string> user_rows;
+  std::optional<std::string> user_columns;
   if (const char* v = std::getenv("LINES")) user_rows = v;
   if (const char* v = std::getenv("COLUMNS")) user_columns = v;
   setenv("LINES", std::to_string(ToldRows()).c_str(), 1);
@@ -305,8 +310,8 @@ bool Terminal::Open(std::string& error) {
   set_term(g_screen);
   open_ = true;
   suspended_ = gone_ = update_deferred_ = false;
-  raw();     // Ctrl+C, Ctrl+S and Ctrl+Q arrive as keys; the decoder turns Ctrl+C into a break
-  nonl();    // Enter is 13
+  raw();   // Ctrl+C, Ctrl+S and Ctrl+Q arrive as keys; the decoder turns Ctrl+C into a break
+  nonl();  // Enter is 13
   noecho();
   typeahead(-1);  // ncurses never reads, so it must not cut a redraw short for keys
   intrflush(stdscr, FALSE);
@@ -619,7 +624,8 @@ void Terminal::DrawCell(int y, int x, const Cell& cell) {
   if (cell.blink) attrs |= A_BLINK;
   wchar_t glyph[2] = {glyphs_[cell.ch], 0};
   cchar_t cc;
-  setcchar(&cc, glyph, attrs, colours_ != Colours::kNone ? PairIndex(fg, cell.bg) : 0, nullptr);
+  setcchar(&cc, glyph, attrs, static_cast<short>(colours_ != Colours::kNone ? PairIndex(fg, cell.bg) : 0),
+           nullptr);
   mvadd_wch(y, x, &cc);
 }
 

@@ -51,7 +51,9 @@ std::uint8_t WebPlatform::ReadKey() {
   return static_cast<std::uint8_t>(web_take_key());
 }
 
-void WebPlatform::Pause(std::uint16_t ms) { web_wait(MillisecondClock::Ms(timeline_.Advance(PageNow(), ms)), 0); }
+void WebPlatform::Pause(std::uint16_t ms) {
+  web_wait(MillisecondClock::Ms(timeline_.Advance(PageNow(), ms)), 0);
+}
 
 TimeOfDay WebPlatform::Now() {
   const int packed = web_time_of_day();
@@ -59,13 +61,17 @@ TimeOfDay WebPlatform::Now() {
                    static_cast<std::uint8_t>(packed >> 8), static_cast<std::uint8_t>(packed)};
 }
 
-void WebPlatform::ToneOn(std::uint16_t hz) { web_tone(MillisecondClock::Ms(timeline_.Position(PageNow())), hz); }
+void WebPlatform::ToneOn(std::uint16_t hz) {
+  web_tone(MillisecondClock::Ms(timeline_.Position(PageNow())), hz);
+}
 
 void WebPlatform::ToneOff() { web_tone(MillisecondClock::Ms(timeline_.Position(PageNow())), 0); }
 
 // On the program's timeline, as pauses are, like the terminal's.
 void WebPlatform::QueryDriveSize(int) {
-  web_wait(MillisecondClock::Ms(timeline_.Advance(PageNow(), static_cast<std::uint16_t>(pc::kDriveAccess.count()))), 0);
+  web_wait(MillisecondClock::Ms(
+               timeline_.Advance(PageNow(), static_cast<std::uint16_t>(pc::kDriveAccess.count()))),
+           0);
 }
 
 Text<255> WebPlatform::ProgramArgument(int n) {
