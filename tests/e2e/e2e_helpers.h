@@ -95,8 +95,8 @@ struct Wrapped {
     dir = mkdtemp(tmpl);
     const std::string script = RecordTerminal(dir + "/before") + "; " + kChato + " " + options +
                                "; echo $? > " + dir + "/code; " + RecordTerminal(dir + "/after");
-    session = std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script}, 25, 80,
-                                           environment);
+    session =
+        std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script}, 25, 80, environment);
   }
   ~Wrapped() {
     session.reset();
