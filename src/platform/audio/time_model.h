@@ -105,7 +105,6 @@ class CardTimeModel {
   std::size_t recent_next_ = 0;
   TimePoint started_;
   std::uint64_t rendered_ = 0;
-  std::uint64_t latest_frame_ = 0;
   bool has_reference_ = false;
   Point reference_{};
   double rate_;

@@ -117,7 +117,7 @@ class Terminal {
 
   // Once this much waits for the terminal, drawing stops going out: the
   // latest screen follows when it has caught up.
-  static constexpr std::size_t kBacklogLimit = 64 * 1024;
+  static constexpr std::size_t kBacklogLimit = std::size_t{64} * 1024;
 
   BlinkMode blink_;
   Palette palette_;
