@@ -54,6 +54,7 @@ class WholeRunTest : public SceneTest {
       std::string what;
       std::string keys;
       step >> what;
+      if (what == "mark") continue;
       if (what == "after") {
         std::uint64_t ms = 0;
         step >> ms >> keys;
@@ -73,7 +74,10 @@ class WholeRunTest : public SceneTest {
     }
   }
   int Run() {
-    const int code = ExitCodeOf([] { MainProgram(); });
+    // As both editions run it.
+    std::string failure;
+    const int code = RunChato(vp, &failure);
+    EXPECT_EQ(failure, "") << ScreenText();
     EXPECT_EQ(vp.KeysLeft(), 0u) << ScreenText();
     EXPECT_EQ(NonEmptyTail(), Lines{});
     EXPECT_EQ(ConsoleScreen().At(1, 1), (Cell{' ', 7, 0, false}));

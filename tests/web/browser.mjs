@@ -96,8 +96,9 @@ export async function drawsAfter(browser, url, seed, ...ns) {
 
 // The whole tour's keys (tests/data/whole_tour.txt), as steps: a key
 // ('\r' for Enter) or { after: ms, key } for a key pressed that long after
-// the one before it was read. `pianoNotes` is how many notes the piano takes.
-export function wholeTour(pianoNotes) {
+// the one before it was read. `pianoNotes` is how many notes the piano takes;
+// with `until`, the tour stops at that mark.
+export function wholeTour(pianoNotes, until = null) {
   const steps = [];
   for (const line of readFileSync(join(here, '../data/whole_tour.txt'), 'utf8').split('\n')) {
     if (line === '' || line.startsWith('#')) continue;
@@ -106,6 +107,9 @@ export function wholeTour(pianoNotes) {
     if (what === 'type') steps.push(...keys);
     else if (what === 'piano') steps.push(...keys[0].repeat(pianoNotes));
     else if (what === 'after') steps.push({ after: Number(rest[0]), key: rest[1] });
+    else if (what === 'mark') {
+      if (rest.join(' ') === until) return steps;
+    }
     else throw new Error(`unknown step: ${line}`);
   }
   return steps;

@@ -1,25 +1,6 @@
-// The program's script as a browser test drives it: its generator, to pick
-// the time of day that makes the draws wanted, the clock that time of day
-// gives the page, and the keys the program waits for.
-
-// The draws after one seed, in order.
-export function draws(seed, ...ns) {
-  let s = BigInt(seed);
-  return ns.map((n) => {
-    s = (s * 134775813n + 1n) & 0xffffffffn;
-    return Number((s * BigInt(n)) >> 32n);
-  });
-}
-export const seedOf = (t) => ((t.second << 24) | (t.hundredth << 16) | (t.hours << 8) | t.minute) >>> 0;
-export function timeOfDayWhere(wanted) {
-  for (let minute = 0; minute < 60; ++minute)
-    for (let second = 0; second < 60; ++second)
-      for (let hundredth = 0; hundredth < 100; ++hundredth) {
-        const t = { hours: 12, minute, second, hundredth };
-        if (wanted(seedOf(t))) return t;
-      }
-  throw new Error('no time of day gives those draws');
-}
+// The program's script as a browser test drives it: the clock a time of
+// day gives the page, and the keys the program waits for. (The generator
+// and the tour come from the program itself: see browser.mjs.)
 
 // Runs in the page before its own scripts: the time of day frozen at t and,
 // with `speed`, the page's monotonic clock and its timers that many times

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import vm from 'node:vm';
-import { launchBrowser, serveSite } from './browser.mjs';
+import { drawsAfter, launchBrowser, serveSite, timeOfDayWhere, wholeTour } from './browser.mjs';
 import { recordTheSpeaker } from './hearing.mjs';
-import { draws, freezeClock, pressWhenAsked, seedOf, timeOfDayWhere, watchKeys } from './script.mjs';
+import { freezeClock, pressWhenAsked, watchKeys } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
@@ -74,18 +74,31 @@ test('the timeline onto audio frames', async (t) => {
 let browser;
 let server;
 const problems = [];
+// Times of day whose seeds give the draws wanted, from the program's own
+// generator: remark 3 on the name, then the echo, so the opening goes
+// straight to the menu; and the clock of the whole tour the core's
+// whole-run test types (tests/data/whole_tour.txt), with its piano's notes.
+let straightToTheMenu;
+let tour;
+let tourToTheQuestion;
 
 before(async () => {
   server = await serveSite(siteDir);
   browser = await launchBrowser();
+  straightToTheMenu = await timeOfDayWhere(browser, server.url, (seed, draws) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
+  tour = await timeOfDayWhere(browser, server.url, (seed, draws) => {
+    const [opening] = draws(seed, 3);
+    const [mocked, replies, women] = draws(seed, 2, 3, 5);
+    return opening === 1 && mocked === 1 && replies === 2 && women === 4;
+  });
+  const [pianoDraw] = await drawsAfter(browser, server.url, tour.seed, 35);
+  tourToTheQuestion = wholeTour(pianoDraw + 10, 'the closing question');
 });
 after(async () => {
   await browser?.close();
   server?.stop();
 });
 
-// Remark 3 on the name, then the echo: the opening goes straight to the menu.
-const straightToTheMenu = timeOfDayWhere((seed) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
 
 async function openPage(t, speed = 1, query = '') {
   const page = await browser.newPage();
@@ -166,22 +179,6 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
 // page's clock runs twenty times as fast until the bells; the speaker
 // plays at its own pace, so there the clock goes back to real time and
 // what the tour left queued for the speaker is dropped.
-const tour = timeOfDayWhere((seed) => {
-  const [opening] = draws(seed, 3);
-  const [mocked, replies, women] = draws(seed, 2, 3, 5);
-  return opening === 1 && mocked === 1 && replies === 2 && women === 4;
-});
-function tourToTheQuestion() {
-  const pianoNotes = draws(seedOf(tour), 35)[0] + 10;
-  const football = ['0', ...'flu\r', 'k'];
-  const music = [...'3\rt1', ...'a'.repeat(pianoNotes), '0'];
-  const jokes = ['4', ...'um pato\r'];
-  const sex = ['5', 'alarm'];
-  const computers = (answer) => ['6', answer, ...(answer === 'n' ? ['k'] : [])];
-  const required = [...football, '1', ...music, ...jokes, ...sex];
-  return [...'Zeca\r', ...computers('n'), ...football, '1', '2', ...music, ...jokes, ...sex,
-    ...computers('n'), ...required, ...computers('s')];
-}
 const speed = 20;
 const atRealSpeed = (page) => page.evaluate(() => {
   window.__setSpeed(1);
@@ -221,11 +218,11 @@ for (const { name, answer, ringTwice } of [
   test(`${name} sounds two whole beeps`, async () => {
     const page = await openPage(tour, speed, '?nodisk');
     await page.click('#power-button');
-    for (const [i, step] of [...tourToTheQuestion(), ...answer].entries()) {
-      if (step === 'alarm') {
+    for (const [i, step] of [...tourToTheQuestion, ...answer].entries()) {
+      if (typeof step === 'object') {
         await waitForText(page, 'TARADO');
-        await new Promise((resolve) => setTimeout(resolve, 700 / speed));
-        await page.keyboard.press('x');
+        await new Promise((resolve) => setTimeout(resolve, step.after / speed));
+        await page.keyboard.press(step.key);
       } else {
         await pressWhenAsked(page, step === '\r' ? 'Enter' : step, `key ${i} (${JSON.stringify(step)})`);
       }
