@@ -155,15 +155,34 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     await page.waitForFunction(() => window.chatoSound.context.state === 'suspended', { timeout: 5000 });
   });
 
-  await t.test('the siren: every cycle 340.0 ms', async () => {
+  await t.test('the siren: every cycle 340.0 ms, and the page sleeps between its steps', async () => {
     await page.keyboard.type('Zeca');
     await pressWhenAsked(page, 'Enter', 'the name');
     await waitForText(page, '[0,1,2,3,4,5,6]?');
     const from = await page.evaluate(() => window.__heard.now());
+    // Every time the page is woken to end a pause: a timer or a message.
+    await page.evaluate(() => {
+      window.__wakes = 0;
+      const setTimer = window.setTimeout.bind(window);
+      window.setTimeout = (f, ...rest) => setTimer((...a) => (++window.__wakes, f(...a)), ...rest);
+      const post = MessagePort.prototype.postMessage;
+      MessagePort.prototype.postMessage = function (...a) {
+        ++window.__wakes;
+        return post.apply(this, a);
+      };
+    });
     await pressWhenAsked(page, '5', 'the menu');
     await waitForText(page, 'TARADO');
+    const sirenFrom = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
     await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 1.6, { timeout: 10000 }, from);
+    const sirenTo = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
     await page.keyboard.press('Space');
+    // A thousand 1 ms steps a second: a page that sleeps until each step
+    // is due wakes a few hundred times; one that spins on messages to
+    // keep them wakes tens of thousands of times.
+    const perSecond = ((sirenTo.wakes - sirenFrom.wakes) * 1000) / (sirenTo.at - sirenFrom.at);
+    console.log(`the page woke ${perSecond.toFixed(0)} times a second during the siren`);
+    assert.ok(perSecond < 1500, `${perSecond.toFixed(0)} wake-ups a second`);
     const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
     assert.ok(cycles.length >= 3, `${cycles.length} cycles heard`);
     for (const ms of cycles) assert.ok(Math.abs(ms - 340) < 0.05, `cycles of ${cycles.map((c) => c.toFixed(2)).join(', ')} ms`);
