@@ -78,6 +78,20 @@ export async function timeOfDayWhere(browser, url, wanted) {
   }
 }
 
+// The times of day the browser tests run at, found with the program's own
+// generator: `straightToTheMenu`, remark 3 on the name and then the echo, so
+// the opening goes straight to the menu; `tour`, the clock of the whole tour
+// (the echo, the mocked fan, the women topic's grumble).
+export async function timesOfDay(browser, url) {
+  const straightToTheMenu = await timeOfDayWhere(browser, url, (seed, draws) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
+  const tour = await timeOfDayWhere(browser, url, (seed, draws) => {
+    const [opening] = draws(seed, 3);
+    const [mocked, replies, women] = draws(seed, 2, 3, 5);
+    return opening === 1 && mocked === 1 && replies === 2 && women === 4;
+  });
+  return { straightToTheMenu, tour };
+}
+
 // The program's draws after a seed, from its exports, in a page of the site.
 export async function drawsAfter(browser, url, seed, ...ns) {
   const page = await browser.newPage();

@@ -5,7 +5,8 @@
 // Usage: node --test e2e.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { drawsAfter, launchBrowser, serveSite, timeOfDayWhere, wholeTour } from './browser.mjs';
+import { drawsAfter, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
+import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
@@ -14,27 +15,10 @@ assert.ok(siteDir, 'SITE_DIR must name the built site');
 // found with the program's own exports (see before()).
 let frozen; // remark 3 ("... e um nome ridiculo, com certeza.") and follow-up 1 (the echo)
 let tourTime; // the whole tour's: the echo, the mocked fan, the women topic's grumble
-// Runs in the page before its own scripts: the frozen clock, and a tap on
-// every scheduled change of the audio graph. With `speed`, the page's
-// monotonic clock and its timers also run that many times as fast.
-function instrument(t, speed = 1) {
-  if (speed !== 1) {
-    const realNow = performance.now.bind(performance);
-    const start = realNow();
-    performance.now = () => start + (realNow() - start) * speed;
-    const realSetTimeout = window.setTimeout.bind(window);
-    window.setTimeout = (f, ms = 0, ...rest) => realSetTimeout(f, ms / speed, ...rest);
-  }
-  const RealDate = Date;
-  const fixed = new RealDate(2026, 0, 5, t.hours, t.minute, t.second, t.hundredth * 10).getTime();
-  window.Date = class extends RealDate {
-    constructor(...args) {
-      super(...(args.length ? args : [fixed]));
-    }
-    static now() {
-      return fixed;
-    }
-  };
+// Runs in the page before its own scripts (after the clock is frozen at
+// the test's time of day, as fast as it asks): a tap on every tone and beep
+// the program hands the page.
+function instrument() {
   // Every tone and beep the program hands the page, on its timeline.
   const tap = (window.__toneTap = { tones: [], beeps: [] });
   let module;
@@ -120,12 +104,7 @@ async function countColours(column, row, width, rgbList) {
 before(async () => {
   server = await serveSite(siteDir);
   browser = await launchBrowser();
-  frozen = await timeOfDayWhere(browser, server.url, (seed, draws) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
-  tourTime = await timeOfDayWhere(browser, server.url, (seed, draws) => {
-    const [opening] = draws(seed, 3);
-    const [mocked, replies, women] = draws(seed, 2, 3, 5);
-    return opening === 1 && mocked === 1 && replies === 2 && women === 4;
-  });
+  ({ straightToTheMenu: frozen, tour: tourTime } = await timesOfDay(browser, server.url));
   page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
   page.on('console', (m) => {
@@ -135,7 +114,8 @@ before(async () => {
   });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
-  await page.evaluateOnNewDocument(instrument, frozen);
+  await page.evaluateOnNewDocument(freezeClock, frozen);
+  await page.evaluateOnNewDocument(instrument);
   await page.goto(server.url, { waitUntil: 'load' });
 });
 
@@ -299,7 +279,8 @@ test('the whole tour to the farewell, every topic, in the browser', async () => 
   const errors = [];
   tourPage.on('pageerror', (e) => errors.push(e.message));
   tourPage.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-  await tourPage.evaluateOnNewDocument(instrument, tourTime, speed);
+  await tourPage.evaluateOnNewDocument(freezeClock, tourTime, speed);
+  await tourPage.evaluateOnNewDocument(instrument);
   await tourPage.goto(`${server.url}?nodisk`, { waitUntil: 'load' });
   await tourPage.evaluate(watchTheProgram);
   await tourPage.click('#power-button');
@@ -333,7 +314,8 @@ test('the whole tour to the farewell, every topic, in the browser', async () => 
 // page) must not rush to catch up afterwards, nor lose the screen or keys.
 test('a page frozen mid-chime goes on at the pace of the script', async () => {
   const frozenPage = await browser.newPage();
-  await frozenPage.evaluateOnNewDocument(instrument, frozen);
+  await frozenPage.evaluateOnNewDocument(freezeClock, frozen);
+  await frozenPage.evaluateOnNewDocument(instrument);
   await frozenPage.goto(server.url, { waitUntil: 'load' });
   const cdp = await frozenPage.createCDPSession();
   await frozenPage.click('#power-button');

@@ -9,7 +9,8 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { launchBrowser, serveSite, timeOfDayWhere } from './browser.mjs';
+import { launchBrowser, serveSite, timesOfDay } from './browser.mjs';
+import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
@@ -26,27 +27,17 @@ let frozen; // the opening's remark 3 and its echo, then the menu
 before(async () => {
   server = await serveSite(siteDir);
   browser = await launchBrowser();
-  frozen = await timeOfDayWhere(browser, server.url, (seed, draws) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
+  ({ straightToTheMenu: frozen } = await timesOfDay(browser, server.url));
 });
 after(async () => {
   await browser?.close();
   server?.stop();
 });
 
-// Runs before the page's scripts: the clock frozen at `t`, every
+// Runs before the page's scripts, after the clock is frozen: every
 // animation frame asked for and every rectangle handed to the canvas
 // counted, the layout shifts summed and the keydowns seen.
-function instrument(t) {
-  const RealDate = Date;
-  const fixed = new RealDate(2026, 0, 5, t.hours, t.minute, t.second, t.hundredth * 10).getTime();
-  window.Date = class extends RealDate {
-    constructor(...args) {
-      super(...(args.length ? args : [fixed]));
-    }
-    static now() {
-      return fixed;
-    }
-  };
+function instrument() {
   const seen = (window.__seen = { frames: 0, puts: [], shift: 0, keydowns: [] });
   const requestFrame = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (f) => {
@@ -70,7 +61,8 @@ async function openPage(viewport, url = server.url) {
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
   await page.setViewport(viewport);
-  await page.evaluateOnNewDocument(instrument, frozen);
+  await page.evaluateOnNewDocument(freezeClock, frozen);
+  await page.evaluateOnNewDocument(instrument);
   await page.goto(url, { waitUntil: 'load' });
   return { page, problems };
 }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import vm from 'node:vm';
-import { drawsAfter, launchBrowser, serveSite, timeOfDayWhere, wholeTour } from './browser.mjs';
+import { drawsAfter, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
 import { recordTheSpeaker } from './hearing.mjs';
 import { freezeClock, pressWhenAsked, watchKeys } from './script.mjs';
 
@@ -74,10 +74,8 @@ test('the timeline onto audio frames', async (t) => {
 let browser;
 let server;
 const problems = [];
-// Times of day whose seeds give the draws wanted, from the program's own
-// generator: remark 3 on the name, then the echo, so the opening goes
-// straight to the menu; and the clock of the whole tour the core's
-// whole-run test types (tests/data/whole_tour.txt), with its piano's notes.
+// The tests' times of day (see timesOfDay) and the whole tour the core's
+// whole-run test types (tests/data/whole_tour.txt), to the closing question.
 let straightToTheMenu;
 let tour;
 let tourToTheQuestion;
@@ -85,12 +83,7 @@ let tourToTheQuestion;
 before(async () => {
   server = await serveSite(siteDir);
   browser = await launchBrowser();
-  straightToTheMenu = await timeOfDayWhere(browser, server.url, (seed, draws) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
-  tour = await timeOfDayWhere(browser, server.url, (seed, draws) => {
-    const [opening] = draws(seed, 3);
-    const [mocked, replies, women] = draws(seed, 2, 3, 5);
-    return opening === 1 && mocked === 1 && replies === 2 && women === 4;
-  });
+  ({ straightToTheMenu, tour } = await timesOfDay(browser, server.url));
   const [pianoDraw] = await drawsAfter(browser, server.url, tour.seed, 35);
   tourToTheQuestion = wholeTour(pianoDraw + 10, 'the closing question');
 });
