@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../tests/e2e/pulse_server.h"
@@ -157,28 +158,28 @@ void Latency(const char* where) {
   const std::size_t keys_from = asked.size();
   const std::size_t rests_from = keys_from + 2 * pressed.size();
   if (applied.size() == rests_from + 2 * after_rest.size()) {
-    double key_sum = 0;
-    double key_worst = 0;
-    for (std::size_t i = 0; i < pressed.size(); ++i) {
-      const double ms = static_cast<double>(applied_ns[keys_from + 2 * i] - pressed[i]) / 1e6;
-      key_sum += ms;
-      key_worst = std::max(key_worst, ms);
-    }
+    // Mean and worst, in ms, from each moment to the first sample of the
+    // tone it started (every tone is followed by its silence).
+    auto delays = [&](std::size_t first, const std::vector<std::int64_t>& moments) {
+      double sum = 0;
+      double worst = 0;
+      for (std::size_t i = 0; i < moments.size(); ++i) {
+        const double ms = static_cast<double>(applied_ns[first + 2 * i] - moments[i]) / 1e6;
+        sum += ms;
+        worst = std::max(worst, ms);
+      }
+      return std::pair{sum / static_cast<double>(moments.size()), worst};
+    };
+    const auto [key_mean, key_worst] = delays(keys_from, pressed);
     std::printf(
         "tone latency [%s] of a key's tone, to its first sample leaving the program: mean %.2f ms,"
         " worst %.2f ms (the device's own queue comes on top; target heard within 20)\n",
-        where, key_sum / static_cast<double>(pressed.size()), key_worst);
-    double rest_sum = 0;
-    double rest_worst = 0;
-    for (std::size_t i = 0; i < after_rest.size(); ++i) {
-      const double ms = static_cast<double>(applied_ns[rests_from + 2 * i] - after_rest[i]) / 1e6;
-      rest_sum += ms;
-      rest_worst = std::max(rest_worst, ms);
-    }
+        where, key_mean, key_worst);
+    const auto [rest_mean, rest_worst] = delays(rests_from, after_rest);
     std::printf(
-        "tone latency [%s] after a rest (%d reopenings for 10 rests), to the first sample leaving the"
+        "tone latency [%s] after a rest (%d reopenings for %zu rests), to the first sample leaving the"
         " program: mean %.2f ms, worst %.2f ms\n",
-        where, probe.openings.load() - openings, rest_sum / 10, rest_worst);
+        where, probe.openings.load() - openings, after_rest.size(), rest_mean, rest_worst);
   }
   applied.resize(std::min(applied.size(), asked.size()));
   if (applied.size() != asked.size()) {
