@@ -7,7 +7,6 @@ namespace chato {
 
 namespace {
 
-constexpr std::uint64_t kFramesPerMs = CardTimeModel::kNominalRate / 1000;
 // A rate measured further off the nominal than this is a measurement gone
 // wrong, not a card.
 constexpr double kRateLimit = 0.1;

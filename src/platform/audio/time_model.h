@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/audio/synth.h"
 #include "platform/audio/timeline.h"
 
 namespace chato {
@@ -28,7 +29,7 @@ class CardTimeModel {
   using TimePoint = SteadyClock::time_point;
   using Duration = std::chrono::nanoseconds;
 
-  static constexpr int kNominalRate = 48000;  // frames a second
+  static constexpr int kNominalRate = kSampleRate;  // the synth's, frames a second
   // What the screen may run ahead of the sound the card renders: one frame
   // of a display. The buffer's own length comes out of it.
   static constexpr Duration kScreenAhead = std::chrono::microseconds(16667);
