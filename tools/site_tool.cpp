@@ -2,8 +2,9 @@
 // page, its style and its app manifest get them filled in where they say
 // @colour-N@ (N the PC's colour number), and the icon is drawn in them, so
 // none of them holds a copy of the palette.
-// It also packs the files a page opened from disk cannot fetch (the wasm,
-// the font) into a script, as base64 texts by name.
+// It also packs the files a page opened from disk cannot fetch (the
+// program's and the synth's wasm, the font, the synth's worklet) into a
+// script, by name: scripts as their text, the rest as base64.
 // Usage: site_tool icon OUT.svg | site_tool fill IN OUT | site_tool embed OUT.js NAME=FILE...
 #include <array>
 #include <cstdint>
@@ -13,18 +14,19 @@
 #include <string>
 #include <string_view>
 
+#include "console/colour.h"
 #include "console/pc_facts.h"
 
 namespace {
 
 namespace pc = chato::pc;
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kLightGrey = 7;
-constexpr int kDarkGrey = 8;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
+using chato::kBlack;
+using chato::kBlue;
+using chato::kDarkGrey;
+using chato::kLightGrey;
+using chato::kWhite;
+using chato::kYellow;
 
 std::string Hex(int colour) {
   std::array<char, sizeof "#rrggbb"> text{};
