@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "../tests/e2e/proc_stat.h"
 #include "../tests/e2e/pulse_server.h"
 #include "bench_platform.h"
 #include "chat/chat_state.h"
@@ -37,6 +38,7 @@
 #include "platform/sdl/sound_card.h"
 
 using namespace chato;
+using chato::testing::CpuSecondsOf;
 
 namespace {
 
@@ -444,18 +446,6 @@ void ChimesThroughDisk(int busy, int runs, const std::vector<float>& offline) {
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
   Report("SDL disk driver", busy, runs, played, heard);
-}
-
-double CpuSecondsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (text.empty()) return 0;
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string f;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i)
-    if (i == 14 || i == 15) ticks += std::stol(f);
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The engine and the server while the program waits for a key at the menu,

@@ -65,30 +65,6 @@ pid_t ChildOf(pid_t parent) {
   return child;
 }
 
-namespace {
-
-// The fields of /proc/PID/stat after the command's name.
-std::vector<std::string> StatFields(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  std::vector<std::string> fields;
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return fields;
-  std::istringstream rest(line.substr(close + 1));
-  for (std::string f; rest >> f;) fields.push_back(f);
-  return fields;
-}
-
-}  // namespace
-
-double CpuSecondsOf(pid_t pid) {
-  const std::vector<std::string> f = StatFields(pid);  // f[0] is field 3, the state
-  if (f.size() < 13) return 0;
-  return static_cast<double>(std::stoll(f[11]) + std::stoll(f[12])) /
-         static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 bool Gone(pid_t pid) {
   const std::vector<std::string> f = StatFields(pid);
   return f.empty() || f[0] == "Z" || f[0] == "X";

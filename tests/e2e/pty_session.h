@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "proc_stat.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -30,8 +32,6 @@ struct TermCell {
 // wrote to the terminal and its wait status.
 // The first child of `parent` (0 when it has none yet).
 pid_t ChildOf(pid_t parent);
-// CPU time a running process has used so far, user and system.
-double CpuSecondsOf(pid_t pid);
 // True once `pid` has ended (a zombie counts: it runs nothing).
 bool Gone(pid_t pid);
 // True while `pid` is stopped by a signal.

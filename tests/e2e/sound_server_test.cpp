@@ -26,18 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-double CpuSecondsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(in)), {});
-  if (s.empty()) return 0;
-  std::istringstream fields(s.substr(s.rfind(')') + 2));
-  std::string f;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i)
-    if (i == 14 || i == 15) ticks += std::stol(f);
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 // `server` names the variable the macro declares: it cannot be parenthesised.
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define START_PULSE(server) \
