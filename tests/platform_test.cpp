@@ -201,6 +201,25 @@ TEST(Cp850, Utf8ToCodePage) {
   EXPECT_EQ(NameToCp850("a\x1b[31m\nb\a"), "a\x1b[31m?b?");  // ESC stays a glyph, line ends do not move
 }
 
+TEST(Cp850, AVolumeNameIsShownAsDosShowsALabel) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"buildbox", "BUILDBOX"},
+      {"a-very-long-machine-name", "A-VERY-LONG"},  // a label's 11 characters
+      {"s\xc3\xa3o-paulo", "S\xc6O-PAULO"},         // code page 850, an accented letter as it is
+      {"ev\x1b]2;x\x07\n", "EV\x1b]2;X??"},         // ESC a glyph; no code that would act
+      {"", ""},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(VolumeName(name), shown) << name;
+}
+
+TEST(HostServices, TheComputerIsNamedEvenWithoutALabel) {
+  // Filesystems seldom have a label here: the machine's name stands in.
+  const std::optional<Text<12>> name = HostVolumeLabel();
+  ASSERT_TRUE(name.has_value());
+  EXPECT_FALSE(name->empty());
+  for (char c : name->view()) EXPECT_FALSE(c >= 'a' && c <= 'z') << std::string(name->view());
+}
+
 TEST(Palette, ThePcColoursInThe256ColourTable) {
   // The nearest fixed entries, never the first sixteen (they follow the theme).
   const int want[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};

@@ -114,6 +114,8 @@ struct ScheduleCase {
   double allowance = Model::kDeviceAllowance;
 };
 
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+
 class Schedules : public ::testing::TestWithParam<ScheduleCase> {};
 
 TEST_P(Schedules, EveryToneChangeLandsOnItsFrameAndTheScreenStaysClose) {

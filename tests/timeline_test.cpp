@@ -22,6 +22,8 @@ struct TimelineCase {
   std::vector<Step> steps;
 };
 
+void PrintTo(const TimelineCase& c, std::ostream* os) { *os << c.name; }
+
 class TimelineTest : public ::testing::TestWithParam<TimelineCase> {};
 
 TEST_P(TimelineTest, PausesEndOnTheTimeline) {

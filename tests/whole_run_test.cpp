@@ -63,7 +63,7 @@ class WholeRunTest : public SceneTest {
       }
       std::getline(step >> std::ws, keys);
       for (std::size_t at = keys.find("\\r"); at != std::string::npos; at = keys.find("\\r", at))
-        keys.replace(at, 2, "\r");
+        keys.replace(at, 2, 1, '\r');
       if (what == "type") {
         vp.Type(keys);
       } else if (what == "piano") {

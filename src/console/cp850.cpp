@@ -133,4 +133,20 @@ std::string Utf8ToCp850(std::string_view utf8) {
   return out;
 }
 
+std::string VolumeName(std::string_view utf8) {
+  constexpr std::size_t kLabelLength = 11;
+  // A line end in a name is one odd character, not the two of a DOS line.
+  std::string flat(utf8);
+  for (char& c : flat)
+    if (c == '\n' || c == '\r') c = '?';
+  std::string out;
+  for (char c : Utf8ToCp850(flat)) {
+    if (out.size() == kLabelLength) break;
+    if (c == 7 || c == 8 || c == 10 || c == 13) c = '?';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace chato

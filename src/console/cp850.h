@@ -28,6 +28,11 @@ constexpr bool IsUtf8Character(char32_t ch, int length) {
   constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
   return length >= 1 && length <= 4 && ch >= kLeast[length] && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
 }
+// A name (UTF-8) as DOS shows a volume label: code page 850, letters in
+// upper case, at most the 11 characters of a label. Control codes stay
+// glyphs, as in any name, but for the four that act when written (the
+// bell, backspace, the line ends), which become '?'.
+std::string VolumeName(std::string_view utf8);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t ch);
 

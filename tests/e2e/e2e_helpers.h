@@ -22,6 +22,14 @@ namespace chato::testing {
 
 inline const std::string kChato = CHATO_BINARY;
 
+// A word for a shell command line, whatever the clone's path holds.
+inline std::string ShellQuote(const std::string& word) {
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+inline const std::string kChatoShell = ShellQuote(kChato);
+
 // Answers the opening's follow-up questions, whichever comes, until the menu.
 inline void AnswerUntilTheMenu(PtySession& s) {
   const bool menu = s.WaitFor(
@@ -93,7 +101,7 @@ struct Wrapped {
   explicit Wrapped(const std::string& options, const std::vector<std::string>& environment = {}) {
     char tmpl[] = "/tmp/chato-e2e-XXXXXX";
     dir = mkdtemp(tmpl);
-    const std::string script = RecordTerminal(dir + "/before") + "; " + kChato + " " + options +
+    const std::string script = RecordTerminal(dir + "/before") + "; " + kChatoShell + " " + options +
                                "; echo $? > " + dir + "/code; " + RecordTerminal(dir + "/after");
     session =
         std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script}, 25, 80, environment);

@@ -141,7 +141,7 @@ TEST(EndToEnd, ATooSmallWindowAsksToBeEnlargedAndComesBack) {
 }
 
 TEST(EndToEnd, WithoutATerminalItRefusesClearly) {
-  const std::string cmd = kChato + " --mute < /dev/null > /dev/null 2>&1; echo $?";
+  const std::string cmd = kChatoShell + " --mute < /dev/null > /dev/null 2>&1; echo $?";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char out[16] = {};
@@ -153,7 +153,7 @@ TEST(EndToEnd, WithoutATerminalItRefusesClearly) {
 TEST(EndToEnd, HelpVersionAndUnknownOptions) {
   auto run = [](const std::string& args) {
     std::string out;
-    FILE* p = popen((kChato + " " + args + " 2>&1; echo \"rc=$?\"").c_str(), "r");
+    FILE* p = popen((kChatoShell + " " + args + " 2>&1; echo \"rc=$?\"").c_str(), "r");
     char buf[512];
     while (fgets(buf, sizeof buf, p)) out += buf;
     pclose(p);

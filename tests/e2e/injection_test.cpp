@@ -51,7 +51,7 @@ Rendered RenderHostileNames() {
     screen.Clear();
     for (char c : std::string(HostCurrentDirectory().view())) screen.Put(static_cast<std::uint8_t>(c));
     screen.MoveCursor(1, 2);
-    for (char c : std::string(Text<12>(NameToCp850(kHostileLabel)).view()))
+    for (char c : std::string(Text<12>(VolumeName(kHostileLabel)).view()))
       screen.Put(static_cast<std::uint8_t>(c));
     return ShowOnce(screen);
   });
@@ -97,7 +97,7 @@ TEST(TerminalInjection, HostileNamesAppearAsGlyphsOnly) {
   // question marks.
   const std::string directory = "/a\u2190]0;PWNED?b\u2190[6nc?31md??\u00e9";
   EXPECT_TRUE(r.rows[0].ends_with(directory)) << r.rows[0];
-  EXPECT_EQ(r.rows[1], "\u2190]2;EV?\u2190[5n");
+  EXPECT_EQ(r.rows[1], "\u2190]2;EV?\u2190[5N");  // in capitals, as a label
   EXPECT_EQ(r.title, "") << "the window title was changed";
   EXPECT_EQ(r.answered, "") << "the terminal was made to answer a query";
   for (const char* forbidden : {"\x1b]0;PWNED", "\x1b]2;EV", "\x1b[6n", "\x1b[5n", "\x07"})

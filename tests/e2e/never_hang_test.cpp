@@ -50,7 +50,7 @@ TEST_P(StopTest, ResumedByTheShellItTakesKeysAndEndsCleanly) {
   TempDir dir;
   PtySession s({"/bin/bash", "--norc", "--noprofile", "-i"}, 25, 80, {"PS1=$ ", "HISTFILE=/dev/null"});
   ASSERT_TRUE(s.WaitForText("$")) << s.ScreenText();
-  s.Send(RecordTerminal(dir.path + "/before") + "; " + kChato + " --mute\r");
+  s.Send(RecordTerminal(dir.path + "/before") + "; " + kChatoShell + " --mute\r");
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
   const pid_t chato = ChildOf(s.Pid());
   ASSERT_GT(chato, 0);
@@ -357,6 +357,7 @@ struct RunCase {
   std::string program;
   std::string output;
 };
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 class RunProgramTest : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(RunProgramTest, TheRealPlatformRunsItDirectly) {

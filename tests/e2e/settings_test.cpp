@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,7 @@ class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 // and error together, and its exit code.
 std::pair<std::string, int> RunWithoutTerminal(const std::string& command) {
   std::string shell = command;
-  shell.replace(shell.find("chato"), 5, kChato);
+  shell.replace(shell.find("chato"), 5, kChatoShell);
   FILE* p = popen(("(" + shell + " </dev/null) 2>&1; echo \"rc=$?\"").c_str(), "r");
   std::string out;
   char buffer[512];
@@ -79,6 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"HelpNamesSignalCodes", "chato --help", 0, "128+n", nullptr},
         CommandLineCase{"HelpNamesThePalette", "chato --help", 0, "--palette=pc|terminal", nullptr},
         CommandLineCase{"VersionNamesTheLicence", "chato --version", 0, "Licenca MIT", nullptr},
+        CommandLineCase{"ShortHelp", "chato -h", 0, "Uso: chato", "desconhecida"},
+        CommandLineCase{"HelpNamesTheLeastTerminal", "chato --help", 0, "80 colunas e 24 linhas", nullptr},
+        CommandLineCase{"HelpNamesTheSoundServer", "chato --help", 0, "PULSE_LATENCY_MSEC", nullptr},
+        CommandLineCase{"HelpNamesDirectColour", "chato --help", 0, "COLORTERM", nullptr},
+        CommandLineCase{"HelpNamesTheStopKey", "chato --help", 0, "Ctrl+Z", nullptr},
+        CommandLineCase{"HelpNamesTheLineEditor", "chato --help", 0, "Ctrl+D e Ctrl+F", nullptr},
         CommandLineCase{"BlinkWithoutAValue", "chato --blink", 2,
                         "a opcao '--blink' precisa de um valor: --blink=soft|native|off", "desconhecida"},
         CommandLineCase{"BlinkWithAWrongValue", "chato --blink=fast", 2,
@@ -93,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                         nullptr},
         CommandLineCase{"AnUnknownOption", "chato --bogus", 2, "opcao desconhecida: --bogus", nullptr},
         CommandLineCase{"AWordLikeAnOption", "chato -x", 2, "opcao desconhecida: -x", nullptr},
+        // Nothing typed on the command line reaches the terminal as a control.
+        CommandLineCase{"AnOptionWithAnEscape", "chato \"$(printf -- '--x\\033]0;owned\\007')\"", 2,
+                        "opcao desconhecida: --x\\x1B]0;owned\\x07", "\033"},
+        CommandLineCase{"AValueWithAnEscape", "chato \"$(printf -- '--blink=\\033[2J')\"", 2,
+                        "'--blink': '\\x1B[2J'", "\033"},
         CommandLineCase{"AfterTheDoubleDashAWord", "chato -- -x", 2, kNoTerminal, "desconhecida"},
         CommandLineCase{"AfterTheDoubleDashEvenTheDoubleDash", "chato -- --", 2, kNoTerminal, "desconhecida"},
         CommandLineCase{"AValidValue", "chato --blink=off --palette=terminal NODISK", 2, kNoTerminal,
@@ -138,12 +150,24 @@ TEST(TerminalType, OneThatCannotPlaceTheCursorIsRefused) {
 // silent, as with --mute. Root is not held to the limit, so the run is
 // another user's.
 TEST(Limits, WithoutAThreadItRunsSilent) {
-  PtySession s([] {
+  // The other user may not reach the build (a clone in root's own 0700
+  // home, say): it runs a copy from a folder everyone can enter.
+  std::string program = kChato;
+  char tmpl[] = "/tmp/chato-nobody-XXXXXX";
+  const std::string dir = getuid() == 0 ? mkdtemp(tmpl) : "";
+  if (!dir.empty()) {
+    program = dir + "/chato";
+    const std::string copy = "cp " + kChatoShell + " " + ShellQuote(program);
+    if (chmod(dir.c_str(), 0755) != 0 || system(copy.c_str()) != 0 || chmod(program.c_str(), 0755) != 0)
+      GTEST_SKIP() << "no copy of the program for another user in " << dir;
+  }
+  PtySession s([&program] {
     if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) return 3;
     const rlimit one{1, 1};
     if (setrlimit(RLIMIT_NPROC, &one) != 0) return 4;
     putenv(strdup(SanitizerOptions("detect_leaks=0").c_str()));  // its leak check needs a thread
-    execl(kChato.c_str(), kChato.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::printf("could not start %s: %s\n", program.c_str(), std::strerror(errno));
     return 5;
   });
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", std::chrono::seconds(5)))
@@ -151,6 +175,7 @@ TEST(Limits, WithoutAThreadItRunsSilent) {
   s.Send("Zeca\x03");
   EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
   EXPECT_FALSE(s.AltScreen());
+  if (!dir.empty()) (void)!system(("rm -rf " + ShellQuote(dir)).c_str());
 }
 
 // Too few descriptors to run: said as such, never blamed on the terminal.
@@ -186,8 +211,8 @@ TEST(TwoTerminals, KeysFromOneAndTheScreenOnTheOther) {
     return "stty -g > " + dir + "/" + when + "-screen; stty -g < " + keys_tty + " > " + dir + "/" + when +
            "-keys";
   };
-  const std::string script = record("before") + "; " + kChato + " --mute < " + keys_tty + "; echo $? > " +
-                             dir + "/code; " + record("after");
+  const std::string script = record("before") + "; " + kChatoShell + " --mute < " + keys_tty +
+                             "; echo $? > " + dir + "/code; " + record("after");
   {
     PtySession s({"/bin/sh", "-c", script});
     ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
@@ -370,7 +395,7 @@ TEST(HugeWindow, ClaimedAtStartOrLaterCostsNothing) {
   char tmpl[] = "/tmp/chato-e2e-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
   const std::string script = "stty rows 65535 cols 65535; " + RecordTerminal(dir + "/before") + "; " +
-                             kChato + " --mute; echo $? > " + dir + "/code; " +
+                             kChatoShell + " --mute; echo $? > " + dir + "/code; " +
                              RecordTerminal(dir + "/after");
   {
     PtySession s({"/bin/sh", "-c", script});

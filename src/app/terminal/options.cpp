@@ -19,15 +19,18 @@ namespace {
 constexpr const char* kHelp =
     "Uso: chato [OPCAO]... [--] [PALAVRA]\n"
     "O computador chato: hoje ele nao esta afim de trabalhar, esta afim de conversar.\n"
+    "Precisa de um terminal de pelo menos 80 colunas e 24 linhas; menor que isso,\n"
+    "ele reclama ate voce aumentar a janela.\n"
     "\n"
-    "  --mute                   sem som: nada de alto-falante\n"
+    "  --mute                   sem som: nada de alto-falante (o sino do proprio\n"
+    "                           terminal toca no lugar dos bipes)\n"
     "  --blink=soft|native|off  como o texto piscante pisca: redesenhado pelo\n"
     "                           programa (soft, o normal), pelo proprio terminal\n"
     "                           (native) ou nao pisca (off)\n"
     "  --palette=pc|terminal    as cores do PC (pc, o normal, em terminais de 256\n"
     "                           cores ou mais) ou as do tema do terminal (terminal;\n"
     "                           sempre assim em terminais de 8 ou 16 cores)\n"
-    "  --help                   mostra esta ajuda e sai\n"
+    "  -h, --help               mostra esta ajuda e sai\n"
     "  --version                mostra a versao e a licenca e sai\n"
     "  --                       fim das opcoes: o que vem depois e a PALAVRA,\n"
     "                           mesmo que comece com '-'\n"
@@ -35,15 +38,24 @@ constexpr const char* kHelp =
     "PALAVRA: NODISK (em maiusculas ou minusculas) deixa os drives de disquete\n"
     "em paz durante o chilique do computador.\n"
     "\n"
+    "Teclas: S/N, os numeros do menu e as letras do teste, uma tecla so. Nas\n"
+    "linhas digitadas (ate 126 letras): Backspace ou Ctrl+S apaga uma letra, Esc\n"
+    "ou Ctrl+A a linha toda, Ctrl+D e Ctrl+F repetem a linha anterior, Enter\n"
+    "termina. Ctrl+C interrompe o programa (quando a pausa da vez acabar, como no\n"
+    "PC); Ctrl+Z o suspende, e 'fg' o traz de volta.\n"
+    "\n"
     "Ambiente:\n"
     "  COMSPEC             o interpretador de comandos que o falso DOS roda uma vez\n"
     "                      com /C VOL (direto, nunca por um shell); sem ele, ou com\n"
     "                      mais de 255 bytes, o proprio programa escreve o volume\n"
     "  CHATO_AUDIO_BUFFER  o buffer da placa de som, em quadros (de 64 a 16384;\n"
     "                      normal 192)\n"
+    "  PULSE_LATENCY_MSEC  quanto som o servidor PulseAudio guarda na fila, em\n"
+    "                      milissegundos (normal 20)\n"
+    "  COLORTERM           truecolor ou 24bit: as cores exatas do PC, onde o\n"
+    "                      terminal as mostra\n"
     "  TERM, LANG, LC_ALL  o terminal e o conjunto de caracteres, como sempre\n"
     "\n"
-    "Ctrl+C interrompe o programa (codigo de saida 255).\n"
     "Codigos de saida: 0 fim normal; 1 erro de escrita ou erro interno; 2 erro de\n"
     "uso, terminal desconhecido ou sem terminal; 255 interrompido com Ctrl+C;\n"
     "128+n terminado pelo sinal n (143 SIGTERM, 129 SIGHUP, 131 SIGQUIT).\n";
@@ -63,6 +75,25 @@ constexpr Named<BlinkMode> kBlinkModes[] = {
 constexpr Named<Palette> kPalettes[] = {{"pc", Palette::kPc}, {"terminal", Palette::kTerminal}};
 
 constexpr const char* kTryHelp = "Experimente 'chato --help'.\n";
+
+// What the user typed, shown back on a terminal: anything but plain
+// printable ASCII as \xNN, so an argument (an escape sequence pasted in, a
+// C1 control in any character set) can never drive the terminal it is
+// shown on.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7f) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
 
 // "soft, native ou off" (or "soft|native|off"), for the messages.
 template <typename T, std::size_t N>
@@ -91,7 +122,7 @@ bool TakeValue(std::string_view option, std::optional<std::string_view> value, c
       return true;
     }
   std::fprintf(stderr, "chato: valor invalido para '%s': '%s' (vale %s)\n%s", name.c_str(),
-               std::string(*value).c_str(), Alternatives(names).c_str(), kTryHelp);
+               Printable(*value).c_str(), Alternatives(names).c_str(), kTryHelp);
   return false;
 }
 
@@ -124,12 +155,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
     const std::string_view name = arg.substr(0, equals);
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) value = arg.substr(equals + 1);
-    if (name == "--help" || name == "--version" || name == "--mute") {
+    if (name == "-h" || name == "--help" || name == "--version" || name == "--mute") {
       if (value) {
-        std::fprintf(stderr, "chato: a opcao '%s' nao aceita valor\n%s", std::string(name).c_str(), kTryHelp);
+        std::fprintf(stderr, "chato: a opcao '%s' nao aceita valor\n%s", Printable(name).c_str(), kTryHelp);
         return 2;
       }
-      if (name == "--help") return PrintAndEnd(kHelp);
+      if (name == "-h" || name == "--help") return PrintAndEnd(kHelp);
       if (name == "--version") return PrintAndEnd(kVersion);
       options.mute = true;
     } else if (name == "--blink") {
@@ -137,7 +168,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     } else if (name == "--palette") {
       if (!TakeValue(name, value, kPalettes, options.palette)) return 2;
     } else {
-      std::fprintf(stderr, "chato: opcao desconhecida: %s\n%s", argv[i], kTryHelp);
+      std::fprintf(stderr, "chato: opcao desconhecida: %s\n%s", Printable(arg).c_str(), kTryHelp);
       return 2;
     }
   }
@@ -147,8 +178,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
 bool CheckEnvironment() {
   const char* buffer = std::getenv("CHATO_AUDIO_BUFFER");
   if (!buffer || !*buffer || ParseBufferFrames(buffer)) return true;
-  std::fprintf(stderr, "chato: valor invalido para CHATO_AUDIO_BUFFER: '%s' (um numero de %d a %d)\n", buffer,
-               kMinBufferFrames, kMaxBufferFrames);
+  std::fprintf(stderr, "chato: valor invalido para CHATO_AUDIO_BUFFER: '%s' (um numero de %d a %d)\n",
+               Printable(buffer).c_str(), kMinBufferFrames, kMaxBufferFrames);
   return false;
 }
 

@@ -75,23 +75,45 @@ void ReopenClosedStandardDescriptors() {
   }
 }
 
-std::optional<Text<12>> HostVolumeLabel() {
+namespace {
+
+// The label udev found on the filesystem that holds the current directory.
+std::optional<std::string> FilesystemLabel() {
   struct stat here {};
   if (stat(".", &here) != 0) return std::nullopt;
   DIR* dir = opendir("/dev/disk/by-label");
   if (!dir) return std::nullopt;
-  std::optional<Text<12>> label;
+  std::optional<std::string> label;
   while (dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     const std::string path = std::string("/dev/disk/by-label/") + entry->d_name;
     struct stat device {};
     if (stat(path.c_str(), &device) != 0 || !S_ISBLK(device.st_mode)) continue;
     if (device.st_rdev != here.st_dev) continue;
-    label = Text<12>(NameToCp850(Unescape(entry->d_name)));
+    label = Unescape(entry->d_name);
     break;
   }
   closedir(dir);
   return label;
+}
+
+// The machine's own name, up to its first dot.
+std::string ShortHostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  const std::string_view host(name);
+  return std::string(host.substr(0, host.find('.')));
+}
+
+}  // namespace
+
+// Filesystems here seldom carry a label, so without one the computer takes
+// the machine's name rather than none: an empty name reads as a fault.
+std::optional<Text<12>> HostVolumeLabel() {
+  std::optional<std::string> name = FilesystemLabel();
+  if (!name || name->empty()) name = ShortHostName();
+  if (name->empty()) return std::nullopt;
+  return Text<12>(VolumeName(*name));
 }
 
 bool HostQueryDriveSize(int drive) {

@@ -20,7 +20,8 @@ namespace chato {
 // puts something over it, hits that instead.
 void ReopenClosedStandardDescriptors();
 
-// The label of the filesystem holding the current directory.
+// The label of the filesystem holding the current directory, or else the
+// machine's host name, as DOS shows a label (upper case, 11 characters).
 std::optional<Text<12>> HostVolumeLabel();
 // Asks a floppy drive (1 = A:, 2 = B:) its size. False when the machine
 // has no such drive, so the caller can simulate the access time.

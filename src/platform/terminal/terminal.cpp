@@ -533,7 +533,9 @@ void Terminal::Close(const std::function<bool()>& give_up) {
       // cursor: the reset a crash would send goes instead of its own, after
       // CAN, which ends an escape sequence the drop may have cut short.
       DiscardCollected();
-      Emit("\x18" + std::string(g_crash.reset.data(), g_crash.length));
+      std::string reset(1, '\x18');
+      reset.append(g_crash.reset.data(), g_crash.length);
+      Emit(reset);
     }
   }
   dropped_ = false;

@@ -17,6 +17,11 @@ EM_JS(int, web_break_requested, (), { return Module.chato.breakRequested() ? 1 :
 EM_JS(int, web_key_count, (), { return Module.chato.keyCount(); });
 EM_JS(int, web_take_key, (), { return Module.chato.takeKey(); });
 EM_JS(int, web_time_of_day, (), { return Module.chato.timeOfDay(); });
+// The site's host name; empty for a page opened from a file (or no page).
+EM_JS(void, web_host_name, (char* buffer, int size), {
+  const here = globalThis.location;
+  stringToUTF8(here && here.protocol !== 'file:' ? here.hostname : '', buffer, size);
+});
 EM_JS(void, web_argument, (int n, char* buffer, int size), {
   stringToUTF8(Module.chato.argument(n), buffer, size);
 });
@@ -72,6 +77,18 @@ void WebPlatform::QueryDriveSize(int) {
   web_wait(MillisecondClock::Ms(
                timeline_.Advance(PageNow(), static_cast<std::uint16_t>(pc::kDriveAccess.count()))),
            0);
+}
+
+// No disk to ask: the computer is named after the site it lives on.
+std::optional<Text<12>> WebPlatform::VolumeLabel() {
+  char utf8[256] = {};
+  web_host_name(utf8, sizeof utf8);
+  const std::string_view host(utf8);
+  // An address (127.0.0.1, [::1]) names no one: the program's own name then.
+  const bool named =
+      host.find(':') == std::string_view::npos &&
+      host.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos;
+  return Text<12>(named ? VolumeName(host.substr(0, host.find('.'))) : "CHATO");
 }
 
 Text<255> WebPlatform::ProgramArgument(int n) {

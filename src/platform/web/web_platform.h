@@ -25,7 +25,7 @@ class WebPlatform : public Platform {
   TimeOfDay Now() override;
   void ToneOn(std::uint16_t hz) override;
   void ToneOff() override;
-  std::optional<Text<12>> VolumeLabel() override { return std::nullopt; }
+  std::optional<Text<12>> VolumeLabel() override;
   void QueryDriveSize(int drive) override;
   Text<255> ProgramArgument(int n) override;
   Text<67> CurrentDirectory() override;
