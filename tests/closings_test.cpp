@@ -115,7 +115,8 @@ TEST_P(PraiseQuizDrawTest, TheSelfEvaluationLineIsRare) {
   EXPECT_EQ(Row(21), "Eu acho que voce tem razao.");
 }
 
-INSTANTIATE_TEST_SUITE_P(ThreeDrawsInFour, PraiseQuizDrawTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(ThreeDrawsInFour, PraiseQuizDrawTest, ::testing::Values(0, 1, 2),
+                         DrawName<std::uint16_t>);
 
 class FakeShellTest : public ConversationTest {
  protected:

@@ -26,7 +26,7 @@ TEST_P(FoodTest, OneLineOrFiveByTheDrawThenTheRepeatVisit) {
             Lines{"Ja disse que nao to afim de falar sobre comida, cacete!"});
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDraw, FoodTest, ::testing::Values(0, 1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(EveryDraw, FoodTest, ::testing::Values(0, 1, 2, 3, 4), DrawName<std::uint16_t>);
 
 class AlarmTest : public SceneTest {};
 

@@ -322,7 +322,8 @@ TEST_P(FanfareReactionTest, TheFanfareReaction) {
   EXPECT_EQ(fanfares, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoDrawsInFour, FanfareReactionTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(TwoDrawsInFour, FanfareReactionTest, ::testing::Values(0, 1),
+                         DrawName<std::uint16_t>);
 
 TEST_F(RivalTest, TheRetypingCheckTypesTheClubWhateverTheKeys) {
   Draw(4, 2);

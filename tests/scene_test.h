@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,5 +88,11 @@ class ConversationTest : public SceneTest {
 // CasesOf<TheFixture, Case>, with INSTANTIATE_TEST_SUITE_P listing the cases.
 template <typename Fixture, typename Case>
 class CasesOf : public Fixture, public ::testing::WithParamInterface<Case> {};
+
+// Names a case that is a random draw by its value: ".../Draw3".
+template <typename Draw>
+std::string DrawName(const ::testing::TestParamInfo<Draw>& info) {
+  return "Draw" + std::to_string(info.param);
+}
 
 }  // namespace chato::testing
