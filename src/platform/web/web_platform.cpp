@@ -20,7 +20,7 @@ EM_JS(int, web_time_of_day, (), { return Module.chato.timeOfDay(); });
 // The site's host name; empty for a page opened from a file (or no page).
 EM_JS(void, web_host_name, (char* buffer, int size), {
   const here = globalThis.location;
-  stringToUTF8(here && here.protocol !== 'file:' ? here.hostname : '', buffer, size);
+  stringToUTF8(here && here.protocol !== "file:" ? here.hostname : "", buffer, size);
 });
 EM_JS(void, web_argument, (int n, char* buffer, int size), {
   stringToUTF8(Module.chato.argument(n), buffer, size);
