@@ -21,11 +21,11 @@
 namespace chato {
 namespace {
 
-std::string Decode(std::string_view bytes, bool timeout = true, bool* brk = nullptr) {
+std::string Decode(std::string_view bytes, bool timeout = true, KeyDecoder::Controls* typed = nullptr) {
   KeyDecoder d;
   std::deque<std::uint8_t> keys;
-  const bool b = d.Feed(bytes, keys);
-  if (brk) *brk = b;
+  const KeyDecoder::Controls t = d.Feed(bytes, keys);
+  if (typed) *typed = t;
   if (timeout) d.Timeout(keys);
   return std::string(keys.begin(), keys.end());
 }
@@ -155,13 +155,23 @@ TEST(KeyDecoder, ReadsTheLocalesCharacterSet) {
   }
 }
 
-TEST(KeyDecoder, CtrlCIsABreakNotAKey) {
-  bool brk = false;
-  EXPECT_EQ(Decode("a\x03"
-                   "b",
-                   true, &brk),
-            "ab");
-  EXPECT_TRUE(brk);
+TEST(KeyDecoder, CtrlCIsABreakAndCtrlZAStopNeitherAKey) {
+  const struct {
+    std::string typed;
+    std::string keys;
+    KeyDecoder::Controls controls;
+  } cases[] = {
+      {"a\x03" "b", "ab", {true, false}},
+      {"a\x1a" "b", "ab", {false, true}},
+      {"\x1b\x1a", "\x1b", {false, true}},    // after an Esc: the Esc, then the stop
+      {"\xc3\x1a", "", {false, true}},         // cutting a character short
+      {"\x1a\x03", "", {true, true}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder::Controls typed;
+    EXPECT_EQ(Decode(c.typed, true, &typed), c.keys) << ::testing::PrintToString(c.typed);
+    EXPECT_TRUE(typed == c.controls) << ::testing::PrintToString(c.typed);
+  }
 }
 
 TEST(KeyDecoder, AnEscapeSequenceSplitAcrossReads) {

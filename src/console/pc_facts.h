@@ -104,5 +104,7 @@ inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kEscape = 27;
 // Ctrl+C: the break, never a key.
 inline constexpr std::uint8_t kBreak = 3;
+// Ctrl+Z: where a terminal has job control, a stop, never a key.
+inline constexpr std::uint8_t kSuspend = 26;
 
 }  // namespace chato::pc

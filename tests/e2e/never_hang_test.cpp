@@ -34,7 +34,7 @@ void Sleep(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
 
 struct StopCase {
   const char* name;
-  int signal;
+  int signal;                // 0: Ctrl+Z typed at the terminal, which is raw
   bool gives_terminal_back;  // a stop it hears of (SIGTSTP) rather than one it cannot (SIGSTOP)
 };
 
@@ -55,8 +55,12 @@ TEST_P(StopTest, ResumedByTheShellItTakesKeysAndEndsCleanly) {
   const pid_t chato = ChildOf(s.Pid());
   ASSERT_GT(chato, 0);
 
-  kill(chato, c.signal);
+  if (c.signal != 0)
+    kill(chato, c.signal);
+  else
+    s.Send("\x1a");
   ASSERT_TRUE(s.WaitForText("Stopped")) << s.ScreenText();
+  EXPECT_TRUE(Stopped(chato));
   if (c.gives_terminal_back) {
     EXPECT_FALSE(s.AltScreen()) << "stopped inside its own screen";
     EXPECT_TRUE(s.CursorVisible());
@@ -85,7 +89,8 @@ TEST_P(StopTest, ResumedByTheShellItTakesKeysAndEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(ByJobControl, StopTest,
                          ::testing::Values(StopCase{"Sigtstp", SIGTSTP, true},
-                                           StopCase{"Sigstop", SIGSTOP, false}),
+                                           StopCase{"Sigstop", SIGSTOP, false},
+                                           StopCase{"CtrlZ", 0, true}),
                          [](const ::testing::TestParamInfo<StopCase>& p) {
                            return std::string(p.param.name);
                          });

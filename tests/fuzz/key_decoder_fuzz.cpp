@@ -15,16 +15,17 @@ namespace {
 void Check(std::string_view bytes, std::size_t split, chato::KeyDecoder::Charset charset) {
   chato::KeyDecoder whole(charset);
   std::deque<std::uint8_t> whole_keys;
-  const bool whole_break = whole.Feed(bytes, whole_keys);
+  const chato::KeyDecoder::Controls whole_typed = whole.Feed(bytes, whole_keys);
   whole.Timeout(whole_keys);
 
   chato::KeyDecoder pieces(charset);
   std::deque<std::uint8_t> piece_keys;
-  bool piece_break = pieces.Feed(bytes.substr(0, split), piece_keys);
-  piece_break |= pieces.Feed(bytes.substr(split), piece_keys);
+  const chato::KeyDecoder::Controls first = pieces.Feed(bytes.substr(0, split), piece_keys);
+  const chato::KeyDecoder::Controls second = pieces.Feed(bytes.substr(split), piece_keys);
+  const chato::KeyDecoder::Controls piece_typed{first.brk || second.brk, first.stop || second.stop};
   pieces.Timeout(piece_keys);
 
-  if (whole_break != piece_break || whole_keys != piece_keys) std::abort();
+  if (!(whole_typed == piece_typed) || whole_keys != piece_keys) std::abort();
   if (whole.Pending() || pieces.Pending()) std::abort();  // a timeout settles everything
   // Every key the decoder makes is a byte; a two-part key is a 0 and a
   // scan code, so a 0 is never the last key.

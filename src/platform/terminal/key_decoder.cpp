@@ -67,10 +67,10 @@ std::string AsciiSpelling(char32_t ch) {
 
 }  // namespace
 
-bool KeyDecoder::Feed(std::string_view bytes, std::deque<std::uint8_t>& keys) {
-  bool brk = false;
-  for (char c : bytes) Byte(static_cast<std::uint8_t>(c), keys, brk);
-  return brk;
+KeyDecoder::Controls KeyDecoder::Feed(std::string_view bytes, std::deque<std::uint8_t>& keys) {
+  Controls typed;
+  for (char c : bytes) Byte(static_cast<std::uint8_t>(c), keys, typed);
+  return typed;
 }
 
 void KeyDecoder::Timeout(std::deque<std::uint8_t>& keys) {
@@ -79,10 +79,10 @@ void KeyDecoder::Timeout(std::deque<std::uint8_t>& keys) {
   locale_state_ = {};
 }
 
-void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
+void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed) {
   switch (state_) {
-    case State::kGround: return Ground(b, keys, brk);
-    case State::kEscape: return Escape(b, keys, brk);
+    case State::kGround: return Ground(b, keys, typed);
+    case State::kEscape: return Escape(b, keys, typed);
     case State::kCsi: return Csi(b, keys);
     case State::kSs3:
       state_ = State::kGround;
@@ -91,28 +91,30 @@ void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk)
     case State::kMouse:
       if (--mouse_left_ == 0) state_ = State::kGround;
       return;
-    case State::kUtf8: return Utf8Continuation(b, keys, brk);
-    case State::kLocale: return LocaleByte(b, keys, brk);
+    case State::kUtf8: return Utf8Continuation(b, keys, typed);
+    case State::kLocale: return LocaleByte(b, keys, typed);
   }
 }
 
-void KeyDecoder::Ground(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
+void KeyDecoder::Ground(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed) {
   if (b == kEscape) {
     state_ = State::kEscape;
   } else if (b == kBreak) {
-    brk = true;
+    typed.brk = true;
+  } else if (b == kSuspend) {
+    typed.stop = true;
   } else if (b == 0x7F) {
     keys.push_back(kBackspace);  // DEL from the Backspace key
   } else if (b < 0x80) {
     Typed(b, keys);
   } else if (charset_ == Charset::kLocale) {
-    LocaleByte(b, keys, brk);
+    LocaleByte(b, keys, typed);
   } else {
     StartUtf8(b);
   }
 }
 
-void KeyDecoder::Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
+void KeyDecoder::Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed) {
   if (b == '[' || b == 'O') {
     // SS3 keys are finished like CSI ones, with no parameters.
     state_ = b == '[' ? State::kCsi : State::kSs3;
@@ -127,7 +129,7 @@ void KeyDecoder::Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& br
   state_ = State::kGround;
   if (std::uint8_t scan = AltScan(b)) return Special(keys, scan);
   keys.push_back(kEscape);  // Esc, then the byte on its own
-  Ground(b, keys, brk);
+  Ground(b, keys, typed);
 }
 
 void KeyDecoder::Csi(std::uint8_t b, std::deque<std::uint8_t>& keys) {
@@ -163,10 +165,10 @@ void KeyDecoder::StartUtf8(std::uint8_t lead) {
   state_ = State::kUtf8;
 }
 
-void KeyDecoder::Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
+void KeyDecoder::Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed) {
   if ((b & 0xC0) != 0x80) {
     state_ = State::kGround;  // broken sequence: drop it, judge this byte afresh
-    return Ground(b, keys, brk);
+    return Ground(b, keys, typed);
   }
   utf8_ = (utf8_ << 6) | (b & 0x3Fu);
   if (--utf8_left_ > 0) return;
@@ -177,7 +179,7 @@ void KeyDecoder::Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys
 
 // Every byte of a character goes to the locale's own converter: in Big5,
 // Shift_JIS or GB18030 a character's later bytes may be plain ASCII ones.
-void KeyDecoder::LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk) {
+void KeyDecoder::LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed) {
   const bool within = state_ == State::kLocale;
   const char c = static_cast<char>(b);
   wchar_t wc = 0;
@@ -192,7 +194,7 @@ void KeyDecoder::LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool
     // A character cut short (by Ctrl+C, Esc, a fresh lead byte): it is
     // dropped, and the byte that cut it is judged afresh. A byte that is
     // no character in this charset is dropped.
-    if (within) Ground(b, keys, brk);
+    if (within) Ground(b, keys, typed);
     return;
   }
   Character(static_cast<char32_t>(wc), keys);

@@ -1,6 +1,6 @@
 // Raw terminal input to PC keys: UTF-8 (or the locale's own character set)
 // to code page 850, escape sequences to the two-byte keys (0, scan code),
-// Ctrl+C to a break. Reports a terminal sends unasked (mouse, cursor
+// Ctrl+C to a break, Ctrl+Z to a stop. Reports a terminal sends unasked (mouse, cursor
 // position, device attributes) are no keys and are dropped.
 #pragma once
 
@@ -18,9 +18,15 @@ class KeyDecoder {
   enum class Charset { kUtf8, kLocale };
   explicit KeyDecoder(Charset charset = Charset::kUtf8) : charset_(charset) {}
 
-  // Decodes bytes into keys appended to `keys`. Returns true when a break
-  // (Ctrl+C) was typed; the break itself is not a key.
-  bool Feed(std::string_view bytes, std::deque<std::uint8_t>& keys);
+  // What was typed besides keys: neither is a key itself. The terminal is
+  // raw, so these come as bytes, not as the signals they would have been.
+  struct Controls {
+    bool brk = false;   // Ctrl+C
+    bool stop = false;  // Ctrl+Z
+    bool operator==(const Controls&) const = default;
+  };
+  // Decodes bytes into keys appended to `keys`.
+  Controls Feed(std::string_view bytes, std::deque<std::uint8_t>& keys);
   // No byte came within the escape delay: a lone ESC is the Esc key, and an
   // unfinished sequence is dropped.
   void Timeout(std::deque<std::uint8_t>& keys);
@@ -29,14 +35,14 @@ class KeyDecoder {
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kMouse, kUtf8, kLocale };
-  void Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
-  void Ground(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
-  void Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
+  void Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed);
+  void Ground(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed);
+  void Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed);
   void Csi(std::uint8_t b, std::deque<std::uint8_t>& keys);
   void FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& keys);
   void StartUtf8(std::uint8_t lead);
-  void Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
-  void LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, bool& brk);
+  void Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed);
+  void LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed);
   static void Character(char32_t ch, std::deque<std::uint8_t>& keys);
 
   Charset charset_;

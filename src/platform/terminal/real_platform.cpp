@@ -158,7 +158,10 @@ void RealPlatform::ReadInput() {
   if (n > 0) {
     // Read and decoded even when full: a break must still be seen.
     std::deque<std::uint8_t> fresh;
-    if (decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), fresh)) break_typed_ = true;
+    const KeyDecoder::Controls typed = decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), fresh);
+    if (typed.brk) break_typed_ = true;
+    // Ctrl+Z stops the program as the terminal's own SIGTSTP would have.
+    if (typed.stop) g_stop = 1;
     if (keys_.size() < kKeyQueueLimit) keys_.insert(keys_.end(), fresh.begin(), fresh.end());
     if (decoder_.Pending()) escape_since_ = SteadyClock::now();
     return;
