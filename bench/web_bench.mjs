@@ -116,10 +116,24 @@ try {
       await new Promise((r) => setTimeout(r, 150));
     }
   });
+  // The program ended by Ctrl+C at the name prompt: "Ligar de novo" offered.
+  const afterTheEnd = await idleShare(async (page) => {
+    await page.goto(server.url, { waitUntil: 'load' });
+    await page.click('#power-button');
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), { timeout: 20000, polling: 100 });
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyC');
+    await page.keyboard.up('Control');
+    await page.waitForSelector('#restart:not([hidden])', { timeout: 10000 });
+  });
   row('at rest: a still page, renderer + GPU + audio', still.share, '% core', null);
   row('at rest: the menu waiting, renderer + GPU + audio', atMenu.share, '% core', 1);
   console.log(`  ${(atMenu.share / Math.max(still.share, 0.01)).toFixed(1)} times the still page; ${atMenu.frames} animation frames asked for in ${IDLE_MS / 1000} s`);
   console.log(`  by process: ${atMenu.parts.join(', ')}`);
+  // What a still page costs, give or take the measurement's own noise.
+  row('after the end, renderer + GPU + audio', afterTheEnd.share, '% core', Number((still.share + 0.25).toFixed(2)));
+  console.log(`  ${(afterTheEnd.share / Math.max(still.share, 0.01)).toFixed(1)} times the still page; ${afterTheEnd.frames} animation frames asked for in ${IDLE_MS / 1000} s`);
+  console.log(`  by process: ${afterTheEnd.parts.join(', ')}`);
 
   // ---- The running page: pauses, keys, the audio schedule --------------------
   const page = await browser.newPage();

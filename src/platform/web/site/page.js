@@ -216,14 +216,19 @@
   function render() {
     if (!pc) return;
     const now = performance.now();
-    const blinkOn = Math.floor(now / pc.blinkPhaseMs) % 2 === 0;
-    const cursorOn = Math.floor(now / pc.cursorPhaseMs) % 2 === 0;
+    // After the end the last screen stands as it is: its text shown, no
+    // cursor, and no timer left to turn either.
+    const still = phase === 'ended';
+    const blinkOn = still || Math.floor(now / pc.blinkPhaseMs) % 2 === 0;
+    const cursorOn = !still && Math.floor(now / pc.cursorPhaseMs) % 2 === 0;
     draw(blinkOn, cursorOn);
     if (textDirty) {
       updateText();
       textDirty = false;
     }
     clearTimeout(blinkTimer);
+    blinkTimer = 0;
+    if (still) return;
     let next = Infinity;
     if (anyBlinking()) next = pc.blinkPhaseMs - (now % pc.blinkPhaseMs);
     if (cursor.visible) next = Math.min(next, pc.cursorPhaseMs - (now % pc.cursorPhaseMs));
@@ -486,6 +491,8 @@
   function ended(code) {
     phase = 'ended';
     window.chatoSound.silence();
+    // Drawn once more, still: then nothing runs until "Ligar de novo".
+    frameSoon();
     status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (codigo ${code}).`;
     restartButton.hidden = false;
     restartButton.focus();
