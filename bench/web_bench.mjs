@@ -125,6 +125,10 @@ try {
     await page.keyboard.press('KeyC');
     await page.keyboard.up('Control');
     await page.waitForSelector('#restart:not([hidden])', { timeout: 10000 });
+    // Measured once the page's own first visit is done (the service worker
+    // keeping the site) and the speaker has let its device rest.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => window.chatoSound.context?.state !== 'running', { timeout: 5000, polling: 100 });
   });
   row('at rest: a still page, renderer + GPU + audio', still.share, '% core', null);
   row('at rest: the menu waiting, renderer + GPU + audio', atMenu.share, '% core', 1);

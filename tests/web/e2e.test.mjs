@@ -137,13 +137,18 @@ function watchTheProgram() {
     await wait(deadline, untilKey);
     window.__waitingForKey = false;
   };
-  chato.present = (packed, ...rest) => {
-    for (let row = 0; row < 25; ++row) {
+  let facts = null;
+  chato.present = (cells, ...rest) => {
+    // The screen's size from the program; the character leads each cell.
+    facts ||= JSON.parse(window.Module.UTF8ToString(window.Module._chato_pc_facts()));
+    const { columns, rows } = facts;
+    const cellBytes = cells.length / (columns * rows);
+    for (let row = 0; row < rows; ++row) {
       let line = '';
-      for (let column = 0; column < 80; ++column) line += String.fromCharCode(packed[(row * 80 + column) * 2]);
+      for (let column = 0; column < columns; ++column) line += String.fromCharCode(cells[(row * columns + column) * cellBytes]);
       if (window.__lines.size < 20000) window.__lines.add(line.trimEnd());
     }
-    present(packed, ...rest);
+    present(cells, ...rest);
   };
 }
 

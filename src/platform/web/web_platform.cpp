@@ -8,8 +8,8 @@
 // The page's side of the seam (site/chato.js sets Module.chato up before
 // the program starts).
 // clang-format off
-EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int row, int cursor_visible), {
-  Module.chato.present(HEAPU8.subarray(cells, cells + size), column, row, cursor_visible != 0);
+EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int row, int cursor_visible, int blinking), {
+  Module.chato.present(HEAPU8.subarray(cells, cells + size), column, row, cursor_visible != 0, blinking != 0);
 });
 EM_JS(void, web_tone, (double at_ms, int hz), { Module.chato.tone(at_ms, hz); });
 EM_JS(void, web_beep, (double at_ms), { Module.chato.beep(at_ms); });
@@ -38,8 +38,8 @@ MillisecondClock::time_point WebPlatform::PageNow() { return MillisecondClock::A
 
 void WebPlatform::Present(const Screen& screen) {
   PackScreen(screen, packed_);
-  web_present(packed_.data(), static_cast<int>(packed_.size()), screen.Column(), screen.Row(),
-              screen.CursorVisible() ? 1 : 0);
+  web_present(packed_.cells.data(), static_cast<int>(packed_.cells.size()), screen.Column(), screen.Row(),
+              screen.CursorVisible() ? 1 : 0, packed_.blinking ? 1 : 0);
 }
 
 void WebPlatform::Beep() { web_beep(MillisecondClock::Ms(timeline_.Position(PageNow()))); }

@@ -6,12 +6,9 @@
 'use strict';
 
 (() => {
-  const COLUMNS = 80;
-  const ROWS = 25;
-  const CELL_WIDTH = 8;
-  const CELL_HEIGHT = 16;
-  // The PC's facts (its colours, blink rates, beep and key codes) come from
-  // the program itself once it has loaded: the page keeps no copy of them.
+  // The PC's facts (its screen, colours, blink rates, beep and key codes)
+  // come from the program itself once it has loaded: the page keeps no copy
+  // of them. (The canvas's size is the site's, filled in from them.)
   let pc = null;
   // A pause this close to its end ends at once. The speaker's changes are
   // stamped on the audio clock well ahead of the sound, so running a few
@@ -34,8 +31,8 @@
   const status = document.getElementById('status');
   const problem = document.getElementById('problem');
   const context2d = canvas.getContext('2d', { alpha: false });
-  const image = context2d.createImageData(COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT);
-  const pixels = new Uint32Array(image.data.buffer);
+  let image = null;
+  let pixels = null;
   // Canvas pixels are RGBA bytes in memory: little-endian words are ABGR.
   let colours = null;
 
@@ -46,43 +43,50 @@
 
   // ---- The screen -------------------------------------------------------
 
-  const cells = new Uint8Array(COLUMNS * ROWS * 2);
-  for (let i = 0; i < cells.length; i += 2) cells[i + 1] = 0x07;
+  // The screen as the program hands it over (page_model.h): for each cell
+  // its character, text colour, background colour and whether it blinks.
+  let cells = null;
+  const CHARACTER = 0;
+  const TEXT = 1;
+  const BACK = 2;
+  const BLINKS = 3;
+  const CELL_BYTES = 4;
   const cursor = { column: 1, row: 1, visible: false };
-  let font = null; // 256 glyphs x 16 rows, one byte a row
+  let blinking = false; // some cell blinks
+  let font = null; // 256 glyphs, a byte a row
   let glyphs = null; // code page 850 code -> the character the PC shows
   let textDirty = true;
   let presented = false;
   const marked = { page: null, program: null };
 
-  function anyBlinking() {
-    for (let i = 1; i < cells.length; i += 2) if (cells[i] & 0x80) return true;
-    return false;
-  }
-
   // What the canvas shows now, to draw only the cells that change.
-  const drawn = new Uint8Array(cells.length);
+  let drawn = null;
   let drawnAll = false;
   let drawnBlinkOn = true;
   let drawnCursor = -1; // the cell index where the canvas shows the cursor
 
+  function unchanged(index, blinkOn) {
+    const at = index * CELL_BYTES;
+    for (let k = 0; k < CELL_BYTES; ++k) if (drawn[at + k] !== cells[at + k]) return false;
+    return !cells[at + BLINKS] || blinkOn === drawnBlinkOn;
+  }
+
   function drawCell(index, blinkOn, withCursor) {
-    const width = COLUMNS * CELL_WIDTH;
-    const row = Math.floor(index / COLUMNS);
-    const column = index % COLUMNS;
-    const code = cells[index * 2];
-    const attribute = cells[index * 2 + 1];
-    const back = colours[(attribute >> 4) & 7];
-    const fore = (attribute & 0x80) && !blinkOn ? back : colours[attribute & 15];
-    let at = row * CELL_HEIGHT * width + column * CELL_WIDTH;
-    const glyph = code * CELL_HEIGHT;
-    for (let line = 0; line < CELL_HEIGHT; ++line, at += width) {
+    const { columns, cellWidth, cellHeight } = pc;
+    const width = columns * cellWidth;
+    const row = Math.floor(index / columns);
+    const column = index % columns;
+    const cell = index * CELL_BYTES;
+    const back = colours[cells[cell + BACK]];
+    const fore = cells[cell + BLINKS] && !blinkOn ? back : colours[cells[cell + TEXT]];
+    let at = row * cellHeight * width + column * cellWidth;
+    const glyph = cells[cell + CHARACTER] * cellHeight;
+    for (let line = 0; line < cellHeight; ++line, at += width) {
       // The underline cursor: the PC's scan lines for it, in the cell's text colour.
-      const bits = withCursor && line >= pc.cursorLines[0] && line <= pc.cursorLines[1] ? 0xff : font[glyph + line];
-      for (let x = 0; x < CELL_WIDTH; ++x) pixels[at + x] = bits & (0x80 >> x) ? fore : back;
+      const bits = withCursor && line >= pc.cursorLines[0] && line <= pc.cursorLines[1] ? -1 : font[glyph + line];
+      for (let x = 0; x < cellWidth; ++x) pixels[at + x] = bits & (0x80 >> x) ? fore : back;
     }
-    drawn[index * 2] = code;
-    drawn[index * 2 + 1] = attribute;
+    drawn.set(cells.subarray(cell, cell + CELL_BYTES), cell);
   }
 
   // Draws the cells that differ from what the canvas shows and hands the
@@ -90,23 +94,18 @@
   // their own cells, not the screen.
   function draw(blinkOn, cursorOn) {
     if (!font || !colours) return;
-    const cursorAt = cursor.visible && cursorOn ? (cursor.row - 1) * COLUMNS + (cursor.column - 1) : -1;
-    let top = ROWS;
+    const { columns, rows, cellWidth, cellHeight } = pc;
+    const cursorAt = cursor.visible && cursorOn ? (cursor.row - 1) * columns + (cursor.column - 1) : -1;
+    let top = rows;
     let bottom = -1;
-    let left = COLUMNS;
+    let left = columns;
     let right = -1;
-    for (let i = 0; i < COLUMNS * ROWS; ++i) {
-      const attribute = cells[i * 2 + 1];
-      if (drawnAll && drawn[i * 2] === cells[i * 2] && drawn[i * 2 + 1] === attribute &&
-          !((attribute & 0x80) && blinkOn !== drawnBlinkOn) && i !== cursorAt && i !== drawnCursor)
-        continue;
+    for (let i = 0; i < columns * rows; ++i) {
       // The cursor's cell stays as it is drawn while the cursor stays.
-      if (drawnAll && i === cursorAt && i === drawnCursor && drawn[i * 2] === cells[i * 2] &&
-          drawn[i * 2 + 1] === attribute && !((attribute & 0x80) && blinkOn !== drawnBlinkOn))
-        continue;
+      if (drawnAll && unchanged(i, blinkOn) && (i === cursorAt) === (i === drawnCursor)) continue;
       drawCell(i, blinkOn, i === cursorAt);
-      const row = Math.floor(i / COLUMNS);
-      const column = i % COLUMNS;
+      const row = Math.floor(i / columns);
+      const column = i % columns;
       top = Math.min(top, row);
       bottom = Math.max(bottom, row);
       left = Math.min(left, column);
@@ -116,8 +115,8 @@
     drawnBlinkOn = blinkOn;
     drawnCursor = cursorAt;
     if (bottom >= 0) {
-      context2d.putImageData(image, 0, 0, left * CELL_WIDTH, top * CELL_HEIGHT, (right - left + 1) * CELL_WIDTH,
-                             (bottom - top + 1) * CELL_HEIGHT);
+      context2d.putImageData(image, 0, 0, left * cellWidth, top * cellHeight, (right - left + 1) * cellWidth,
+                             (bottom - top + 1) * cellHeight);
     }
     // For the browser's performance tools: when the page first showed a
     // screen, and when the program first did.
@@ -127,9 +126,9 @@
 
   function screenLines() {
     const lines = [];
-    for (let row = 0; row < ROWS; ++row) {
+    for (let row = 0; row < pc.rows; ++row) {
       let line = '';
-      for (let column = 0; column < COLUMNS; ++column) line += glyphs[cells[(row * COLUMNS + column) * 2]];
+      for (let column = 0; column < pc.columns; ++column) line += glyphs[cells[(row * pc.columns + column) * CELL_BYTES + CHARACTER]];
       lines.push(line.replace(/ +$/, ''));
     }
     return lines;
@@ -142,7 +141,7 @@
   // screen only for its new rows, a cleared one not at all. The log holds
   // the latest of these.
   const ANNOUNCE_AFTER_MS = 300;
-  let announced = new Array(ROWS).fill('');
+  let announced = [];
   let announceTimer = 0;
 
   function announceSoon() {
@@ -156,17 +155,17 @@
     // heard before are where it moved them (none, when as many).
     let shift = 0;
     let best = -1;
-    for (let k = 0; k <= ROWS; ++k) {
+    for (let k = 0; k <= rows.length; ++k) {
       let same = 0;
-      for (let i = 0; i + k < ROWS; ++i) if (rows[i] !== '' && rows[i] === announced[i + k]) ++same;
+      for (let i = 0; i + k < rows.length; ++i) if (rows[i] !== '' && rows[i] === announced[i + k]) ++same;
       if (same > best) {
         best = same;
         shift = k;
       }
     }
     const heard = [];
-    for (let i = 0; i < ROWS; ++i) {
-      const before = i + shift < ROWS ? announced[i + shift] : '';
+    for (let i = 0; i < rows.length; ++i) {
+      const before = announced[i + shift] ?? '';
       // Unchanged, emptied or cut back (a Backspace): nothing new to hear;
       // otherwise what follows the part already heard.
       if (rows[i] === before || before.startsWith(rows[i])) continue;
@@ -230,7 +229,7 @@
     blinkTimer = 0;
     if (still) return;
     let next = Infinity;
-    if (anyBlinking()) next = pc.blinkPhaseMs - (now % pc.blinkPhaseMs);
+    if (blinking) next = pc.blinkPhaseMs - (now % pc.blinkPhaseMs);
     if (cursor.visible) next = Math.min(next, pc.cursorPhaseMs - (now % pc.cursorPhaseMs));
     // Just past the boundary, so the phase has turned when it draws.
     if (next < Infinity) blinkTimer = setTimeout(render, next + 1);
@@ -241,7 +240,7 @@
   // it and stays whole; where it covers the page instead, the phone scrolls
   // the focused field into view, and so keeps the cursor seen.
   function followCursor() {
-    keyboard.style.top = `${((cursor.row - 1) * 100) / ROWS}%`;
+    keyboard.style.top = `${((cursor.row - 1) * 100) / pc.rows}%`;
   }
 
   // ---- Time ---------------------------------------------------------------
@@ -516,6 +515,20 @@
   });
   showMute();
 
+  // ---- What this browser lacks ---------------------------------------------
+
+  // Each part the page needs from the browser, and what it says when the
+  // browser lacks it. Whatever else there is still runs.
+  const LACKS = {
+    webAssembly: 'Este navegador não tem WebAssembly, que roda o programa: o computador não pode ligar aqui.',
+    audioWorklet: 'Este navegador não tem AudioWorklet, que toca o alto-falante: o computador funciona, mas sem som.',
+    font: 'A fonte da tela (chato.font) não carregou: as letras saem na fonte do sistema.',
+    serviceWorker: 'Este navegador não guarda o computador para usar sem internet (service worker): ele só funciona com a internet ligada.',
+  };
+  const hasWebAssembly = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
+  const hasAudioWorklet = typeof AudioWorkletNode === 'function' &&
+    typeof (window.AudioContext || window.webkitAudioContext) === 'function';
+
   // ---- The program's side ------------------------------------------------------
 
   const params = new URLSearchParams(window.location.search);
@@ -527,7 +540,6 @@
   const decode = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
 
   function loadWasm(imports) {
-    if (typeof WebAssembly !== 'object') return Promise.reject(new Error('browser'));
     const bytes = fromDisk
       ? Promise.resolve(decode(window.chatoEmbedded['chato.wasm']))
       : fetch('chato.wasm').then((response) => {
@@ -543,8 +555,8 @@
 
   window.Module = {
     chato: {
-      present(packed, column, row, visible) {
-        cells.set(packed);
+      present(laidOut, column, row, visible, anyBlinking) {
+        cells.set(laidOut);
         presented = true;
         if (row !== cursor.row) {
           cursor.row = row;
@@ -552,6 +564,7 @@
         }
         cursor.column = column;
         cursor.visible = visible;
+        blinking = anyBlinking;
         textDirty = true;
         frameSoon();
       },
@@ -571,8 +584,8 @@
     },
     instantiateWasm(imports, receive) {
       loadWasm(imports).then(({ instance, module }) => receive(instance, module), (error) => {
-        if (error.message === 'browser') fail('O computador nao quis ligar: este navegador nao roda o programa (WebAssembly).');
-        else fail('O programa (chato.wasm) nao carregou.');
+        if (error.message === 'browser') fail('O computador não quis ligar: este navegador não roda o programa (WebAssembly).');
+        else fail('O programa (chato.wasm) não carregou.');
       });
       return {};
     },
@@ -580,15 +593,20 @@
       phase = 'ended';
       power.hidden = true;
       // A part that failed to load has said so already.
-      if (!problem.textContent) fail('O computador nao quis ligar: o programa parou ao comecar.');
+      if (!problem.textContent) fail('O computador não quis ligar: o programa parou ao começar.');
     },
     onRuntimeInitialized() {
       pc = JSON.parse(Module.UTF8ToString(Module._chato_pc_facts()));
       window.chatoSound.useFacts(pc);
+      cells = new Uint8Array(pc.columns * pc.rows * CELL_BYTES);
+      drawn = new Uint8Array(cells.length);
+      image = context2d.createImageData(pc.columns * pc.cellWidth, pc.rows * pc.cellHeight);
+      pixels = new Uint32Array(image.data.buffer);
       colours = pc.colours.map((rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
       drawnAll = false;
       glyphs = [];
       for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(Module._chato_cp850_glyph(code)));
+      if (fontFailed) useSystemFont();
       runtimeReady = true;
       textDirty = true;
       frameSoon();
@@ -602,6 +620,35 @@
     frameSoon();
   }
 
+  // Without the PC's font the glyphs come from the system's monospaced
+  // one, drawn once into the same form: a byte a row.
+  let fontFailed = false;
+  function useSystemFont() {
+    fontFailed = true;
+    if (!pc || font) return;
+    const { cellWidth, cellHeight } = pc;
+    const board = document.createElement('canvas');
+    board.width = cellWidth * glyphs.length;
+    board.height = cellHeight;
+    const pen = board.getContext('2d', { willReadFrequently: true });
+    pen.font = `${cellHeight - 2}px monospace`;
+    pen.textBaseline = 'bottom';
+    pen.fillStyle = '#fff';
+    glyphs.forEach((glyph, code) => pen.fillText(glyph, code * cellWidth, cellHeight - 2, cellWidth));
+    const alpha = pen.getImageData(0, 0, board.width, cellHeight).data;
+    const bytes = new Uint8Array(glyphs.length * cellHeight);
+    for (let code = 0; code < glyphs.length; ++code)
+      for (let line = 0; line < cellHeight; ++line)
+        for (let x = 0; x < cellWidth; ++x)
+          if (alpha[(line * board.width + code * cellWidth + x) * 4 + 3] >= 128) bytes[code * cellHeight + line] |= 0x80 >> x;
+    useFont(bytes.buffer);
+  }
+
+  function fontMissing() {
+    fail(LACKS.font);
+    useSystemFont();
+  }
+
   function loadScript(src, part) {
     return new Promise((resolve) => {
       const script = document.createElement('script');
@@ -612,30 +659,43 @@
     });
   }
 
-  const FONT_FAILED = 'A fonte da tela (chato.font) nao carregou.';
+  // The program itself: not even loaded where it cannot run (its script
+  // would stop at once), and the switch then says why instead.
+  function loadProgram() {
+    if (!hasWebAssembly) {
+      fail(LACKS.webAssembly);
+      powerButton.disabled = true;
+      return;
+    }
+    loadScript('chato.js', 'O programa (chato.js) não carregou.');
+  }
+  if (!hasAudioWorklet) fail(LACKS.audioWorklet);
+
   if (fromDisk) {
-    loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) nao carregaram.').then(() => {
-      window.chatoSound.preload();
+    loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) não carregaram.').then(() => {
+      if (hasWebAssembly) window.chatoSound.preload();
       useFont(decode(window.chatoEmbedded['chato.font']).buffer);
-      loadScript('chato.js', 'O programa (chato.js) nao carregou.');
+      loadProgram();
     });
   } else {
-    window.chatoSound.preload();
-    loadScript('chato.js', 'O programa (chato.js) nao carregou.');
+    if (hasWebAssembly) window.chatoSound.preload();
+    loadProgram();
     fetch('chato.font')
       .then((response) => {
         if (!response.ok) throw new Error(`chato.font: ${response.status}`);
         return response.arrayBuffer();
       })
       .then(useFont)
-      .catch(() => fail(FONT_FAILED));
+      .catch(fontMissing);
     // Installable as an app; a page from disk has no manifest to read.
     const manifest = document.createElement('link');
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
     document.head.append(manifest);
-    // Kept for a visit without a network; where workers cannot be had
-    // (a private window, an old browser) the page works online all the same.
+    // Kept for a visit without a network. Where the browser has no workers
+    // the page says so; where it has them but refuses one (a private
+    // window) the page works online all the same.
     if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+    else fail(LACKS.serviceWorker);
   }
 })();
