@@ -204,7 +204,7 @@ try {
   // The chime as heard live, then rendered offline by the same synth: each
   // tone's length against the script, in samples.
   const SCRIPT_MS = [300, 100, 100, 200];
-  const RATE = 48000;
+  const RATE = await page.evaluate(() => window.chato.synthRate());
   await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
   const heard = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
   heard.tones[0].start = heard.sound.start;

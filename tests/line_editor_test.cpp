@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/pc_facts.h"
 #include "scene_test.h"
 
 namespace chato::testing {
@@ -51,15 +52,15 @@ TEST_F(LineEditorTest, TwoPartKeysGiveTheirSecondCode) {
   EXPECT_EQ(Read(), "aH;");
 }
 
-TEST_F(LineEditorTest, HoldsAtMost126Characters) {
-  vp.Type(std::string(130, 'x') + "\b" + "yz\r");
+TEST_F(LineEditorTest, HoldsAtMostThePCsLine) {
+  vp.Type(std::string(pc::kLineLimit + 4, 'x') + "\b" + "yz\r");
   const std::string line = Read();
-  EXPECT_EQ(line, std::string(125, 'x') + "y");
+  EXPECT_EQ(line, std::string(pc::kLineLimit - 1, 'x') + "y");
 }
 
 TEST_F(LineEditorTest, AHugePasteKeepsItsLinesInOrder) {
   // 100 KB of lines from empty to far past the limit, all queued at once:
-  // each read takes exactly one line, cut at 126, and leaves the rest queued.
+  // each read takes exactly one line, cut at the limit, and leaves the rest queued.
   vp.record_frames = false;
   std::vector<std::string> typed;
   std::size_t bytes = 0;
@@ -71,7 +72,7 @@ TEST_F(LineEditorTest, AHugePasteKeepsItsLinesInOrder) {
     typed.push_back(std::move(line));
   }
   for (std::size_t i = 0; i < typed.size(); ++i) {
-    ASSERT_EQ(Read(), typed[i].substr(0, 126)) << "line " << i;
+    ASSERT_EQ(Read(), typed[i].substr(0, pc::kLineLimit)) << "line " << i;
   }
   EXPECT_EQ(vp.KeysLeft(), 0u);
 }

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "console/cp850.h"
+#include "console/pc_facts.h"
 
 namespace {
 
-constexpr int kRows = 16;
+// A glyph a cell: a byte for each of its rows, a bit for each pixel.
+constexpr int kRows = chato::pc::kCellHeight;
+static_assert(chato::pc::kCellWidth == 8, "a glyph's row is one byte");
 
 struct Font {
   std::map<char32_t, std::vector<std::uint8_t>> glyphs;  // by character
@@ -58,7 +61,7 @@ bool Load(const std::string& path, Font& font) {
   if (b.size() >= 32 && Le32(b, 0) == 0x864AB572u) {
     const std::uint32_t header = Le32(b, 8), flags = Le32(b, 12), count = Le32(b, 16), size = Le32(b, 20),
                         height = Le32(b, 24), width = Le32(b, 28);
-    if (height != kRows || width != 8 || size != kRows || !(flags & 1)) return false;
+    if (height != kRows || width != chato::pc::kCellWidth || size != kRows || !(flags & 1)) return false;
     std::size_t at = header + static_cast<std::size_t>(count) * size;
     for (std::uint32_t g = 0; g < count && at < b.size(); ++g) {
       const std::vector<std::uint8_t> rows(b.begin() + header + g * size,

@@ -1,7 +1,9 @@
-// Build-time writer of the site's files that show the PC's colours: the
-// page, its style and its app manifest get them filled in where they say
-// @colour-N@ (N the PC's colour number), and the icon is drawn in them, so
-// none of them holds a copy of the palette.
+// Build-time writer of the site's files that show the PC's colours and its
+// screen: the page, its style and its app manifest get them filled in where
+// they say @colour-N@ (N the PC's colour number) or name the screen's size
+// (@columns@, @rows@, @cell-width@, @cell-height@, @screen-width@,
+// @screen-height@, the last two in pixels), and the icon is drawn in the
+// colours, so none of them holds a copy of either.
 // It also packs the files a page opened from disk cannot fetch (the
 // program's and the synth's wasm, the font, the synth's worklet) into a
 // script, by name: scripts as their text, the rest as base64.
@@ -13,9 +15,11 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/colour.h"
 #include "console/pc_facts.h"
+#include "console/screen.h"
 
 namespace {
 
@@ -58,12 +62,22 @@ std::string Icon() {
   return svg + "</svg>\n";
 }
 
+void Replace(std::string& text, const std::string& token, const std::string& value) {
+  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+    text.replace(at, token.size(), value);
+}
+
 std::string Fill(std::string text) {
-  for (int colour = static_cast<int>(pc::kColours.size()) - 1; colour >= 0; --colour) {
-    const std::string token = "@colour-" + std::to_string(colour) + "@";
-    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at))
-      text.replace(at, token.size(), Hex(colour));
-  }
+  for (int colour = static_cast<int>(pc::kColours.size()) - 1; colour >= 0; --colour)
+    Replace(text, "@colour-" + std::to_string(colour) + "@", Hex(colour));
+  using chato::Screen;
+  const std::pair<const char*, int> geometry[] = {{"@columns@", Screen::kColumns},
+                                                  {"@rows@", Screen::kRows},
+                                                  {"@cell-width@", pc::kCellWidth},
+                                                  {"@cell-height@", pc::kCellHeight},
+                                                  {"@screen-width@", Screen::kColumns * pc::kCellWidth},
+                                                  {"@screen-height@", Screen::kRows * pc::kCellHeight}};
+  for (const auto& [token, value] : geometry) Replace(text, token, std::to_string(value));
   return text;
 }
 

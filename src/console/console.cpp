@@ -3,13 +3,14 @@
 #include <cassert>
 #include <string>
 
+#include "console/pc_facts.h"
 #include "console/procedures.h"
 #include "console/random.h"
 
 namespace chato {
 namespace {
 
-constexpr std::size_t kEditorLimit = 126;  // the PC line buffer: 126 characters and the Enter
+constexpr std::size_t kEditorLimit = pc::kLineLimit;
 
 struct ConsoleState {
   Platform* platform = nullptr;
@@ -137,28 +138,28 @@ LongText ReadLine(std::uint8_t capacity) {
       continue;
     }
     switch (key) {
-      case 8:   // Backspace
-      case 19:  // Ctrl+S
+      case pc::kBackspace:
+      case pc::Ctrl('S'):
         if (!line.empty()) {
           line.PopBack();
           EraseLast();
         }
         break;
-      case 27:  // Esc
-      case 1:   // Ctrl+A
+      case pc::kEscape:
+      case pc::Ctrl('A'):
         while (!line.empty()) {
           line.PopBack();
           EraseLast();
         }
         break;
-      case 4:  // Ctrl+D
+      case pc::Ctrl('D'):
         retype_one();
         break;
-      case 6:  // Ctrl+F
+      case pc::Ctrl('F'):
         while (retype_one()) {
         }
         break;
-      case 13:
+      case pc::kEnter:
         Put(13);
         Put(10);
         console.previous_line = line;

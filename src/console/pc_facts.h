@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace chato::pc {
@@ -97,6 +98,9 @@ inline constexpr std::array<std::uint8_t, 26> kAltLetters = {
 inline constexpr std::uint8_t kAltDigitOne = 120;
 inline constexpr std::uint8_t kAltDigitZero = 129;
 
+// Ctrl+letter: the letter's place in the alphabet (Ctrl+A is 1).
+constexpr std::uint8_t Ctrl(char letter) { return static_cast<std::uint8_t>(letter - 'A' + 1); }
+
 // Keys with a control character of their own.
 inline constexpr std::uint8_t kBackspace = 8;
 inline constexpr std::uint8_t kTab = 9;
@@ -106,5 +110,8 @@ inline constexpr std::uint8_t kEscape = 27;
 inline constexpr std::uint8_t kBreak = 3;
 // Ctrl+Z: where a terminal has job control, a stop, never a key.
 inline constexpr std::uint8_t kSuspend = 26;
+
+// The line the PC reads: 126 characters, and the Enter that ends it.
+inline constexpr std::size_t kLineLimit = 126;
 
 }  // namespace chato::pc

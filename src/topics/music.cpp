@@ -6,6 +6,7 @@
 #include "chat/chat_state.h"
 #include "chat/sound_effects.h"
 #include "console/console.h"
+#include "console/pc_facts.h"
 #include "console/procedures.h"
 #include "topics/topics.h"
 
@@ -43,11 +44,11 @@ void RiggedSelector() {
   FlushKeys();
   do {
     chat.LastKey = ReadKey();  // as read: the arrows' second codes, not lower case
-    if (chat.LastKey == 'M')
+    if (chat.LastKey == pc::kRight)
       DrawAfterRightPicture();
-    else if (chat.LastKey == 'K')
+    else if (chat.LastKey == pc::kLeft)
       DrawStartPicture();
-  } while (chat.LastKey != 13);
+  } while (chat.LastKey != pc::kEnter);
 }
 
 void Piano() {

@@ -1,6 +1,6 @@
 // Key streams into the line editor: the first byte is the capacity asked
 // for, the rest are keys, each line ended where the stream has an Enter.
-// Whatever the keys, a line holds at most 126 characters and at most the
+// Whatever the keys, a line holds at most the PC's line and at most the
 // capacity, and the cursor stays on the screen.
 #include <algorithm>
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/pc_facts.h"
 #include "virtual_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     while (vp.KeysLeft() > 0) {
       const chato::LongText line = chato::ReadLine(capacity);
-      if (line.size() > std::min<std::size_t>(capacity, 126)) std::abort();
+      if (line.size() > std::min<std::size_t>(capacity, chato::pc::kLineLimit)) std::abort();
       const chato::Screen& s = chato::ConsoleScreen();
       if (s.Column() < 1 || s.Column() > chato::Screen::kColumns || s.Row() < 1 ||
           s.Row() > chato::Screen::kRows)

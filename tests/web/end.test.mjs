@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { launchBrowser, serveSite } from './browser.mjs';
+import { pcFacts } from './facts.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
@@ -67,10 +68,7 @@ test('after the end nothing runs: no cursor, no blink, no frames, no timers, no 
   await page.setViewport({ width: 1280, height: 800 });
   await page.evaluateOnNewDocument(instrument);
   await page.goto(server.url, { waitUntil: 'load' });
-  const facts = await page.evaluate(async () => {
-    while (!window.Module?.calledRun) await new Promise((r) => setTimeout(r, 20));
-    return JSON.parse(window.Module.UTF8ToString(window.Module._chato_pc_facts()));
-  });
+  const facts = await pcFacts(page);
   // Long enough for several turns of the cursor and the blink.
   const watchMs = Math.max(8 * facts.cursorPhaseMs, 4 * facts.blinkPhaseMs);
 

@@ -42,9 +42,13 @@ export function recordTheSpeaker() {
     }
   };
 
+  // The recording's rate, the synth's own (the page makes its context at
+  // it), and the beep's pitch, from the program's facts.
+  const rate = () => window.chatoSound.context.sampleRate;
+  const beepHz = () => JSON.parse(window.Module.UTF8ToString(window.Module._chato_pc_facts())).beepHz;
   window.__heard = {
     // The frame the audio clock stands at now.
-    now: () => Math.round(window.chatoSound.context.currentTime * 48000),
+    now: () => Math.round(window.chatoSound.context.currentTime * rate()),
     // The recording from frame `from` on (the clock stands still while the
     // device rests, so it runs on without a gap).
     samples(from = 0) {
@@ -69,41 +73,44 @@ export function recordTheSpeaker() {
     // with their pitch: [{ start, end, hz }] in frames from `from`.
     sounds(from = 0) {
       const { at, samples } = this.samples(from);
+      const gap = 5 * (rate() / 1000);
       const runs = [];
       let run = null;
       for (let i = 0; i < samples.length; ++i) {
         if (Math.abs(samples[i]) < 0.05) continue;
-        if (run && i - run.end < 240) run.end = i + 1;
+        if (run && i - run.end < gap) run.end = i + 1;
         else runs.push((run = { start: i, end: i + 1 }));
       }
       return runs.map((r) => {
         const c = this.crossings(samples.subarray(r.start, r.end));
-        const hz = c.length > 1 ? ((c.length - 1) * 48000) / (c.at(-1) - c[0]) : 0;
+        const hz = c.length > 1 ? ((c.length - 1) * rate()) / (c.at(-1) - c[0]) : 0;
         return { start: r.start + at - from, end: r.end + at - from, hz };
       });
     },
-    // The beep's pitch, 900 Hz, through whatever else sounds (the warble's
+    // The beep's pitch through whatever else sounds (the warble's
     // tones have it among their overtones, a third as loud): stretches
     // where it is at least half as loud as a beep alone, from its strength
     // over 5 ms, every quarter of a millisecond.
     beeps(from = 0) {
       const { at, samples } = this.samples(from);
-      const w = (2 * Math.PI * 900) / 48000;
+      const w = (2 * Math.PI * beepHz()) / rate();
+      const span = Math.round(5 * (rate() / 1000));
+      const step = Math.round(span / 20);
       const runs = [];
       let run = null;
-      for (let i = 0; i + 240 <= samples.length; i += 12) {
+      for (let i = 0; i + span <= samples.length; i += step) {
         let re = 0;
         let im = 0;
-        for (let k = 0; k < 240; ++k) {
+        for (let k = 0; k < span; ++k) {
           re += samples[i + k] * Math.cos(w * k);
           im += samples[i + k] * Math.sin(w * k);
         }
-        const strength = (2 * Math.hypot(re, im)) / 240; // a square of 0.25 gives 0.32
+        const strength = (2 * Math.hypot(re, im)) / span; // a square of 0.25 gives 0.32
         if (strength < 0.16) continue;
-        if (run && i - run.end < 240) run.end = i + 240;
-        else runs.push((run = { start: i, end: i + 240 }));
+        if (run && i - run.end < span) run.end = i + span;
+        else runs.push((run = { start: i, end: i + span }));
       }
-      return runs.map((r) => ({ start: r.start + at - from + 120, end: r.end + at - from - 120 }));
+      return runs.map((r) => ({ start: r.start + at - from + span / 2, end: r.end + at - from - span / 2 }));
     },
     // Stretches of one steady pitch: [{ hz, start, end }] in frames. The
     // phase runs on across a change, so the frame of the change follows
@@ -139,7 +146,7 @@ export function recordTheSpeaker() {
         return (b.first - b.period - r * a.last) / (1 - r);
       };
       return tones.map((s, i) => ({
-        hz: Math.round(48000 / s.period),
+        hz: Math.round(rate() / s.period),
         start: at + (next(tones[i - 1] || {}, s) && i > 0 ? change(tones[i - 1], s) : s.first),
         end: at + (next(s, tones[i + 1]) ? change(s, tones[i + 1]) : s.last + s.period),
       }));
@@ -150,7 +157,7 @@ export function recordTheSpeaker() {
       const { samples } = this.samples(from);
       const c = this.crossings(samples);
       const points = [];
-      for (let i = 1; i < c.length; ++i) points.push({ t: (c[i] + c[i - 1]) / 2, hz: 48000 / (c[i] - c[i - 1]) });
+      for (let i = 1; i < c.length; ++i) points.push({ t: (c[i] + c[i - 1]) / 2, hz: rate() / (c[i] - c[i - 1]) });
       const passes = [];
       let sweep = [];
       const finish = () => {
@@ -168,7 +175,7 @@ export function recordTheSpeaker() {
         else if (sweep.length) finish();
       }
       finish();
-      return passes.slice(1).map((t, i) => (t - passes[i]) / 48);
+      return passes.slice(1).map((t, i) => (t - passes[i]) / (rate() / 1000));
     },
   };
 }

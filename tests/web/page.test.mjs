@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { launchBrowser, serveSite, timesOfDay } from './browser.mjs';
+import { synthRate } from './facts.mjs';
 import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
@@ -313,7 +314,7 @@ test('index.html opened from disk starts the program', async () => {
   await screenHas(page, 'meu filho ->');
   assert.equal(await page.$eval('#problem', (e) => e.textContent), '');
   // The speaker's synth came from the pack too: from disk it cannot be fetched.
-  assert.equal(await page.evaluate(() => window.chato.synthRate()), 48000);
+  assert.equal(await page.evaluate(() => window.chato.synthRate()), await synthRate(siteDir));
   assert.deepEqual(problems, []);
   await page.close();
 });

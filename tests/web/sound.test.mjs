@@ -7,12 +7,14 @@ import { readFileSync } from 'node:fs';
 import { after, before, test } from 'node:test';
 import vm from 'node:vm';
 import { drawsAfter, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
+import { synthRate } from './facts.mjs';
 import { recordTheSpeaker } from './hearing.mjs';
 import { freezeClock, pressWhenAsked, watchKeys } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
-const RATE = 48000;
+// The synth's own rate: frames on the audio clock are its samples.
+const RATE = await synthRate(siteDir);
 const MS = RATE / 1000;
 
 // ---- The mapping, under node -------------------------------------------------
@@ -32,9 +34,9 @@ test('the timeline onto audio frames', async (t) => {
   const steps = (clock, from, count, offset, sounding = true) =>
     Array.from({ length: count }, (_, i) => clock.frameOf(from + i, reading(from + i, offset, (((i * 7919) % 21) - 10) / 1000), sounding));
 
-  await t.test('1 ms steps land 48 frames apart whatever the readings\' jitter', () => {
+  await t.test('1 ms steps land a millisecond of frames apart whatever the readings\' jitter', () => {
     const frames = steps(new AudioClock(RATE), 5000.25, 1000, 2.5);
-    assert.ok(frames.slice(1).every((f, i) => f - frames[i] === MS), 'every step 48 frames on');
+    assert.ok(frames.slice(1).every((f, i) => f - frames[i] === MS), `every step ${MS} frames on`);
     assert.equal(frames[340] - frames[0], 340 * MS, 'a siren cycle of 340.0 ms');
   });
 
@@ -167,7 +169,7 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     await pressWhenAsked(page, '5', 'the menu');
     await waitForText(page, 'TARADO');
     const sirenFrom = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
-    await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 1.6, { timeout: 10000 }, from);
+    await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 1.6);
     const sirenTo = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
     await page.keyboard.press('Space');
     // A thousand 1 ms steps a second: a page that sleeps until each step
@@ -240,7 +242,7 @@ for (const { name, answer, ringTwice } of [
       }
     }
     const from = await ringTwice(page);
-    await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 0.4, { timeout: 10000 }, from);
+    await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 0.4);
     const beeps = await page.evaluate((f) => window.__heard.beeps(f), from);
     // Each to within the detector's few milliseconds (the warble's overtones).
     assert.equal(beeps.length, 2, JSON.stringify(beeps));

@@ -65,8 +65,6 @@ class CardTimeModel {
   void Rendered(std::uint64_t end, TimePoint at);
   std::uint64_t rendered() const { return rendered_; }
   int buffer() const { return buffer_; }
-  // Frames a second, as measured (the nominal rate until it can be).
-  double Rate() const { return rate_; }
   // The earliest that the callback rendering `frame` may begin.
   TimePoint RenderAt(std::uint64_t frame) const;
   // The first frame a tone change made at `now` is in time for.
@@ -85,7 +83,6 @@ class CardTimeModel {
   void Resync() { valid_ = false; }
   // True once the card has rendered nothing for too long while watched.
   bool Stalled(TimePoint now);
-  Duration Lead() const { return lead_; }
 
  private:
   struct Point {

@@ -47,6 +47,9 @@ std::string KeyTable(const NamedKey (&keys)[N]) {
   return out + "}";
 }
 
+// Only what the page and its tests read: the screen's size, the cursor's
+// lines, the colours and both blinks for drawing; the beep's pitch for the
+// tests that listen for it; the keys' codes for the page's keyboard.
 std::string FactsJson() {
   std::string colours = "[";
   for (std::uint32_t rgb : pc::kColours) {
@@ -63,15 +66,8 @@ std::string FactsJson() {
          ",\"blinkPhaseMs\":" + std::to_string(Ms(pc::kBlinkPhase)) +        //
          ",\"cursorPhaseMs\":" + std::to_string(Ms(pc::kCursorPhase)) +      //
          ",\"beepHz\":" + std::to_string(pc::kBeepHz) +                      //
-         ",\"beepMs\":" + std::to_string(pc::kBeepLength.count()) +          //
-         ",\"beepGapMs\":" + std::to_string(pc::kBeepGap.count()) +          //
-         ",\"maxWaitingBeeps\":" + std::to_string(pc::kMaxWaitingBeeps) +
-         ",\"audibleHz\":" + std::to_string(pc::kAudibleHz) +  //
-         ",\"driveAccessMs\":" + std::to_string(pc::kDriveAccess.count()) +
-         ",\"maxLagMs\":" + std::to_string(pc::kMaxLag.count()) +  //
-         ",\"scanCodes\":" + KeyTable(kScanKeys) +                 //
-         ",\"controlCodes\":" + KeyTable(kControlKeys) +           //
-         ",\"breakCode\":" + std::to_string(pc::kBreak) + "}";
+         ",\"scanCodes\":" + KeyTable(kScanKeys) +                           //
+         ",\"controlCodes\":" + KeyTable(kControlKeys) + "}";
 }
 
 }  // namespace
