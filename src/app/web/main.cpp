@@ -4,13 +4,12 @@
 #include <emscripten.h>
 
 #include "flow/flow.h"
+#include "platform/web/border.h"
 #include "platform/web/web_platform.h"
-
-EM_JS(void, web_ended, (int code), { Module.chato.ended(code); });
 
 extern "C" EMSCRIPTEN_KEEPALIVE void chato_run() {
   static chato::WebPlatform platform;
-  web_ended(chato::RunChato(platform));
+  chato::page::Ended(chato::RunChato(platform));
 }
 
 // Nothing runs until the page says so: sound may only start after the

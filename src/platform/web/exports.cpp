@@ -1,6 +1,6 @@
 // What the page asks the program at start-up: the PC's facts and its code
 // page, so the page holds no copy of either; and the generator, which the
-// browser tests use to choose a time of day.
+// browser tests use to choose a time of day. (The whole border: border.h.)
 #include <emscripten.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "console/pc_facts.h"
 #include "console/random.h"
 #include "console/screen.h"
+#include "platform/web/border.h"
 
 namespace chato {
 namespace {

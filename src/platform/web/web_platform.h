@@ -1,7 +1,8 @@
 // The platform of the browser edition: the page's canvas for the screen,
 // its key events for the keyboard, WebAudio for the speaker and the
-// browser's clocks for time. The page's side lives in site/chato.js; this
-// side only hands it the cells and asks it to wait.
+// browser's clocks for time. The page's side lives in site/page.js, across
+// the border border.h lists; this side only hands it the cells and asks it
+// to wait.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // The page's half of the browser edition: it draws the PC's screen, turns
 // key events (a keyboard's, a phone's virtual keyboard's, the on-screen
 // keys') into the PC's key codes, keeps the program's time and plays its
-// speaker through WebAudio. The program (chato.js and its wasm) calls in
-// through Module.chato; nothing here decides what the screen says.
+// speaker through WebAudio. The program (chato.js and its wasm) and the
+// page call each other only across the border border.h lists (`border`
+// below); nothing here decides what the screen says.
 'use strict';
 
 (() => {
@@ -329,7 +330,7 @@
   }
 
   function cp850(character) {
-    const code = Module._chato_cp850_from_unicode(character.codePointAt(0));
+    const code = border.program.cp850FromUnicode(character.codePointAt(0));
     return code >= 0 ? code : null;
   }
 
@@ -484,7 +485,7 @@
     clearField();
     phase = 'on';
     if (document.activeElement !== keyboard) focusKeyboard();
-    Module.ccall('chato_run', null, [], [], { async: true });
+    border.program.run();
   }
 
   function ended(code) {
@@ -553,8 +554,14 @@
     }));
   }
 
-  window.Module = {
-    chato: {
+  // ---- The border (border.h) ---------------------------------------------------
+
+  // Every function across the border between the page and the program, both
+  // ways, as border.h lists them: `page`, what the program calls (it is
+  // Module.chato), and `program`, what the page calls in the program once it
+  // has loaded. (The browser tests call the generator's exports themselves.)
+  const border = {
+    page: {
       present(laidOut, column, row, visible, anyBlinking) {
         cells.set(laidOut);
         presented = true;
@@ -582,6 +589,17 @@
       argument: (n) => words[n - 1] || '',
       ended,
     },
+    program: {
+      // It sleeps (in pauses and waits for keys), so it runs asynchronously.
+      run: () => Module.ccall('chato_run', null, [], [], { async: true }),
+      pcFacts: () => JSON.parse(Module.UTF8ToString(Module._chato_pc_facts())),
+      cp850Glyph: (code) => Module._chato_cp850_glyph(code),
+      cp850FromUnicode: (codePoint) => Module._chato_cp850_from_unicode(codePoint),
+    },
+  };
+
+  window.Module = {
+    chato: border.page,
     instantiateWasm(imports, receive) {
       loadWasm(imports).then(({ instance, module }) => receive(instance, module), (error) => {
         if (error.message === 'browser') fail('O computador não quis ligar: este navegador não roda o programa (WebAssembly).');
@@ -596,7 +614,7 @@
       if (!problem.textContent) fail('O computador não quis ligar: o programa parou ao começar.');
     },
     onRuntimeInitialized() {
-      pc = JSON.parse(Module.UTF8ToString(Module._chato_pc_facts()));
+      pc = border.program.pcFacts();
       window.chatoSound.useFacts(pc);
       cells = new Uint8Array(pc.columns * pc.rows * CELL_BYTES);
       drawn = new Uint8Array(cells.length);
@@ -605,7 +623,7 @@
       colours = pc.colours.map((rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
       drawnAll = false;
       glyphs = [];
-      for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(Module._chato_cp850_glyph(code)));
+      for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(border.program.cp850Glyph(code)));
       if (fontFailed) useSystemFont();
       runtimeReady = true;
       textDirty = true;

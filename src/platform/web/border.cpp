@@ -1,0 +1,46 @@
+// The page's side of the border (border.h): each function a call into
+// Module.chato, which page.js sets up before the program starts.
+#include "platform/web/border.h"
+
+#include <emscripten.h>
+
+// clang-format off
+EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int row, int cursor_visible, int blinking), {
+  Module.chato.present(HEAPU8.subarray(cells, cells + size), column, row, cursor_visible != 0, blinking != 0);
+});
+EM_JS(void, web_tone, (double at_ms, int hz), { Module.chato.tone(at_ms, hz); });
+EM_JS(void, web_beep, (double at_ms), { Module.chato.beep(at_ms); });
+EM_JS(int, web_break_requested, (), { return Module.chato.breakRequested() ? 1 : 0; });
+EM_JS(int, web_key_count, (), { return Module.chato.keyCount(); });
+EM_JS(int, web_take_key, (), { return Module.chato.takeKey(); });
+EM_ASYNC_JS(void, web_wait, (double deadline, int until_key), {
+  await Module.chato.wait(deadline, until_key != 0);
+});
+EM_JS(std::uint32_t, web_time_of_day, (), { return Module.chato.timeOfDay(); });
+EM_JS(void, web_argument, (int n, char* buffer, int size), {
+  stringToUTF8(Module.chato.argument(n), buffer, size);
+});
+EM_JS(void, web_host_name, (char* buffer, int size), {
+  const here = globalThis.location;
+  stringToUTF8(here && here.protocol !== "file:" ? here.hostname : "", buffer, size);
+});
+EM_JS(void, web_ended, (int code), { Module.chato.ended(code); });
+// clang-format on
+
+namespace chato::page {
+
+void Present(const std::uint8_t* cells, int size, int column, int row, bool cursor_visible, bool blinking) {
+  web_present(cells, size, column, row, cursor_visible ? 1 : 0, blinking ? 1 : 0);
+}
+void Tone(double at_ms, int hz) { web_tone(at_ms, hz); }
+void Beep(double at_ms) { web_beep(at_ms); }
+bool BreakRequested() { return web_break_requested() != 0; }
+int KeyCount() { return web_key_count(); }
+int TakeKey() { return web_take_key(); }
+void Wait(double deadline, bool until_key) { web_wait(deadline, until_key ? 1 : 0); }
+std::uint32_t TimeOfDay() { return web_time_of_day(); }
+void Argument(int n, char* buffer, int size) { web_argument(n, buffer, size); }
+void HostName(char* buffer, int size) { web_host_name(buffer, size); }
+void Ended(int code) { web_ended(code); }
+
+}  // namespace chato::page

@@ -1,0 +1,63 @@
+// The border between the page (site/page.js) and the program, both ways,
+// in one list. page.js declares the same in one object, `border`: its
+// `page` half is Module.chato, what the program calls here; its `program`
+// half wraps the exports below. A function added on one side is added to
+// both lists.
+#pragma once
+
+#include <cstdint>
+
+// ---- The page's side: what the program asks of the page ----------------------
+// Each calls Module.chato.<name in brackets> (border.cpp); nothing else in
+// the program reaches into JavaScript, but for the site's address.
+namespace chato::page {
+
+// [present] The screen, laid out as page_model.h says (`size` bytes), the
+// cursor at column, row (from 1) and whether it shows, and whether any
+// cell blinks.
+void Present(const std::uint8_t* cells, int size, int column, int row, bool cursor_visible, bool blinking);
+// [tone] The speaker's tone from `at_ms` on the program's timeline
+// (performance.now() milliseconds); 0 Hz: off.
+void Tone(double at_ms, int hz);
+// [beep] The console's beep, from `at_ms`.
+void Beep(double at_ms);
+// [breakRequested] Ctrl+C (or the on-screen break) was pressed.
+bool BreakRequested();
+// [keyCount] [takeKey] The PC's key codes typed and not yet read; the next.
+int KeyCount();
+int TakeKey();
+// [wait] Until `deadline` (performance.now() milliseconds; negative: none)
+// or, with until_key, until a key or a break is there. The program sleeps
+// meanwhile and the page's event loop runs.
+void Wait(double deadline, bool until_key);
+// [timeOfDay] The clock: hours << 24 | minutes << 16 | seconds << 8 | hundredths.
+std::uint32_t TimeOfDay();
+// [argument] The page's n-th word (from 1) into `buffer` as UTF-8; empty if none.
+void Argument(int n, char* buffer, int size);
+// The site's host name into `buffer`; empty opened from a file. (From the
+// page's address, not from Module.chato.)
+void HostName(char* buffer, int size);
+// [ended] The program ended with `code`.
+void Ended(int code);
+
+}  // namespace chato::page
+
+// ---- The program's side: what the page calls in the program ------------------
+// As Module._<name> (and chato_run through Module.ccall, for it sleeps).
+extern "C" {
+
+// Runs the program once, from the switch-on to its end (app/web/main.cpp).
+void chato_run();
+// The PC's facts the page reads, as one JSON text (exports.cpp).
+const char* chato_pc_facts();
+// Code page 850: the character a code shows, and the code of a character
+// (-1: none).
+int chato_cp850_glyph(int code);
+int chato_cp850_from_unicode(int ch);
+// The program's generator, for the browser tests: the seed a time of day
+// gives, the draw below n after a seed, and the seed after that draw.
+std::uint32_t chato_seed_from_time(int hours, int minutes, int seconds, int hundredths);
+int chato_draw(std::uint32_t seed, int n);
+std::uint32_t chato_next_seed(std::uint32_t seed);
+
+}  // extern "C"
