@@ -101,7 +101,7 @@ double AliasLevel(std::uint16_t hz) {
 // every scene, to the callback that hands the change's first sample to the
 // sound server.
 void Latency(const char* where) {
-  std::vector<ToneEvent> applied;
+  std::vector<SynthEvent> applied;
   std::vector<std::int64_t> applied_ns;
   applied.reserve(1024);
   applied_ns.reserve(1024);
@@ -280,7 +280,7 @@ struct ChimeRun {
 
 // One start of the program, as far as its chime: a fresh device each time.
 ChimeRun PlayChime() {
-  std::vector<ToneEvent> applied;
+  std::vector<SynthEvent> applied;
   std::vector<std::int64_t> applied_ns;
   applied.reserve(64);
   applied_ns.reserve(64);
@@ -501,7 +501,7 @@ int main(int argc, char** argv) {
   close(fd);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path, 1);
-  std::vector<ToneEvent> applied;
+  std::vector<SynthEvent> applied;
   applied.reserve(1 << 16);
   SpeakerProbe probe;
   probe.applied = &applied;

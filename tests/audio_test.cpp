@@ -20,7 +20,7 @@ namespace {
 struct Offline {
   EventRing ring;
   SquareSynth synth;
-  std::vector<ToneEvent> applied;
+  std::vector<SynthEvent> applied;
   std::vector<float> out;
   Offline() { synth.applied = &applied; }
   void Post(std::uint64_t frame, std::uint16_t hz) { ASSERT_TRUE(ring.Push({frame, hz})); }
@@ -51,7 +51,7 @@ double FrequencyBetween(const std::vector<float>& s, std::size_t from, std::size
 
 TEST(SquareSynth, TheWarbleChangesToneAtTheExactFrames) {
   Offline o;
-  std::vector<ToneEvent> script;
+  std::vector<SynthEvent> script;
   std::uint64_t frame = 1000;
   for (int k = 1; k <= 10; ++k)
     for (int hz : {110 - 10 * k, 310 - 10 * k, 210 - 10 * k}) {
@@ -59,7 +59,7 @@ TEST(SquareSynth, TheWarbleChangesToneAtTheExactFrames) {
       frame += std::size_t{45} * kFramesPerMs;
     }
   script.push_back({frame, 0});
-  for (const ToneEvent& e : script) o.Post(e.frame, e.hz);
+  for (const SynthEvent& e : script) o.Post(e.frame, e.hz);
   o.Render(frame + 2000);
   ASSERT_EQ(o.applied.size(), script.size());
   for (std::size_t i = 0; i < script.size(); ++i) {
@@ -198,7 +198,7 @@ TEST(SquareSynth, BeepsQueueAndOnlyAFewWait) {
   for (int posted : {2, 6}) {
     SCOPED_TRACE(posted);
     Offline o;
-    for (int i = 0; i < posted; ++i) ASSERT_TRUE(o.ring.Push({100, 900, ToneEvent::kBeep}));
+    for (int i = 0; i < posted; ++i) ASSERT_TRUE(o.ring.Push({100, pc::kBeepHz, SynthEvent::kBeep}));
     o.Render(std::size_t{2} * kSampleRate);
     std::size_t beeps = 0;
     std::size_t quiet = SquareSynth::kBeepGap;  // frames since the last sound
@@ -221,7 +221,7 @@ TEST(Speaker, RestsWhenSilentAndStartsAfreshAfter) {
   testing::PulseServer pulse;
   if (!pulse.Running()) GTEST_SKIP() << "pulseaudio cannot start here:\n" << pulse.Log();
   pulse.UseInThisProcess();
-  std::vector<ToneEvent> applied;
+  std::vector<SynthEvent> applied;
   applied.reserve(64);
   SpeakerProbe probe;
   probe.applied = &applied;

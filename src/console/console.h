@@ -21,6 +21,7 @@ void ClearScreen();
 void MoveCursor(std::uint8_t column, std::uint8_t row);
 std::uint8_t CursorColumn();
 std::uint8_t CursorRow();
+void SetCursorVisible(bool visible);
 void SetTextColour(Colour colour);
 void SetBackColour(Colour colour);
 void WriteText(std::string_view text);
@@ -29,6 +30,8 @@ void WriteLine(std::string_view text = {});
 LongText ReadLine(std::uint8_t capacity);
 bool KeyWaiting();
 char ReadKey();
+// Forgets the keys typed ahead (both halves of a two-part key).
+void FlushKeys();
 void ToneOn(std::uint16_t hz);
 void ToneOff();
 void Pause(std::uint16_t ms);

@@ -37,14 +37,12 @@ class KeySet {
   std::array<std::uint64_t, 4> words_{};
 };
 
-void SetCursorVisible(bool visible);
 std::uint8_t TruncToByte(double x);
 void WriteCentered(std::uint8_t row, std::string_view text);
 std::int16_t RandomBetween(std::int16_t a, std::int16_t b);
 LongText TrimSpaces(std::string_view text);
 LongText UpperText(std::string_view text);
 char UpperChar(char c);  // the UpperText rule for one key
-void FlushKeys();
 
 // The standing scheme: yellow on blue.
 inline void NormalColours() {

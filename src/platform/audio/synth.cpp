@@ -6,7 +6,7 @@
 
 namespace chato {
 
-bool EventRing::Push(const ToneEvent& e) {
+bool EventRing::Push(const SynthEvent& e) {
   const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
   if (tail - head_.load(std::memory_order_acquire) >= kCapacity) return false;
   events_[tail % kCapacity] = e;
@@ -14,7 +14,7 @@ bool EventRing::Push(const ToneEvent& e) {
   return true;
 }
 
-const ToneEvent* EventRing::Peek() const {
+const SynthEvent* EventRing::Peek() const {
   const std::uint32_t head = head_.load(std::memory_order_relaxed);
   if (head == tail_.load(std::memory_order_acquire)) return nullptr;
   return &events_[head % kCapacity];
@@ -74,10 +74,10 @@ void SquareSynth::SetFrequency(Voice& v, std::uint16_t hz, double edge_time) {
     AddStep(edge_time, static_cast<std::uint64_t>(std::llround(edge_time)), after - before);
 }
 
-void SquareSynth::Apply(const ToneEvent& e, std::uint64_t frame) {
+void SquareSynth::Apply(const SynthEvent& e, std::uint64_t frame) {
   if (applied) applied->push_back({frame, e.hz, e.kind});
   const double edge = static_cast<double>(frame) - 0.5;  // between the old sample and the new
-  if (e.kind == ToneEvent::kBeep) {
+  if (e.kind == SynthEvent::kBeep) {
     beep_hz_ = e.hz;
     if (beep_.increment != 0 || beeps_waiting_ > 0 || (beep_ends_ != 0 && frame < beep_ends_ + kBeepGap)) {
       if (beeps_waiting_ < kMaxWaitingBeeps) ++beeps_waiting_;
@@ -111,7 +111,7 @@ void SquareSynth::Step(Voice& v, double sample_start) {
 void SquareSynth::Render(float* out, int frames, std::uint64_t start, EventRing& ring) {
   for (int k = 0; k < frames; ++k) {
     const std::uint64_t frame = start + static_cast<std::uint64_t>(k);
-    while (const ToneEvent* e = ring.Peek()) {
+    while (const SynthEvent* e = ring.Peek()) {
       if (e->frame > frame) break;
       Apply(*e, frame);  // a late event takes effect now
       ring.Pop();

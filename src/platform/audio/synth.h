@@ -14,7 +14,8 @@ namespace chato {
 inline constexpr int kSampleRate = 48000;
 inline constexpr int kFramesPerMs = kSampleRate / 1000;
 
-struct ToneEvent {
+// A change the synth takes on its frame: the tone (0 Hz: silence) or a beep.
+struct SynthEvent {
   enum Kind : std::uint8_t { kTone, kBeep };
   std::uint64_t frame;
   std::uint16_t hz;  // 0: silence
@@ -25,14 +26,14 @@ struct ToneEvent {
 // posts, the audio callback takes. No locks, no allocation after start.
 class EventRing {
  public:
-  bool Push(const ToneEvent& e);
+  bool Push(const SynthEvent& e);
   // The oldest event, if any, without taking it.
-  const ToneEvent* Peek() const;
+  const SynthEvent* Peek() const;
   void Pop();
 
  private:
   static constexpr std::uint32_t kCapacity = 4096;
-  std::array<ToneEvent, kCapacity> events_{};
+  std::array<SynthEvent, kCapacity> events_{};
   std::atomic<std::uint32_t> head_{0};  // next to read
   std::atomic<std::uint32_t> tail_{0};  // next to write
 };
@@ -46,7 +47,7 @@ class SquareSynth {
   void Render(float* out, int frames, std::uint64_t start, EventRing& ring);
   // Every event as it takes effect, for tests and measurements (never set
   // in a real run: it allocates).
-  std::vector<ToneEvent>* applied = nullptr;
+  std::vector<SynthEvent>* applied = nullptr;
 
   static constexpr float kLevel = 0.25f;  // a quarter of full scale
   static constexpr std::uint16_t kAudible = pc::kAudibleHz;
@@ -61,7 +62,7 @@ class SquareSynth {
     double increment = 0;  // cycles per sample; 0 when silent
     float Level() const { return increment == 0 ? 0.0f : (phase < 0.5 ? kLevel : -kLevel); }
   };
-  void Apply(const ToneEvent& e, std::uint64_t frame);
+  void Apply(const SynthEvent& e, std::uint64_t frame);
   void StartBeep(std::uint16_t hz, std::uint64_t frame);
   void SetFrequency(Voice& v, std::uint16_t hz, double edge_time);
   void Step(Voice& v, double sample_start);

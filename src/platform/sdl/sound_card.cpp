@@ -102,7 +102,7 @@ class SdlSpeaker final : public Speaker {
   std::uint64_t Position(SteadyClock::time_point now) {
     return live_->going() ? live_->model().Position(now) : 0;  // a fresh device starts with it
   }
-  void Post(const ToneEvent& e, SteadyClock::time_point now);
+  void Post(const SynthEvent& e, SteadyClock::time_point now);
   void Detach(SteadyClock::time_point now);
   void Rest();
 
@@ -129,7 +129,7 @@ bool SdlSpeaker::Finish() {
 bool SdlSpeaker::Join(SteadyClock::time_point now) {
   if (stopped_) return false;
   if (live_) {
-    if (!live_->Stalled(now)) return true;
+    if (!live_->Watch(now)) return true;
     Detach(now);
   }
   if (now < retry_at_) return false;
@@ -139,13 +139,13 @@ bool SdlSpeaker::Join(SteadyClock::time_point now) {
   // A resting device taken back: it played on meanwhile, and the next
   // sound starts on the first frame still in reach.
   if (live_->going()) {
-    live_->Stalled(now);
+    (void)live_->Watch(now);  // what it played meanwhile
     live_->model().Resync();
   }
   return true;
 }
 
-void SdlSpeaker::Post(const ToneEvent& e, SteadyClock::time_point now) {
+void SdlSpeaker::Post(const SynthEvent& e, SteadyClock::time_point now) {
   // A full queue is a device that has stopped consuming: never wait on it.
   if (!live_->ring.Push(e)) return Detach(now);
   if (!live_->going()) live_->Go(now);
@@ -167,7 +167,7 @@ void SdlSpeaker::Rest() {
 void SdlSpeaker::ToneOn(std::uint16_t hz) {
   tone_ = hz;
   const auto now = SteadyClock::now();
-  if (Join(now)) Post({Position(now), hz, ToneEvent::kTone}, now);
+  if (Join(now)) Post({Position(now), hz, SynthEvent::kTone}, now);
 }
 
 void SdlSpeaker::ToneOff() {
@@ -176,7 +176,7 @@ void SdlSpeaker::ToneOff() {
   const auto now = SteadyClock::now();
   const std::uint64_t at = Position(now);
   live_->quiet_from = std::max(live_->quiet_from, at);
-  Post({at, 0, ToneEvent::kTone}, now);
+  Post({at, 0, SynthEvent::kTone}, now);
 }
 
 bool SdlSpeaker::Beep() {
@@ -186,16 +186,16 @@ bool SdlSpeaker::Beep() {
   const std::uint64_t at = Position(now);
   const std::uint64_t queued = live_->quiet_from > at ? live_->quiet_from + SquareSynth::kBeepGap : at;
   live_->quiet_from = queued + SquareSynth::kBeepFrames;
-  Post({at, pc::kBeepHz, ToneEvent::kBeep}, now);
+  Post({at, pc::kBeepHz, SynthEvent::kBeep}, now);
   return live_ != nullptr;
 }
 
 SteadyClock::time_point SdlSpeaker::Advance(std::uint16_t ms) {
   const auto now = SteadyClock::now();
-  if (live_ && live_->Stalled(now)) Detach(now);
+  if (live_ && live_->Watch(now)) Detach(now);
   // A tone that should sound and has no device (it stalled, or was slow
   // to come up): on the next one.
-  if (!live_ && tone_ != 0 && Join(now)) Post({Position(now), tone_, ToneEvent::kTone}, now);
+  if (!live_ && tone_ != 0 && Join(now)) Post({Position(now), tone_, SynthEvent::kTone}, now);
   if (!live_ || !live_->going()) {
     if (!stopped_ && tone_ == 0) keeper_->DropReady();
     return pacer_.Advance(ms);

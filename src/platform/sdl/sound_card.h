@@ -11,13 +11,13 @@
 
 namespace chato {
 
-struct ToneEvent;
+struct SynthEvent;
 
 // What a measurement may watch in the engine (never set in a real run).
 struct SpeakerProbe {
   // Reserve room first: the callback appends. Beside each applied event,
   // when the callback that rendered it began (steady clock, ns).
-  std::vector<ToneEvent>* applied = nullptr;
+  std::vector<SynthEvent>* applied = nullptr;
   std::vector<std::int64_t>* applied_ns = nullptr;
   std::atomic<std::int64_t> callback_ns{0};  // time spent in the callback
   std::atomic<std::int64_t> callbacks{0};

@@ -291,7 +291,8 @@ bool Terminal::Open(std::string& error) {
   if (const char* v = std::getenv("COLUMNS")) user_columns = v;
   setenv("LINES", std::to_string(ToldRows()).c_str(), 1);
   setenv("COLUMNS", std::to_string(ToldColumns()).c_str(), 1);
-  // A quick Esc: the decoder owns the escape delay, ncurses never reads.
+  // ncurses only writes (the key decoder reads the input, and owns the
+  // escape delay): it is given stdin for its modes, never to read from.
   g_screen = newterm(nullptr, curses_out_, stdin);
   for (const auto& [name, value] : {std::pair{"LINES", &user_rows}, std::pair{"COLUMNS", &user_columns}}) {
     if (*value)

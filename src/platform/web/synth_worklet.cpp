@@ -35,7 +35,7 @@ EMSCRIPTEN_KEEPALIVE void chato_synth_reset() {
 EMSCRIPTEN_KEEPALIVE int chato_synth_post(double frame, int hz, int kind) {
   if (frame < 0) frame = 0;
   return ring.Push({static_cast<std::uint64_t>(frame), static_cast<std::uint16_t>(hz),
-                    kind == 1 ? chato::ToneEvent::kBeep : chato::ToneEvent::kTone})
+                    kind == 1 ? chato::SynthEvent::kBeep : chato::SynthEvent::kTone})
              ? 1
              : 0;
 }
