@@ -152,9 +152,7 @@ LongText ReadLine(std::uint8_t capacity) {
           EraseLast();
         }
         break;
-      case pc::Ctrl('D'):
-        retype_one();
-        break;
+      case pc::Ctrl('D'): retype_one(); break;
       case pc::Ctrl('F'):
         while (retype_one()) {
         }

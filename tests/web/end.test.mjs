@@ -96,24 +96,25 @@ test('after the end nothing runs: no cursor, no blink, no frames, no timers, no 
   assert.notEqual(await page.evaluate(() => window.chatoSound.context?.state ?? 'none'), 'running', 'the audio device rests');
   // The last screen stands without the cursor: every blank cell is all
   // background (the cursor sits on a blank one).
-  const marked = await page.evaluate(() => {
-    const rows = document.getElementById('screen-text').textContent.split('\n');
-    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+  const marked = await page.evaluate(({ columns, rows, cellWidth: w, cellHeight: h }) => {
+    const text = document.getElementById('screen-text').textContent.split('\n');
+    const width = columns * w;
+    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, width, rows * h).data;
     const rgb = (x, y) => {
-      const at = (y * 640 + x) * 4;
+      const at = (y * width + x) * 4;
       return (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
     };
     const cells = [];
-    for (let row = 0; row < 25; ++row)
-      for (let column = 0; column < 80; ++column) {
-        if ((rows[row] ?? '')[column] !== undefined && rows[row][column] !== ' ') continue;
-        const back = rgb(column * 8, row * 16);
+    for (let row = 0; row < rows; ++row)
+      for (let column = 0; column < columns; ++column) {
+        if ((text[row] ?? '')[column] !== undefined && text[row][column] !== ' ') continue;
+        const back = rgb(column * w, row * h);
         let uniform = true;
-        for (let y = row * 16; y < row * 16 + 16; ++y) for (let x = column * 8; x < column * 8 + 8; ++x) uniform &&= rgb(x, y) === back;
+        for (let y = row * h; y < (row + 1) * h; ++y) for (let x = column * w; x < (column + 1) * w; ++x) uniform &&= rgb(x, y) === back;
         if (!uniform) cells.push([column + 1, row + 1]);
       }
     return cells;
-  });
+  }, facts);
   assert.deepEqual(marked, [], 'no cursor on the last screen');
 
   // "Ligar de novo": the program, the cursor and its timers are back.

@@ -9,7 +9,8 @@ namespace chato::testing {
 namespace {
 
 std::array<int, 4> CellAt(const PackedScreen& packed, int column, int row) {
-  const std::size_t at = (std::size_t(row - 1) * Screen::kColumns + std::size_t(column - 1)) * PackedScreen::kCellBytes;
+  const std::size_t at =
+      (std::size_t(row - 1) * Screen::kColumns + std::size_t(column - 1)) * PackedScreen::kCellBytes;
   return {packed.cells[at + PackedScreen::kCharacter], packed.cells[at + PackedScreen::kText],
           packed.cells[at + PackedScreen::kBack], packed.cells[at + PackedScreen::kBlinks]};
 }

@@ -12,7 +12,7 @@
 
 namespace chato {
 
-int TerminalEdition::Run(const Program& program) {
+int TerminalEdition::Run(const Program& program) const {
   ReopenClosedStandardDescriptors();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("chato: precisa de um terminal (a entrada e a saida padrao nao sao um terminal)\n", stderr);

@@ -35,7 +35,7 @@ class TerminalEdition {
   // way back: silence, the terminal as the user had it, the program's
   // error if any, the sound device. Returns the exit status; where the
   // device will not let go, leaves through _exit with it instead.
-  int Run(const Program& program);
+  int Run(const Program& program) const;
 
  private:
   EditionSettings settings_;
