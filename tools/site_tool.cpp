@@ -124,7 +124,6 @@ bool Write(const char* path, std::string_view text) {
   return static_cast<bool>(out);
 }
 
-
 // ---- Pictures ------------------------------------------------------------------
 
 // A picture in the PC's colours: one colour number a pixel.
@@ -132,8 +131,12 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
-  Picture(int w, int h, std::uint8_t colour) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h), colour) {}
-  std::uint8_t& At(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+  Picture(int w, int h, std::uint8_t colour)
+      : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), colour) {}
+  std::uint8_t& At(int x, int y) {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
 };
 
 // Written through libpng with the PC's sixteen colours as its palette.
@@ -165,7 +168,8 @@ std::optional<Picture> IconPicture(int size) {
   Picture picture(size, size, kBlack);
   for (const Rect& r : kIcon)
     for (int y = r.y * scale; y < (r.y + r.height) * scale; ++y)
-      for (int x = r.x * scale; x < (r.x + r.width) * scale; ++x) picture.At(x, y) = static_cast<std::uint8_t>(r.colour);
+      for (int x = r.x * scale; x < (r.x + r.width) * scale; ++x)
+        picture.At(x, y) = static_cast<std::uint8_t>(r.colour);
   return picture;
 }
 
@@ -233,7 +237,8 @@ std::optional<Picture> PreviewPicture(const std::string& font) {
       const chato::Cell& cell = screen.At(column, row);
       const bool cursor = screen.CursorVisible() && column == screen.Column() && row == screen.Row() &&
                           line >= pc::kCursorFirstLine && line <= pc::kCursorLastLine;
-      const auto bits = static_cast<std::uint8_t>(font[std::size_t(cell.ch) * pc::kCellHeight + std::size_t(line)]);
+      const auto bits = static_cast<std::uint8_t>(
+          font[static_cast<std::size_t>(cell.ch) * pc::kCellHeight + static_cast<std::size_t>(line)]);
       const bool on = cursor || (bits & (0x80 >> (pc_x % pc::kCellWidth))) != 0;
       picture.At(kLeft + x, kTop + y) = on ? (cell.fg & 15) : (cell.bg & 7);
     }
@@ -257,7 +262,8 @@ int main(int argc, char** argv) {
       std::string token(1, '@');
       token.append(arg.substr(0, equals)).push_back('@');
       const std::string value(arg.substr(equals + 1));
-      for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+      for (std::size_t at = text.find(token); at != std::string::npos;
+           at = text.find(token, at + value.size()))
         text.replace(at, token.size(), value);
     }
     return Write(argv[3], Fill(text)) ? 0 : 1;
@@ -289,9 +295,9 @@ int main(int argc, char** argv) {
     }
     return Write(argv[2], script + "};\n") ? 0 : 1;
   }
-  std::fprintf(
-      stderr,
-      "usage: site_tool icon OUT.svg | site_tool fill IN OUT [NAME=VALUE...] | site_tool embed OUT.js NAME=FILE...\n"
-      "       | site_tool icon-png OUT.png SIZE | site_tool preview OUT.png FONT\n");
+  std::fprintf(stderr,
+               "usage: site_tool icon OUT.svg | site_tool fill IN OUT [NAME=VALUE...] | site_tool embed "
+               "OUT.js NAME=FILE...\n"
+               "       | site_tool icon-png OUT.png SIZE | site_tool preview OUT.png FONT\n");
   return 2;
 }
