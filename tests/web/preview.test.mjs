@@ -164,6 +164,17 @@ test('?embed in an iframe on another site: the screen alone fills the frame and 
     assert.deepEqual([look.screen.left, look.screen.top, look.screen.width, look.screen.height], [0, 0, 800, 500], 'the screen fills the frame');
     assert.equal(look.workers, 0, 'no service worker registered');
     assert.equal(look.manifest, false, 'no app to install from someone else\'s page');
+
+    // At the end no button: a click on the screen starts it again.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    await frame.waitForFunction(() => document.getElementById('status').textContent !== '', { timeout: 10000, polling: 50 });
+    assert.deepEqual(await frame.evaluate(() => [...document.querySelectorAll('button')]
+      .filter((b) => b.getClientRects().length > 0).map((b) => b.id)), ['mute'], 'ended, still no buttons but the sound\'s');
+    await frame.click('#screen');
+    await frame.waitForFunction((p) => document.getElementById('screen-text').textContent.split('\n')[3] === p,
+                                { timeout: 20000, polling: 50 }, PROMPT);
     assert.deepEqual(problems, []);
     await context.close();
   } finally {
