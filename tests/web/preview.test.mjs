@@ -137,7 +137,8 @@ test('?embed in an iframe on another site: the screen alone fills the frame and 
   // Someone else's page: another origin, a frame of their own size.
   const hostDir = mkdtempSync(join(tmpdir(), 'chato-host-'));
   writeFileSync(join(hostDir, 'index.html'), `<!doctype html><title>Outro site</title><link rel="icon" href="data:,"><p>Olhe isto:</p>
-<iframe id="chato" src="${server.url}?embed" width="800" height="500" allow="autoplay" style="border:0"></iframe>`);
+<iframe id="chato" src="${server.url}?embed" width="800" height="500" allow="autoplay" style="border:0"></iframe>
+<iframe id="square" src="${server.url}?embed" width="400" height="400" style="border:0"></iframe>`);
   const host = await serveSite(hostDir);
   try {
     assert.notEqual(new URL(host.url).origin, new URL(server.url).origin);
@@ -162,6 +163,10 @@ test('?embed in an iframe on another site: the screen alone fills the frame and 
     });
     assert.deepEqual(look.buttons, ['mute'], 'no buttons but the sound\'s');
     assert.deepEqual([look.screen.left, look.screen.top, look.screen.width, look.screen.height], [0, 0, 800, 500], 'the screen fills the frame');
+    // A frame of another shape: as wide as it, in the middle, at 16:10.
+    const square = await (await page.$('#square')).contentFrame();
+    const squareScreen = await square.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+    assert.deepEqual([squareScreen.left, squareScreen.top, squareScreen.width, squareScreen.height], [0, 75, 400, 250], 'a square frame: the screen across it');
     assert.equal(look.workers, 0, 'no service worker registered');
     assert.equal(look.manifest, false, 'no app to install from someone else\'s page');
 
