@@ -57,8 +57,9 @@ test('the link preview: its tags in Portuguese, and a 1200x630 PNG of the openin
   assert.equal(tags['og:title'], 'O computador chato');
   assert.match(tags['og:description'], /só quer conversar/, 'written with its accents');
   assert.equal(tags['twitter:card'], 'summary_large_image');
-  // Built without the site's address: the image is named from the page.
-  assert.equal(tags['og:image'], 'preview.png');
+  // Named from the page, or in full where the build was given the site's
+  // address (CHATO_SITE_URL).
+  assert.match(tags['og:image'], /^(preview\.png|https?:\/\/.+\/preview\.png)$/);
   assert.deepEqual([tags['og:image:width'], tags['og:image:height'], tags['og:image:type']], ['1200', '630', 'image/png']);
   for (const [name, value] of Object.entries(tags)) assert.doesNotMatch(value, /@/, `${name} is filled in`);
   const served = await fetch(new URL('preview.png', server.url));
