@@ -19,6 +19,7 @@ const TYPES = {
   '.font': 'application/octet-stream',
   '.ico': 'image/x-icon',
   '.svg': 'image/svg+xml',
+  '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
 };
 

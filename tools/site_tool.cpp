@@ -7,19 +7,30 @@
 // It also packs the files a page opened from disk cannot fetch (the
 // program's and the synth's wasm, the font, the synth's worklet) into a
 // script, by name: scripts as their text, the rest as base64.
-// Usage: site_tool icon OUT.svg | site_tool fill IN OUT | site_tool embed OUT.js NAME=FILE...
+// And it draws the site's pictures in PNG: the icon at a size, and the link
+// preview, the program's own opening screen in the page's font.
+// Usage: site_tool icon OUT.svg | site_tool fill IN OUT [NAME=VALUE...] |
+//        site_tool embed OUT.js NAME=FILE... | site_tool icon-png OUT.png SIZE |
+//        site_tool preview OUT.png FONT
+#include <png.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/colour.h"
 #include "console/pc_facts.h"
+#include "console/platform.h"
 #include "console/screen.h"
+#include "flow/flow.h"
 
 namespace {
 
@@ -126,14 +137,157 @@ bool Write(const char* path, std::string_view text) {
   return static_cast<bool>(out);
 }
 
+// ---- Pictures ------------------------------------------------------------------
+
+// A picture in the PC's colours: one colour number a pixel.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  Picture(int w, int h, std::uint8_t colour)
+      : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), colour) {}
+  std::uint8_t& At(int x, int y) {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+// Written through libpng with the PC's sixteen colours as its palette.
+bool WritePng(const char* path, const Picture& picture) {
+  std::array<png_byte, 3 * pc::kColours.size()> palette{};
+  for (std::size_t i = 0; i < pc::kColours.size(); ++i) {
+    palette[3 * i] = static_cast<png_byte>(pc::kColours[i] >> 16);
+    palette[3 * i + 1] = static_cast<png_byte>(pc::kColours[i] >> 8);
+    palette[3 * i + 2] = static_cast<png_byte>(pc::kColours[i]);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = static_cast<png_uint_32>(pc::kColours.size());
+  const bool written =
+      png_image_write_to_file(&image, path, 0, picture.pixels.data(), 0, palette.data()) != 0;
+  if (!written) std::fprintf(stderr, "site_tool: cannot write %s: %s\n", path, image.message);
+  png_image_free(&image);
+  return written;
+}
+
+// The icon's grid drawn at `size` pixels a side (a multiple of its 64).
+std::optional<Picture> IconPicture(int size) {
+  constexpr int kGrid = 64;
+  if (size <= 0 || size % kGrid != 0) return std::nullopt;
+  const int scale = size / kGrid;
+  Picture picture(size, size, kBlack);
+  for (const Rect& r : kIcon)
+    for (int y = r.y * scale; y < (r.y + r.height) * scale; ++y)
+      for (int x = r.x * scale; x < (r.x + r.width) * scale; ++x)
+        picture.At(x, y) = static_cast<std::uint8_t>(r.colour);
+  return picture;
+}
+
+// The program run until it first waits for a key, with nothing plugged in:
+// no keys, no disk, no sound, pauses that take no time. What it last
+// showed is the opening screen a visitor first reads.
+class FirstScreen final : public chato::Platform {
+ public:
+  const chato::Screen& Shown() const { return shown_; }
+
+  void Present(const chato::Screen& screen) override { shown_ = screen; }
+  void Beep() override {}
+  bool BreakRequested() override { return false; }
+  bool KeyWaiting() override { return false; }
+  std::uint8_t ReadKey() override { throw chato::ProgramExit{0}; }
+  void Pause(std::uint16_t) override {}
+  void Resync() override {}
+  chato::TimeOfDay Now() override { return {12, 0, 0, 0}; }
+  void ToneOn(std::uint16_t) override {}
+  void ToneOff() override {}
+  std::optional<chato::Text<12>> VolumeLabel() override { return std::nullopt; }
+  void QueryDriveSize(int) override {}
+  chato::Text<255> ProgramArgument(int) override { return {}; }
+  chato::Text<67> CurrentDirectory() override { return {}; }
+  chato::Text<255> EnvironmentValue(std::string_view) override { return {}; }
+  std::string RunProgram(std::string_view, std::string_view) override { return {}; }
+
+ private:
+  chato::Screen shown_;
+};
+
+// The link preview: 1200x630, the size link previews take, with the screen
+// in the middle at one and a half times the PC's pixels (960x600), each
+// picture pixel the PC pixel under it, and the rest black around it. The
+// cursor shows, as in the page's first phase.
+constexpr int kPreviewWidth = 1200;
+constexpr int kPreviewHeight = 630;
+
+std::optional<Picture> PreviewPicture(const std::string& font) {
+  constexpr int kColumns = chato::Screen::kColumns;
+  constexpr int kRows = chato::Screen::kRows;
+  if (font.size() != 256U * pc::kCellHeight) {
+    std::fprintf(stderr, "site_tool: the font holds %zu bytes, not 256 glyphs\n", font.size());
+    return std::nullopt;
+  }
+  FirstScreen platform;
+  std::string failure;
+  if (chato::RunChato(platform, &failure) != 0) {
+    std::fprintf(stderr, "site_tool: the program failed before its first key: %s\n", failure.c_str());
+    return std::nullopt;
+  }
+  const chato::Screen& screen = platform.Shown();
+  constexpr int kWidth = kColumns * pc::kCellWidth * 3 / 2;
+  constexpr int kHeight = kRows * pc::kCellHeight * 3 / 2;
+  constexpr int kLeft = (kPreviewWidth - kWidth) / 2;
+  constexpr int kTop = (kPreviewHeight - kHeight) / 2;
+  Picture picture(kPreviewWidth, kPreviewHeight, kBlack);
+  for (int y = 0; y < kHeight; ++y) {
+    const int pc_y = y * 2 / 3;
+    const int row = pc_y / pc::kCellHeight + 1;
+    const int line = pc_y % pc::kCellHeight;
+    for (int x = 0; x < kWidth; ++x) {
+      const int pc_x = x * 2 / 3;
+      const int column = pc_x / pc::kCellWidth + 1;
+      const chato::Cell& cell = screen.At(column, row);
+      const bool cursor = screen.CursorVisible() && column == screen.Column() && row == screen.Row() &&
+                          line >= pc::kCursorFirstLine && line <= pc::kCursorLastLine;
+      const auto bits = static_cast<std::uint8_t>(
+          font[static_cast<std::size_t>(cell.ch) * pc::kCellHeight + static_cast<std::size_t>(line)]);
+      const bool on = cursor || (bits & (0x80 >> (pc_x % pc::kCellWidth))) != 0;
+      picture.At(kLeft + x, kTop + y) = on ? (cell.fg & 15) : (cell.bg & 7);
+    }
+  }
+  return picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view what = argc > 1 ? argv[1] : "";
   if (what == "icon" && argc == 3) return Write(argv[2], Icon()) ? 0 : 1;
-  if (what == "fill" && argc == 4) {
+  if (what == "fill" && argc >= 4) {
     std::string text;
-    return Read(argv[2], text) && Write(argv[3], Fill(text)) ? 0 : 1;
+    if (!Read(argv[2], text)) return 1;
+    // NAME=VALUE: @NAME@ becomes VALUE (the site's address, from the build).
+    for (int i = 4; i < argc; ++i) {
+      const std::string_view arg = argv[i];
+      const std::size_t equals = arg.find('=');
+      if (equals == std::string_view::npos) return 2;
+      std::string token(1, '@');
+      token.append(arg.substr(0, equals)).push_back('@');
+      Replace(text, token, std::string(arg.substr(equals + 1)));
+    }
+    return Write(argv[3], Fill(text)) ? 0 : 1;
+  }
+  if (what == "icon-png" && argc == 4) {
+    const std::optional<Picture> icon = IconPicture(std::atoi(argv[3]));
+    if (!icon) std::fprintf(stderr, "site_tool: an icon's size is a multiple of 64\n");
+    return icon && WritePng(argv[2], *icon) ? 0 : 1;
+  }
+  if (what == "preview" && argc == 4) {
+    std::string font;
+    if (!Read(argv[3], font)) return 1;
+    const std::optional<Picture> preview = PreviewPicture(font);
+    return preview && WritePng(argv[2], *preview) ? 0 : 1;
   }
   if (what == "embed" && argc >= 3) {
     std::string script =
@@ -151,8 +305,9 @@ int main(int argc, char** argv) {
     }
     return Write(argv[2], script + "};\n") ? 0 : 1;
   }
-  std::fprintf(
-      stderr,
-      "usage: site_tool icon OUT.svg | site_tool fill IN OUT | site_tool embed OUT.js NAME=FILE...\n");
+  std::fprintf(stderr,
+               "usage: site_tool icon OUT.svg | site_tool fill IN OUT [NAME=VALUE...] | site_tool embed "
+               "OUT.js NAME=FILE...\n"
+               "       | site_tool icon-png OUT.png SIZE | site_tool preview OUT.png FONT\n");
   return 2;
 }

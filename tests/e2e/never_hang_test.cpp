@@ -89,8 +89,7 @@ TEST_P(StopTest, ResumedByTheShellItTakesKeysAndEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(ByJobControl, StopTest,
                          ::testing::Values(StopCase{"Sigtstp", SIGTSTP, true},
-                                           StopCase{"Sigstop", SIGSTOP, false},
-                                           StopCase{"CtrlZ", 0, true}),
+                                           StopCase{"Sigstop", SIGSTOP, false}, StopCase{"CtrlZ", 0, true}),
                          [](const ::testing::TestParamInfo<StopCase>& p) {
                            return std::string(p.param.name);
                          });

@@ -21,6 +21,7 @@ CardTimeModel::CardTimeModel(int buffer, Duration latency, TimePoint started, do
       rate_(kNominalRate * (1 + allowance)),
       watched_at_(started),
       quiet_since_(started) {
+  timeline_.StartAt(AtFrame(0));
   lead_ = std::max(kMinLead, kScreenAhead - Span(buffer_, kNominalRate));
   stall_limit_ = std::max<Duration>(kMinStall, 4 * Span(buffer_, kNominalRate));
   // Until the card has been heard from, assume the worst it can do: take
@@ -101,17 +102,11 @@ std::uint64_t CardTimeModel::Reachable(TimePoint now) const {
 }
 
 std::uint64_t CardTimeModel::Position(TimePoint now) {
-  const std::uint64_t reachable = Reachable(now);
-  const auto max_lag = static_cast<std::uint64_t>(pc::kMaxLag.count()) * kFramesPerMs;
-  // Never backwards: the events stay in order.
-  if (!valid_ || reachable > cursor_ + max_lag) cursor_ = std::max(cursor_, reachable);
-  valid_ = true;
-  return cursor_;
+  return Frame(timeline_.Position(AtFrame(Reachable(now))));
 }
 
 CardTimeModel::TimePoint CardTimeModel::Advance(TimePoint now, std::chrono::milliseconds ms) {
-  cursor_ = Position(now) + static_cast<std::uint64_t>(ms.count()) * kFramesPerMs;
-  return RenderAt(cursor_) - lead_;
+  return RenderAt(Frame(timeline_.Advance(AtFrame(Reachable(now)), ms))) - lead_;
 }
 
 bool CardTimeModel::Stalled(TimePoint now) {

@@ -24,6 +24,16 @@
 
 namespace chato {
 
+// The card's frames as a clock: the program's timeline runs on them as it
+// runs on the steady clock or the page's milliseconds.
+struct FrameClock {
+  using rep = std::int64_t;
+  using period = std::ratio<1, kSampleRate>;
+  using duration = std::chrono::duration<rep, period>;
+  using time_point = std::chrono::time_point<FrameClock>;
+  static constexpr bool is_steady = true;
+};
+
 class CardTimeModel {
  public:
   using TimePoint = SteadyClock::time_point;
@@ -78,9 +88,9 @@ class CardTimeModel {
   // Moves the position on by `ms`, and returns when that pause ends.
   TimePoint Advance(TimePoint now, std::chrono::milliseconds ms);
   // Where the last pause ends.
-  std::uint64_t cursor() const { return cursor_; }
+  std::uint64_t cursor() const { return Frame(timeline_.cursor()); }
   // Starts afresh at the next reading (after a wait for a key).
-  void Resync() { valid_ = false; }
+  void Resync() { timeline_.Resync(); }
   // True once the card has rendered nothing for too long while watched.
   bool Stalled(TimePoint now);
 
@@ -91,6 +101,12 @@ class CardTimeModel {
   };
   Duration Span(double frames) const { return Span(frames, rate_); }
   static Duration Span(double frames, double rate);
+  static FrameClock::time_point AtFrame(std::uint64_t frame) {
+    return FrameClock::time_point(FrameClock::duration(static_cast<FrameClock::rep>(frame)));
+  }
+  static std::uint64_t Frame(FrameClock::time_point at) {
+    return static_cast<std::uint64_t>(at.time_since_epoch().count());
+  }
 
   int buffer_;
   Duration lead_;
@@ -106,8 +122,8 @@ class CardTimeModel {
   bool has_reference_ = false;
   Point reference_{};
   double rate_;
-  std::uint64_t cursor_ = 0;
-  bool valid_ = true;
+  // The program's side: the timeline every edition keeps, on frames.
+  BasicTimeline<FrameClock::time_point> timeline_;
   // The stall watch.
   bool progressed_ = false;
   TimePoint watched_at_{};

@@ -5,6 +5,7 @@
 // the terminal's steady clock, the page's performance.now().
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -19,16 +20,17 @@ class BasicTimeline {
  public:
   // Moves the timeline on by ms from its position read at `now`, and
   // returns when that pause ends.
-  TimePoint Advance(TimePoint now, std::uint16_t ms) {
+  TimePoint Advance(TimePoint now, std::uint16_t ms) { return Advance(now, std::chrono::milliseconds(ms)); }
+  TimePoint Advance(TimePoint now, std::chrono::milliseconds ms) {
     Position(now);
-    cursor_ += std::chrono::milliseconds(ms);
+    cursor_ += ms;
     return cursor_;
   }
   // Where tones and beeps land: the end of the last pause or, after a wait
   // of unknown length or far behind, now, from which the next pause then
-  // runs.
+  // runs. Never backwards: what was placed stays in order.
   TimePoint Position(TimePoint now) {
-    if (!valid_ || now - cursor_ > pc::kMaxLag) cursor_ = now;
+    if (!valid_ || now - cursor_ > pc::kMaxLag) cursor_ = std::max(cursor_, now);
     valid_ = true;
     return cursor_;
   }
@@ -40,6 +42,8 @@ class BasicTimeline {
     cursor_ = at;
     valid_ = true;
   }
+  // Where the last pause ends, without reading the clock.
+  TimePoint cursor() const { return cursor_; }
 
  private:
   TimePoint cursor_{};

@@ -158,7 +158,8 @@ void RealPlatform::ReadInput() {
   if (n > 0) {
     // Read and decoded even when full: a break must still be seen.
     std::deque<std::uint8_t> fresh;
-    const KeyDecoder::Controls typed = decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), fresh);
+    const KeyDecoder::Controls typed =
+        decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), fresh);
     if (typed.brk) break_typed_ = true;
     // Ctrl+Z stops the program as the terminal's own SIGTSTP would have.
     if (typed.stop) g_stop = 1;

@@ -19,6 +19,10 @@
   const AHEAD_MS = 4;
   const KEY_QUEUE_LIMIT = 4096;
   const MUTE_KEY = 'chato.mute';
+  // ?embed: the page inside someone else's (an iframe), the screen alone.
+  // It installs nothing there: no service worker, no app manifest.
+  const embedded = new URLSearchParams(window.location.search).has('embed');
+  if (embedded) document.documentElement.classList.add('embed');
 
   const canvas = document.getElementById('screen');
   const screenText = document.getElementById('screen-text');
@@ -449,6 +453,8 @@
   }
   monitor.addEventListener('click', () => {
     if (phase === 'on') focusKeyboard();
+    // Embedded there is no button to start again: the screen is it.
+    else if (phase === 'ended' && embedded) restartButton.click();
   });
 
   // The keys a phone's keyboard lacks. Pressing one keeps the focus (and
@@ -534,7 +540,7 @@
 
   const params = new URLSearchParams(window.location.search);
   // The one word the program takes: the page's query, as in ?NODISK.
-  const words = [...params.keys()].filter((w) => w.length > 0);
+  const words = [...params.keys()].filter((w) => w.length > 0 && w !== 'embed');
   // Opened from disk, the page cannot fetch the program's files: they come
   // packed in a script (chato-disk.js) instead.
   const fromDisk = window.location.protocol === 'file:';
@@ -705,15 +711,19 @@
       })
       .then(useFont)
       .catch(fontMissing);
-    // Installable as an app; a page from disk has no manifest to read.
-    const manifest = document.createElement('link');
-    manifest.rel = 'manifest';
-    manifest.href = 'manifest.webmanifest';
-    document.head.append(manifest);
-    // Kept for a visit without a network. Where the browser has no workers
-    // the page says so; where it has them but refuses one (a private
-    // window) the page works online all the same.
-    if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
-    else fail(LACKS.serviceWorker);
+    // Embedded in another site's page, the page is no app of its own and
+    // keeps nothing offline.
+    if (!embedded) {
+      // Installable as an app; a page from disk has no manifest to read.
+      const manifest = document.createElement('link');
+      manifest.rel = 'manifest';
+      manifest.href = 'manifest.webmanifest';
+      document.head.append(manifest);
+      // Kept for a visit without a network. Where the browser has no
+      // workers the page says so; where it has them but refuses one (a
+      // private window) the page works online all the same.
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+      else fail(LACKS.serviceWorker);
+    }
   }
 })();
