@@ -161,10 +161,16 @@ TEST(KeyDecoder, CtrlCIsABreakAndCtrlZAStopNeitherAKey) {
     std::string keys;
     KeyDecoder::Controls controls;
   } cases[] = {
-      {"a\x03" "b", "ab", {true, false}},
-      {"a\x1a" "b", "ab", {false, true}},
-      {"\x1b\x1a", "\x1b", {false, true}},    // after an Esc: the Esc, then the stop
-      {"\xc3\x1a", "", {false, true}},         // cutting a character short
+      {"a\x03"
+       "b",
+       "ab",
+       {true, false}},
+      {"a\x1a"
+       "b",
+       "ab",
+       {false, true}},
+      {"\x1b\x1a", "\x1b", {false, true}},  // after an Esc: the Esc, then the stop
+      {"\xc3\x1a", "", {false, true}},      // cutting a character short
       {"\x1a\x03", "", {true, true}},
   };
   for (const auto& c : cases) {

@@ -20,20 +20,24 @@ struct Typed {
 };
 const Typed kTyped[] = {
     {"Ana", "Ana"},
-    {"Jos\xc3\xa9", "Jos\x82"},                    // é as one character
-    {"Jose\xcc\x81", "Jos\x82"},                   // e and a combining acute: é all the same
-    {"Joa\xcc\x83o", "Jo\xc6o"},                   // a and a combining tilde: ã
-    {"Conceic\xcc\xa7" "a\xcc\x83o", "Concei\x87\xc6o"},
-    {"\xc5\x81od\xc5\xba", "Lodz"},                // Łodź: letters the code page lacks, spelled
-    {"\xc5\x81odz\xcc\x81", "Lodz"},               // its ź decomposed: an accent the z cannot take
-    {"Ana\xf0\x9f\x98\x80", "Ana"},                // an emoji: no key
-    {"5\xe2\x82\xac", "5"},                        // the euro sign: no key
-    {"\xc5\x93uf", "oeuf"},                        // the oe ligature as its letters
-    {"Nguy\xe1\xbb\x85n", "Nguy\x88n"},            // ễ: the circumflex the code page has
-    {"\xef\xbc\xa1na", "Ana"},                     // a full-width letter
-    {"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd", ""},      // Cyrillic: no letters the PC has
-    {"\xcc\x81" "a", "a"},                         // an accent with no letter before it
-    {"e\xcc\x82\xcc\x81", "\x88"},                 // ê takes no second accent, and stays
+    {"Jos\xc3\xa9", "Jos\x82"},   // é as one character
+    {"Jose\xcc\x81", "Jos\x82"},  // e and a combining acute: é all the same
+    {"Joa\xcc\x83o", "Jo\xc6o"},  // a and a combining tilde: ã
+    {"Conceic\xcc\xa7"
+     "a\xcc\x83o",
+     "Concei\x87\xc6o"},
+    {"\xc5\x81od\xc5\xba", "Lodz"},            // Łodź: letters the code page lacks, spelled
+    {"\xc5\x81odz\xcc\x81", "Lodz"},           // its ź decomposed: an accent the z cannot take
+    {"Ana\xf0\x9f\x98\x80", "Ana"},            // an emoji: no key
+    {"5\xe2\x82\xac", "5"},                    // the euro sign: no key
+    {"\xc5\x93uf", "oeuf"},                    // the oe ligature as its letters
+    {"Nguy\xe1\xbb\x85n", "Nguy\x88n"},        // ễ: the circumflex the code page has
+    {"\xef\xbc\xa1na", "Ana"},                 // a full-width letter
+    {"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd", ""},  // Cyrillic: no letters the PC has
+    {"\xcc\x81"
+     "a",
+     "a"},                          // an accent with no letter before it
+    {"e\xcc\x82\xcc\x81", "\x88"},  // ê takes no second accent, and stays
     {"\xc3\xa7\xc3\xa3o \xc3\x81\xc3\x91", "\x87\xc6o \xb5\xa5"},
 };
 

@@ -152,9 +152,7 @@ LongText ReadLine(std::uint8_t capacity) {
           EraseLast();
         }
         break;
-      case pc::kRetypeOne:
-        retype_one();
-        break;
+      case pc::kRetypeOne: retype_one(); break;
       case pc::kRetypeRest:
         while (retype_one()) {
         }

@@ -15,8 +15,9 @@
 namespace {
 
 // Names the browser gives keys, and some it might.
-constexpr std::string_view kNames[] = {"Enter", "Backspace", "Escape", "Tab", "ArrowLeft", "F11", "F5", "Shift",
-                                       "Dead", "Unidentified", "Break", "Cancel", "Delete", "Home", "F1", ""};
+constexpr std::string_view kNames[] = {
+    "Enter", "Backspace",    "Escape", "Tab",    "ArrowLeft", "F11",  "F5", "Shift",
+    "Dead",  "Unidentified", "Break",  "Cancel", "Delete",    "Home", "F1", ""};
 
 std::string Drain(chato::PageKeys& page) {
   std::string keys;
@@ -50,10 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto modifiers = static_cast<unsigned>(line[0]) & 15u;
     switch ((static_cast<unsigned char>(line[0]) >> 4) % 4) {
       case 0: page.KeyDown(arg, modifiers); break;
-      case 1: page.KeyDown(kNames[arg.empty() ? 0 : static_cast<unsigned char>(arg[0]) % 16], modifiers); break;
+      case 1:
+        page.KeyDown(kNames[arg.empty() ? 0 : static_cast<unsigned char>(arg[0]) % 16], modifiers);
+        break;
       case 2: page.Paste(arg); break;
       default: {
-        const std::string after = (modifiers & 1) ? field.substr(0, field.size() / 2) + std::string(arg) : field + std::string(arg);
+        const std::string after =
+            (modifiers & 1) ? field.substr(0, field.size() / 2) + std::string(arg) : field + std::string(arg);
         page.FieldChanged(field, after);
         field = after;
       }
@@ -72,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.Feed(text, terminal);
   decoder.Timeout(terminal);
   const std::string from_page = Drain(pasted);
-  if (text.size() < chato::PageKeys::kQueueLimit && from_page != std::string(terminal.begin(), terminal.end()))
+  if (text.size() < chato::PageKeys::kQueueLimit &&
+      from_page != std::string(terminal.begin(), terminal.end()))
     std::abort();
   return 0;
 }

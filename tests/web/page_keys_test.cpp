@@ -31,39 +31,39 @@ TEST(PageKeys, KeyDownsToPcKeys) {
       {"A", 0, "A", true},
       {" ", 0, " ", true},  // Space is the program's, wherever the focus is
       {"\xc3\xa9", 0, "\x82", true},
-      {"\xc5\x82", 0, "l", true},              // ł, spelled
-      {"\xe2\x82\xac", 0, "", true},           // the euro sign: no key, and not the field's either
+      {"\xc5\x82", 0, "l", true},     // ł, spelled
+      {"\xe2\x82\xac", 0, "", true},  // the euro sign: no key, and not the field's either
       {"Enter", 0, "\r", true},
       {"Backspace", 0, "\b", true},
       {"Escape", 0, "\x1b", true},
-      {"Tab", 0, "", false},                   // the way to the buttons
+      {"Tab", 0, "", false},  // the way to the buttons
       {"ArrowLeft", 0, Two(pc::kLeft), true},
       {"ArrowUp", 0, Two(pc::kUp), true},
       {"Delete", 0, Two(pc::kDelete), true},
       {"F1", 0, Two(pc::kF1), true},
       {"F10", 0, Two(pc::FunctionKey(10)), true},
-      {"F11", 0, Two(pc::kF11), false},        // the program's and the browser's
+      {"F11", 0, Two(pc::kF11), false},  // the program's and the browser's
       {"F5", 0, Two(pc::kF5), false},
       {"F12", 0, Two(pc::kF12), false},
       {"Shift", 0, "", false},
       {"CapsLock", 0, "", false},
       {"AudioVolumeUp", 0, "", false},
-      {"a", K::kCtrl, "\x01", true},           // the line editor's Ctrl+A
+      {"a", K::kCtrl, "\x01", true},  // the line editor's Ctrl+A
       {"S", K::kCtrl, "\x13", true},
       {"d", K::kCtrl, "\x04", true},
       {"f", K::kCtrl, "\x06", true},
       {"h", K::kCtrl, "\b", true},
       {"m", K::kCtrl, "\r", true},
-      {"r", K::kCtrl, "\x12", false},          // reaches the program, still reloads
+      {"r", K::kCtrl, "\x12", false},  // reaches the program, still reloads
       {"t", K::kCtrl, "\x14", false},
-      {"v", K::kCtrl, "", false},              // the paste comes as text
+      {"v", K::kCtrl, "", false},  // the paste comes as text
       {"1", K::kCtrl, "", false},
       {"ArrowLeft", K::kCtrl, "", false},
       {"a", K::kAlt, "", false},
-      {"@", K::kCtrl | K::kAlt, "", false},    // AltGr: the field gets the character
+      {"@", K::kCtrl | K::kAlt, "", false},  // AltGr: the field gets the character
       {"a", K::kMeta, "", false},
       {"Dead", 0, "", false},
-      {"Unidentified", 0, "", false},          // a phone's keyboard: the text comes through the field
+      {"Unidentified", 0, "", false},  // a phone's keyboard: the text comes through the field
       {"Process", 0, "", false},
       {"e", K::kComposing, "", false},
   };
@@ -110,11 +110,11 @@ TEST(PageKeys, TheTypingFieldsChangesAsBackspacesAndText) {
       {"Ana", "Ana ", " "},
       {"teh", "the ", "\b\bhe "},
       {"Jose", "Jos\xc3\xa9", "\b\x82"},
-      {"Jose", "Jose\xcc\x81", "\b\x82"},        // the accent added: the letter typed again with it
-      {"Jose\xcc\x81", "Jose", "\be"},           // and taken back
-      {"a\xc5\x93", "a", "\b\b"},                // œ made two keys: two Backspaces
-      {"a\xf0\x9f\x98\x80", "a", ""},            // the emoji made none
-      {"\xc3\xa9", "\xc3\xa8", "\b\x8a"},        // é to è: they part inside the character
+      {"Jose", "Jose\xcc\x81", "\b\x82"},  // the accent added: the letter typed again with it
+      {"Jose\xcc\x81", "Jose", "\be"},     // and taken back
+      {"a\xc5\x93", "a", "\b\b"},          // œ made two keys: two Backspaces
+      {"a\xf0\x9f\x98\x80", "a", ""},      // the emoji made none
+      {"\xc3\xa9", "\xc3\xa8", "\b\x8a"},  // é to è: they part inside the character
       {"Ana", "", "\b\b\b"},
       {"x", "x\n", "\r"},
   };

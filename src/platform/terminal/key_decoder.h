@@ -62,7 +62,7 @@ class KeyDecoder {
   bool linux_function_ = false;
   bool marked_ = false;
   int mouse_left_ = 0;  // bytes of an X10 mouse report still to come
-  char utf8_[4] = {};  // the bytes of a UTF-8 character so far
+  char utf8_[4] = {};   // the bytes of a UTF-8 character so far
   std::size_t utf8_size_ = 0;
   Typist typist_;
   std::mbstate_t locale_state_{};

@@ -17,12 +17,12 @@ struct NamedKey {
 };
 // The browser's names of the PC's keys without a character: 0, then these.
 constexpr NamedKey kScanKeys[] = {
-    {"ArrowUp", kUp},           {"ArrowDown", kDown},       {"ArrowLeft", kLeft},       {"ArrowRight", kRight},
-    {"Home", kHome},            {"End", kEnd},              {"PageUp", kPageUp},        {"PageDown", kPageDown},
-    {"Insert", kInsert},        {"Delete", kDelete},        {"F1", FunctionKey(1)},     {"F2", FunctionKey(2)},
-    {"F3", FunctionKey(3)},     {"F4", FunctionKey(4)},     {"F5", FunctionKey(5)},     {"F6", FunctionKey(6)},
-    {"F7", FunctionKey(7)},     {"F8", FunctionKey(8)},     {"F9", FunctionKey(9)},     {"F10", FunctionKey(10)},
-    {"F11", FunctionKey(11)},   {"F12", FunctionKey(12)}};
+    {"ArrowUp", kUp},         {"ArrowDown", kDown},    {"ArrowLeft", kLeft},   {"ArrowRight", kRight},
+    {"Home", kHome},          {"End", kEnd},           {"PageUp", kPageUp},    {"PageDown", kPageDown},
+    {"Insert", kInsert},      {"Delete", kDelete},     {"F1", FunctionKey(1)}, {"F2", FunctionKey(2)},
+    {"F3", FunctionKey(3)},   {"F4", FunctionKey(4)},  {"F5", FunctionKey(5)}, {"F6", FunctionKey(6)},
+    {"F7", FunctionKey(7)},   {"F8", FunctionKey(8)},  {"F9", FunctionKey(9)}, {"F10", FunctionKey(10)},
+    {"F11", FunctionKey(11)}, {"F12", FunctionKey(12)}};
 // Keys with a control character of their own. Tab is not among them: it
 // stays the browser's, leading out of the screen to the buttons, and no
 // question of the program waits for it.
@@ -32,7 +32,8 @@ constexpr NamedKey kControlKeys[] = {{"Enter", kEnter}, {"Backspace", kBackspace
 constexpr std::string_view kBrowsersToo[] = {"F5", "F11", "F12"};
 // Ctrl+letters the program acts on; the others reach it too but keep their
 // browser meaning. Ctrl+V is the paste, which comes as text.
-constexpr std::uint8_t kControlsTaken[] = {kBreak, kBackspace, kEnter, kEraseLine, kEraseOne, kRetypeOne, kRetypeRest};
+constexpr std::uint8_t kControlsTaken[] = {kBreak,    kBackspace, kEnter,     kEraseLine,
+                                           kEraseOne, kRetypeOne, kRetypeRest};
 // The browser's names of the break: the page's own key, and Ctrl+Break.
 constexpr std::string_view kBreakNames[] = {"Break", "Cancel"};
 
