@@ -163,8 +163,12 @@ constexpr Accented kAccented[] = {
     {U'y', 0x0308, 0x98},
 };
 
-// The combining diacritical marks: accents, never characters of their own.
-bool IsAccent(char32_t ch) { return ch >= 0x0300 && ch <= 0x036F; }
+static_assert(std::is_sorted(std::begin(kSpellings), std::end(kSpellings),
+                             [](const Spelling& a, const Spelling& b) { return a.ch < b.ch; }));
+constexpr bool Before(const Accented& a, const Accented& b) {
+  return a.letter != b.letter ? a.letter < b.letter : a.accent < b.accent;
+}
+static_assert(std::is_sorted(std::begin(kAccented), std::end(kAccented), Before));
 
 }  // namespace
 
@@ -173,10 +177,7 @@ void Typist::Type(char32_t ch, std::deque<std::uint8_t>& keys) {
     if (last_ == 0 || keys.empty() || keys.back() != last_) return;
     const char32_t letter = Cp850Glyph(last_);
     const auto* end = std::end(kAccented);
-    const auto* it = std::lower_bound(
-        std::begin(kAccented), end, Accented{letter, ch, 0}, [](const Accented& a, const Accented& b) {
-          return a.letter != b.letter ? a.letter < b.letter : a.accent < b.accent;
-        });
+    const auto* it = std::lower_bound(std::begin(kAccented), end, Accented{letter, ch, 0}, Before);
     // Without the pair the letter stays as it is, and may take another accent.
     if (it != end && it->letter == letter && it->accent == ch) keys.back() = last_ = it->code;
     return;

@@ -8,6 +8,9 @@
 
 namespace chato {
 
+// The combining diacritical marks: accents, never characters of their own.
+constexpr bool IsAccent(char32_t ch) { return ch >= 0x0300 && ch <= 0x036F; }
+
 class Typist {
  public:
   // Appends the keys for a character: its code page 850 code; for a

@@ -150,7 +150,7 @@ void PageKeys::FieldChanged(std::string_view before, std::string_view after) {
   };
   const auto accent = [](std::string_view s, std::size_t at) {
     const Utf8Read read = ReadUtf8(s.substr(at));
-    return read.kind == Utf8Read::Kind::kCharacter && read.ch >= 0x0300 && read.ch <= 0x036F;
+    return read.kind == Utf8Read::Kind::kCharacter && IsAccent(read.ch);
   };
   std::size_t same = 0;
   while (same < before.size() && same < after.size() && before[same] == after[same]) ++same;
