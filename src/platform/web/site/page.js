@@ -348,11 +348,11 @@
 
   // The browser's own keys: they never switch the computer on, and while
   // the program loads (and so cannot say which keys are its own) they stay
-  // the browser's; so do the keys of a composition, whose text comes
-  // through the typing field.
+  // the browser's; so do a dead key and the keys of a composition, whose
+  // text comes through the typing field.
   function browsersOwn(event) {
-    return ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'Tab'].includes(event.key) || event.ctrlKey || event.metaKey ||
-      event.altKey || event.isComposing || event.keyCode === 229;
+    return ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'Tab', 'Dead'].includes(event.key) || event.ctrlKey ||
+      event.metaKey || event.altKey || event.isComposing || event.keyCode === 229;
   }
 
   function onKeyDown(event) {
