@@ -3,6 +3,7 @@
 #include <cassert>
 #include <string>
 
+#include "console/pc_facts.h"
 #include "console/procedures.h"
 #include "console/random.h"
 
@@ -137,28 +138,26 @@ LongText ReadLine(std::uint8_t capacity) {
       continue;
     }
     switch (key) {
-      case 8:   // Backspace
-      case 19:  // Ctrl+S
+      case pc::kBackspace:
+      case pc::kEraseOne:
         if (!line.empty()) {
           line.PopBack();
           EraseLast();
         }
         break;
-      case 27:  // Esc
-      case 1:   // Ctrl+A
+      case pc::kEscape:
+      case pc::kEraseLine:
         while (!line.empty()) {
           line.PopBack();
           EraseLast();
         }
         break;
-      case 4:  // Ctrl+D
-        retype_one();
-        break;
-      case 6:  // Ctrl+F
+      case pc::kRetypeOne: retype_one(); break;
+      case pc::kRetypeRest:
         while (retype_one()) {
         }
         break;
-      case 13:
+      case pc::kEnter:
         Put(13);
         Put(10);
         console.previous_line = line;

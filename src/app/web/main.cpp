@@ -10,7 +10,10 @@ EM_JS(void, web_ended, (int code), { Module.chato.ended(code); });
 
 extern "C" EMSCRIPTEN_KEEPALIVE void chato_run() {
   static chato::WebPlatform platform;
-  web_ended(chato::RunChato(platform));
+  const int code = chato::RunChato(platform);
+  // A new start begins with no keys of the run before.
+  chato::WebPlatform::Keys().Forget();
+  web_ended(code);
 }
 
 // Nothing runs until the page says so: sound may only start after the

@@ -5,7 +5,7 @@
 #include "console/cp850.h"
 #include "console/pc_facts.h"
 
-// The page's side of the seam (site/chato.js sets Module.chato up before
+// The page's side of the seam (site/page.js sets Module.chato up before
 // the program starts).
 // clang-format off
 EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int row, int cursor_visible), {
@@ -13,9 +13,6 @@ EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int r
 });
 EM_JS(void, web_tone, (double at_ms, int hz), { Module.chato.tone(at_ms, hz); });
 EM_JS(void, web_beep, (double at_ms), { Module.chato.beep(at_ms); });
-EM_JS(int, web_break_requested, (), { return Module.chato.breakRequested() ? 1 : 0; });
-EM_JS(int, web_key_count, (), { return Module.chato.keyCount(); });
-EM_JS(int, web_take_key, (), { return Module.chato.takeKey(); });
 EM_JS(int, web_time_of_day, (), { return Module.chato.timeOfDay(); });
 // The site's host name; empty for a page opened from a file (or no page).
 EM_JS(void, web_host_name, (char* buffer, int size), {
@@ -26,7 +23,7 @@ EM_JS(void, web_argument, (int n, char* buffer, int size), {
   stringToUTF8(Module.chato.argument(n), buffer, size);
 });
 // Until the deadline (performance.now() milliseconds; negative: none) or,
-// with until_key, until a key or a break is there.
+// with until_key, until the page forwards a key or a break.
 EM_ASYNC_JS(void, web_wait, (double deadline, int until_key), {
   await Module.chato.wait(deadline, until_key != 0);
 });
@@ -44,16 +41,21 @@ void WebPlatform::Present(const Screen& screen) {
 
 void WebPlatform::Beep() { web_beep(MillisecondClock::Ms(timeline_.Position(PageNow()))); }
 
-bool WebPlatform::BreakRequested() { return web_break_requested() != 0; }
+PageKeys& WebPlatform::Keys() {
+  static PageKeys keys;
+  return keys;
+}
 
-bool WebPlatform::KeyWaiting() { return web_key_count() > 0; }
+bool WebPlatform::BreakRequested() { return Keys().BreakRequested(); }
+
+bool WebPlatform::KeyWaiting() { return Keys().KeyWaiting(); }
 
 std::uint8_t WebPlatform::ReadKey() {
-  while (web_key_count() == 0) {
-    if (web_break_requested()) return 0;  // the caller's break check ends the program
+  while (!Keys().KeyWaiting()) {
+    if (Keys().BreakRequested()) return 0;  // the caller's break check ends the program
     web_wait(-1, 1);
   }
-  return static_cast<std::uint8_t>(web_take_key());
+  return Keys().TakeKey();
 }
 
 void WebPlatform::Pause(std::uint16_t ms) {
