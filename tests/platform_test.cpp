@@ -108,7 +108,7 @@ TEST(KeyDecoder, TerminalReportsAreNoKeys) {
 
 // Keys typed on a terminal whose character set is the locale's: each
 // letter arrives, as its code page 850 code or, where the code page lacks
-// it, spelled in ASCII.
+// it, as the nearest letters it has; other characters it lacks are no keys.
 TEST(KeyDecoder, ReadsTheLocalesCharacterSet) {
   struct Case {
     const char* locale;
@@ -132,11 +132,11 @@ TEST(KeyDecoder, ReadsTheLocalesCharacterSet) {
       {"zh_TW.BIG5",
        "a\xb3\x5c"
        "b",
-       "a?b"},  // U+8A31, its second byte a backslash
+       "ab"},  // U+8A31, its second byte a backslash: no letter the PC has
       {"ja_JP.SHIFT_JIS",
        "\x83\x5c"
        "x\x83\x1b[A",
-       std::string("?x\0H", 4)},
+       std::string("x\0H", 3)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);

@@ -12,6 +12,7 @@
 
 #include "console/cp850.h"
 #include "console/pc_facts.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -25,16 +26,6 @@ struct Font {
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-// Decodes one UTF-8 character at b[i], moving i past it; 0 on a bad byte.
-char32_t NextUtf8(const std::vector<std::uint8_t>& b, std::size_t& i, std::size_t end) {
-  const std::uint8_t c = b[i++];
-  int more = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (more < 0) return 0;
-  char32_t ch = more == 0 ? c : c & (0x3F >> more);
-  for (; more > 0 && i < end; --more) ch = (ch << 6) | (b[i++] & 0x3F);
-  return ch;
 }
 
 bool Load(const std::string& path, Font& font) {
@@ -73,8 +64,15 @@ bool Load(const std::string& path, Font& font) {
           ++at;
           continue;
         }
-        const char32_t ch = NextUtf8(b, at, b.size());
-        if (!in_sequence && ch) font.glyphs.emplace(ch, rows);
+        // A broken character in the table is skipped a byte at a time.
+        const chato::Utf8Read read =
+            chato::ReadUtf8({reinterpret_cast<const char*>(b.data() + at), b.size() - at});
+        if (read.kind != chato::Utf8Read::Kind::kCharacter) {
+          ++at;
+          continue;
+        }
+        at += read.length;
+        if (!in_sequence) font.glyphs.emplace(read.ch, rows);
       }
       ++at;
     }

@@ -139,21 +139,21 @@ LongText ReadLine(std::uint8_t capacity) {
     }
     switch (key) {
       case pc::kBackspace:
-      case pc::Ctrl('S'):
+      case pc::kEraseOne:
         if (!line.empty()) {
           line.PopBack();
           EraseLast();
         }
         break;
       case pc::kEscape:
-      case pc::Ctrl('A'):
+      case pc::kEraseLine:
         while (!line.empty()) {
           line.PopBack();
           EraseLast();
         }
         break;
-      case pc::Ctrl('D'): retype_one(); break;
-      case pc::Ctrl('F'):
+      case pc::kRetypeOne: retype_one(); break;
+      case pc::kRetypeRest:
         while (retype_one()) {
         }
         break;

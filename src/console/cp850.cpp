@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "console/utf8.h"
+
 namespace chato {
 namespace {
 
@@ -90,35 +92,14 @@ std::string Utf8ToCp850(std::string_view utf8) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    char32_t ch = 0;
-    std::size_t len = 1;
-    if (b < 0x80) {
-      ch = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      ch = b & 0x1Fu, len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      ch = b & 0x0Fu, len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      ch = b & 0x07u, len = 4;
-    } else {
+    const Utf8Read read = ReadUtf8(utf8.substr(i));
+    if (read.kind != Utf8Read::Kind::kCharacter) {
       out.push_back('?');
       ++i;
       continue;
     }
-    bool valid = i + len <= utf8.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      const auto c = static_cast<unsigned char>(utf8[i + k]);
-      if ((c & 0xC0) != 0x80) valid = false;
-      ch = (ch << 6) | (c & 0x3Fu);
-    }
-    if (valid && !IsUtf8Character(ch, static_cast<int>(len))) valid = false;
-    if (!valid) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    i += len;
+    i += read.length;
+    const char32_t ch = read.ch;
     if (ch == '\n') {
       out += "\r\n";
     } else if (ch == '\r' || ch == '\t' || ch >= 0x20) {

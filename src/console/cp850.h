@@ -21,13 +21,6 @@ std::optional<std::uint8_t> Cp850FromUnicode(char32_t ch);
 // that are not valid UTF-8, become '?'. Line ends become CR LF, as the
 // console writes them.
 std::string Utf8ToCp850(std::string_view utf8);
-// Whether a value decoded from `length` UTF-8 bytes is a character: not an
-// overlong form (a disguised line end or ESC), not a surrogate, not past
-// the end of Unicode.
-constexpr bool IsUtf8Character(char32_t ch, int length) {
-  constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-  return length >= 1 && length <= 4 && ch >= kLeast[length] && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
-}
 // A name (UTF-8) as DOS shows a volume label: code page 850, letters in
 // upper case, at most the 11 characters of a label. Control codes stay
 // glyphs, as in any name, but for the four that act when written (the

@@ -106,6 +106,13 @@ inline constexpr std::uint8_t kBackspace = 8;
 inline constexpr std::uint8_t kTab = 9;
 inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kEscape = 27;
+// The line editor's own control keys, as DOS's: Ctrl+A empties the line,
+// Ctrl+S erases a character, Ctrl+D and Ctrl+F retype one and the rest of
+// the line typed before.
+inline constexpr std::uint8_t kEraseLine = 1;
+inline constexpr std::uint8_t kEraseOne = 19;
+inline constexpr std::uint8_t kRetypeOne = 4;
+inline constexpr std::uint8_t kRetypeRest = 6;
 // Ctrl+C: the break, never a key.
 inline constexpr std::uint8_t kBreak = 3;
 // Ctrl+Z: where a terminal has job control, a stop, never a key.

@@ -310,7 +310,7 @@ TEST(Locale, AMultibyteTerminalTypesItsCharactersWhole) {
       {"zh_TW.BIG5",
        "Ze\xb3\x5c"
        "ca",
-       "Ze?ca"},  // U+8A31, not in the code page
+       "Zeca"},  // U+8A31, no letter the code page has: no key, and its ASCII second byte none either
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);

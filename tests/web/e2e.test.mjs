@@ -124,14 +124,9 @@ function watchTheProgram() {
   const chato = window.Module.chato;
   const wait = chato.wait;
   const present = chato.present;
-  const takeKey = chato.takeKey;
   window.__waitingForKey = false;
-  window.__taken = 0;
+  Object.defineProperty(window, '__taken', { get: () => window.Module._chato_keys_taken(), configurable: true });
   window.__lines = new Set();
-  chato.takeKey = () => {
-    ++window.__taken;
-    return takeKey();
-  };
   chato.wait = async (deadline, untilKey) => {
     window.__waitingForKey = untilKey;
     await wait(deadline, untilKey);

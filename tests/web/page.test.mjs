@@ -183,25 +183,19 @@ test('a desktop: no accessibility violations, Tab leads to the buttons, keys wit
   const hint = await page.$eval('#keyboard', (e) => document.getElementById(e.getAttribute('aria-describedby')).textContent);
   assert.match(hint, /Tab/);
 
-  // The keys' codes are the program's: what chato_pc_facts() exports, and
-  // the PC's own (the test's oracle).
+  // Each key reaches the program's keyboard, which says what the page
+  // takes from the browser: F11 is the program's and the browser's too,
+  // the arrow only the program's. (Their codes: PageKeys' own tests.)
   const facts = await page.evaluate(() => JSON.parse(window.Module.UTF8ToString(window.Module._chato_pc_facts())));
-  assert.equal(facts.scanCodes.F11, 133);
-  assert.equal(facts.scanCodes.ArrowLeft, 75);
   await page.evaluate(() => {
-    const chato = window.Module.chato;
-    const takeKey = chato.takeKey;
-    window.__taken = [];
-    chato.takeKey = () => {
-      const key = takeKey();
-      window.__taken.push(key);
-      return key;
-    };
+    window.__prevented = [];
+    window.addEventListener('keydown', (e) => window.__prevented.push([e.key, e.defaultPrevented]));
   });
+  const before = await page.evaluate(() => window.Module._chato_keys_taken());
   await page.keyboard.press('F11');
   await page.keyboard.press('ArrowLeft');
-  await page.waitForFunction(() => window.__taken.length >= 4, { timeout: 5000, polling: 50 });
-  assert.deepEqual(await page.evaluate(() => window.__taken), [0, facts.scanCodes.F11, 0, facts.scanCodes.ArrowLeft]);
+  await page.waitForFunction((n) => window.Module._chato_keys_taken() >= n + 4, { timeout: 5000, polling: 50 }, before);
+  assert.deepEqual(await page.evaluate(() => window.__prevented), [['F11', false], ['ArrowLeft', true]]);
 
   // The page's basics, in the PC's colours as the program has them.
   const hex = (n) => `#${facts.colours[n].toString(16).padStart(6, '0')}`;

@@ -43,13 +43,9 @@ export function freezeClock(t, speed = 1) {
 // the program waits for one.
 export function watchKeys() {
   const chato = window.Module.chato;
-  const { wait, takeKey } = chato;
+  const { wait } = chato;
   window.__waitingForKey = false;
-  window.__taken = 0;
-  chato.takeKey = () => {
-    ++window.__taken;
-    return takeKey();
-  };
+  Object.defineProperty(window, '__taken', { get: () => window.Module._chato_keys_taken(), configurable: true });
   chato.wait = async (deadline, untilKey) => {
     window.__waitingForKey = untilKey;
     await wait(deadline, untilKey);

@@ -9,7 +9,10 @@
 
 extern "C" EMSCRIPTEN_KEEPALIVE void chato_run() {
   static chato::WebPlatform platform;
-  chato::page::Ended(chato::RunChato(platform));
+  const int code = chato::RunChato(platform);
+  // A new start begins with no keys of the run before.
+  chato::WebPlatform::Keys().Forget();
+  chato::page::Ended(code);
 }
 
 // Nothing runs until the page says so: sound may only start after the

@@ -1,23 +1,14 @@
 #include "platform/terminal/key_decoder.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cwctype>
-#include <string>
 
-#include "console/cp850.h"
 #include "console/pc_facts.h"
+#include "console/utf8.h"
 
 namespace chato {
 namespace {
 
 using namespace pc;  // NOLINT(google-build-using-namespace): the key names read as the PC's
-
-void Special(std::deque<std::uint8_t>& keys, std::uint8_t scan) {
-  keys.push_back(0);
-  keys.push_back(scan);
-}
 
 // Alt+letter and Alt+digit come as ESC and the key; the PC gives them their
 // own scan codes.
@@ -29,43 +20,17 @@ std::uint8_t AltScan(std::uint8_t b) {
   return 0;
 }
 
-// A key with a character. A NUL byte is what terminals send for Ctrl+Space
-// and Ctrl+2; alone it would be the first half of a two-part key and
-// swallow the next key, so it becomes the PC's Ctrl+2, 0 then 3.
-void Typed(std::uint8_t code, std::deque<std::uint8_t>& keys) {
-  if (code == 0) {
-    Special(keys, kCtrl2);
-  } else {
-    keys.push_back(code);
-  }
-}
-
-// A letter in plain ASCII as the C library transliterates it in the
-// current locale ("l" for "\u0142", "oe" for "\u0153"); "?" where it cannot.
-std::string AsciiSpelling(char32_t ch) {
-  std::string out = "?";
-  iconv_t to_ascii = iconv_open("ASCII//TRANSLIT", "WCHAR_T");
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own "cannot" sentinel
-  if (to_ascii == reinterpret_cast<iconv_t>(-1)) return out;
-  wchar_t in[1] = {static_cast<wchar_t>(ch)};
-  char spelled[16];
-  char* in_ptr = reinterpret_cast<char*>(in);
-  char* out_ptr = spelled;
-  std::size_t in_left = sizeof in;
-  std::size_t out_left = sizeof spelled;
-  if (iconv(to_ascii, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) &&
-      in_left == 0) {
-    const std::string s(spelled, static_cast<std::size_t>(out_ptr - spelled));
-    const bool letters = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-    if (letters) out = s;
-  }
-  iconv_close(to_ascii);
-  return out;
-}
-
 }  // namespace
+
+void KeyDecoder::Push(std::deque<std::uint8_t>& keys, std::uint8_t code) {
+  typist_.Interrupt();
+  keys.push_back(code);
+}
+
+void KeyDecoder::Special(std::deque<std::uint8_t>& keys, std::uint8_t scan) {
+  Push(keys, 0);
+  keys.push_back(scan);
+}
 
 KeyDecoder::Controls KeyDecoder::Feed(std::string_view bytes, std::deque<std::uint8_t>& keys) {
   Controls typed;
@@ -74,8 +39,9 @@ KeyDecoder::Controls KeyDecoder::Feed(std::string_view bytes, std::deque<std::ui
 }
 
 void KeyDecoder::Timeout(std::deque<std::uint8_t>& keys) {
-  if (state_ == State::kEscape) keys.push_back(kEscape);
+  if (state_ == State::kEscape) Push(keys, kEscape);
   state_ = State::kGround;
+  utf8_size_ = 0;
   locale_state_ = {};
 }
 
@@ -91,7 +57,7 @@ void KeyDecoder::Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& 
     case State::kMouse:
       if (--mouse_left_ == 0) state_ = State::kGround;
       return;
-    case State::kUtf8: return Utf8Continuation(b, keys, typed);
+    case State::kUtf8: return Utf8Byte(b, keys, typed);
     case State::kLocale: return LocaleByte(b, keys, typed);
   }
 }
@@ -104,13 +70,20 @@ void KeyDecoder::Ground(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls
   } else if (b == kSuspend) {
     typed.stop = true;
   } else if (b == 0x7F) {
-    keys.push_back(kBackspace);  // DEL from the Backspace key
+    Push(keys, kBackspace);  // DEL from the Backspace key
+  } else if (b == 0) {
+    // What terminals send for Ctrl+Space and Ctrl+2; alone it would be the
+    // first half of a two-part key and swallow the next key, so it becomes
+    // the PC's Ctrl+2, 0 then 3.
+    Special(keys, kCtrl2);
+  } else if (b < 0x20) {
+    Push(keys, b);
   } else if (b < 0x80) {
-    Typed(b, keys);
+    typist_.Type(b, keys);
   } else if (charset_ == Charset::kLocale) {
     LocaleByte(b, keys, typed);
   } else {
-    StartUtf8(b);
+    Utf8Byte(b, keys, typed);
   }
 }
 
@@ -123,12 +96,12 @@ void KeyDecoder::Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls
     return;
   }
   if (b == kEscape) {  // Esc typed twice: the first one is the key
-    keys.push_back(kEscape);
+    Push(keys, kEscape);
     return;
   }
   state_ = State::kGround;
   if (std::uint8_t scan = AltScan(b)) return Special(keys, scan);
-  keys.push_back(kEscape);  // Esc, then the byte on its own
+  Push(keys, kEscape);  // Esc, then the byte on its own
   Ground(b, keys, typed);
 }
 
@@ -150,31 +123,24 @@ void KeyDecoder::Csi(std::uint8_t b, std::deque<std::uint8_t>& keys) {
   }
 }
 
-void KeyDecoder::StartUtf8(std::uint8_t lead) {
-  // Stray continuation bytes and invalid lead bytes are dropped.
-  if ((lead & 0xE0) == 0xC0) {
-    utf8_ = lead & 0x1Fu, utf8_length_ = 2;
-  } else if ((lead & 0xF0) == 0xE0) {
-    utf8_ = lead & 0x0Fu, utf8_length_ = 3;
-  } else if ((lead & 0xF8) == 0xF0) {
-    utf8_ = lead & 0x07u, utf8_length_ = 4;
-  } else {
+// A character's bytes are kept until they make one. A byte that cannot
+// start one is dropped; a broken sequence is dropped up to the byte that
+// broke it, which is judged afresh.
+void KeyDecoder::Utf8Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed) {
+  utf8_[utf8_size_++] = static_cast<char>(b);
+  const Utf8Read read = ReadUtf8({utf8_, utf8_size_});
+  if (read.kind == Utf8Read::Kind::kShort) {
+    state_ = State::kUtf8;
     return;
   }
-  utf8_left_ = utf8_length_ - 1;
-  state_ = State::kUtf8;
-}
-
-void KeyDecoder::Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed) {
-  if ((b & 0xC0) != 0x80) {
-    state_ = State::kGround;  // broken sequence: drop it, judge this byte afresh
-    return Ground(b, keys, typed);
-  }
-  utf8_ = (utf8_ << 6) | (b & 0x3Fu);
-  if (--utf8_left_ > 0) return;
   state_ = State::kGround;
-  // Broken forms are no keys.
-  if (IsUtf8Character(utf8_, utf8_length_)) Character(utf8_, keys);
+  const std::size_t size = utf8_size_;
+  utf8_size_ = 0;
+  if (read.kind == Utf8Read::Kind::kCharacter) return Character(read.ch, keys);
+  // The lead byte starts nothing; the rest are read again, as they came.
+  char rest[4];
+  std::copy(utf8_ + 1, utf8_ + size, rest);
+  for (std::size_t i = 0; i + 1 < size; ++i) Byte(static_cast<std::uint8_t>(rest[i]), keys, typed);
 }
 
 // Every byte of a character goes to the locale's own converter: in Big5,
@@ -200,14 +166,7 @@ void KeyDecoder::LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, Cont
   Character(static_cast<char32_t>(wc), keys);
 }
 
-// A typed character: its code page 850 code. A letter the code page lacks
-// is spelled in ASCII (or typed as '?'), never dropped without a trace;
-// other characters it lacks (the euro sign, emoji) are no keys.
-void KeyDecoder::Character(char32_t ch, std::deque<std::uint8_t>& keys) {
-  if (auto code = Cp850FromUnicode(ch)) return Typed(*code, keys);
-  if (!std::iswalpha(static_cast<wint_t>(ch))) return;
-  for (char c : AsciiSpelling(ch)) keys.push_back(static_cast<std::uint8_t>(c));
-}
+void KeyDecoder::Character(char32_t ch, std::deque<std::uint8_t>& keys) { typist_.Type(ch, keys); }
 
 void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& keys) {
   if (marked_) return;  // SGR mouse, extended cursor reports, device attributes: reports only

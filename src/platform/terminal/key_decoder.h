@@ -9,6 +9,8 @@
 #include <deque>
 #include <string_view>
 
+#include "console/typist.h"
+
 namespace chato {
 
 class KeyDecoder {
@@ -40,10 +42,12 @@ class KeyDecoder {
   void Escape(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed);
   void Csi(std::uint8_t b, std::deque<std::uint8_t>& keys);
   void FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& keys);
-  void StartUtf8(std::uint8_t lead);
-  void Utf8Continuation(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed);
+  void Utf8Byte(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed);
   void LocaleByte(std::uint8_t b, std::deque<std::uint8_t>& keys, Controls& typed);
-  static void Character(char32_t ch, std::deque<std::uint8_t>& keys);
+  void Character(char32_t ch, std::deque<std::uint8_t>& keys);
+  // Keys that are no characters (controls, two-part keys, Esc).
+  void Push(std::deque<std::uint8_t>& keys, std::uint8_t code);
+  void Special(std::deque<std::uint8_t>& keys, std::uint8_t scan);
 
   Charset charset_;
   State state_ = State::kGround;
@@ -58,9 +62,9 @@ class KeyDecoder {
   bool linux_function_ = false;
   bool marked_ = false;
   int mouse_left_ = 0;  // bytes of an X10 mouse report still to come
-  char32_t utf8_ = 0;
-  int utf8_left_ = 0;
-  int utf8_length_ = 0;  // bytes in the whole sequence
+  char utf8_[4] = {};   // the bytes of a UTF-8 character so far
+  std::size_t utf8_size_ = 0;
+  Typist typist_;
   std::mbstate_t locale_state_{};
 };
 

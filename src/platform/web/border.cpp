@@ -10,9 +10,6 @@ EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int r
 });
 EM_JS(void, web_tone, (double at_ms, int hz), { Module.chato.tone(at_ms, hz); });
 EM_JS(void, web_beep, (double at_ms), { Module.chato.beep(at_ms); });
-EM_JS(int, web_break_requested, (), { return Module.chato.breakRequested() ? 1 : 0; });
-EM_JS(int, web_key_count, (), { return Module.chato.keyCount(); });
-EM_JS(int, web_take_key, (), { return Module.chato.takeKey(); });
 EM_ASYNC_JS(void, web_wait, (double deadline, int until_key), {
   await Module.chato.wait(deadline, until_key != 0);
 });
@@ -34,9 +31,6 @@ void Present(const std::uint8_t* cells, int size, int column, int row, bool curs
 }
 void Tone(double at_ms, int hz) { web_tone(at_ms, hz); }
 void Beep(double at_ms) { web_beep(at_ms); }
-bool BreakRequested() { return web_break_requested() != 0; }
-int KeyCount() { return web_key_count(); }
-int TakeKey() { return web_take_key(); }
 void Wait(double deadline, bool until_key) { web_wait(deadline, until_key ? 1 : 0); }
 std::uint32_t TimeOfDay() { return web_time_of_day(); }
 void Argument(int n, char* buffer, int size) { web_argument(n, buffer, size); }

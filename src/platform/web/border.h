@@ -21,13 +21,8 @@ void Present(const std::uint8_t* cells, int size, int column, int row, bool curs
 void Tone(double at_ms, int hz);
 // [beep] The console's beep, from `at_ms`.
 void Beep(double at_ms);
-// [breakRequested] Ctrl+C (or the on-screen break) was pressed.
-bool BreakRequested();
-// [keyCount] [takeKey] The PC's key codes typed and not yet read; the next.
-int KeyCount();
-int TakeKey();
 // [wait] Until `deadline` (performance.now() milliseconds; negative: none)
-// or, with until_key, until a key or a break is there. The program sleeps
+// or, with until_key, until the page forwards a key or a break. The program sleeps
 // meanwhile and the page's event loop runs.
 void Wait(double deadline, bool until_key);
 // [timeOfDay] The clock: hours << 24 | minutes << 16 | seconds << 8 | hundredths.
@@ -50,10 +45,18 @@ extern "C" {
 void chato_run();
 // The PC's facts the page reads, as one JSON text (exports.cpp).
 const char* chato_pc_facts();
-// Code page 850: the character a code shows, and the code of a character
-// (-1: none).
+// Code page 850: the character a code shows.
 int chato_cp850_glyph(int code);
-int chato_cp850_from_unicode(int ch);
+// The page's keyboard (key_exports.cpp, PageKeys): each browser event once.
+// The page writes the event's texts, each ending in a NUL, into the room
+// chato_event_text makes; each answer is kTaken | kForTheProgram (1, 2).
+char* chato_event_text(int size);
+int chato_key_down(int modifiers);
+int chato_paste();
+int chato_field_changed();
+int chato_field_edit(int field_empty);
+// How many keys the program has read (the browser tests wait on it).
+double chato_keys_taken();
 // The program's generator, for the browser tests: the seed a time of day
 // gives, the draw below n after a seed, and the seed after that draw.
 std::uint32_t chato_seed_from_time(int hours, int minutes, int seconds, int hundredths);

@@ -1,11 +1,11 @@
 // What the page asks the program at start-up: the PC's facts and its code
-// page, so the page holds no copy of either; and the generator, which the
-// browser tests use to choose a time of day. (The whole border: border.h.)
+// page's glyphs, so the page holds no copy of either; and the generator,
+// which the browser tests use to choose a time of day. (The whole border
+// between the page and the program: border.h.)
 #include <emscripten.h>
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "console/cp850.h"
 #include "console/pc_facts.h"
@@ -16,41 +16,11 @@
 namespace chato {
 namespace {
 
-// The browser's names (KeyboardEvent.key) of the PC's keys without a
-// character, and of those with a control character of their own.
-struct NamedKey {
-  std::string_view name;
-  std::uint8_t code;
-};
-constexpr NamedKey kScanKeys[] = {
-    {"ArrowUp", pc::kUp},        {"ArrowDown", pc::kDown},     {"ArrowLeft", pc::kLeft},
-    {"ArrowRight", pc::kRight},  {"Home", pc::kHome},          {"End", pc::kEnd},
-    {"PageUp", pc::kPageUp},     {"PageDown", pc::kPageDown},  {"Insert", pc::kInsert},
-    {"Delete", pc::kDelete},     {"F1", pc::FunctionKey(1)},   {"F2", pc::FunctionKey(2)},
-    {"F3", pc::FunctionKey(3)},  {"F4", pc::FunctionKey(4)},   {"F5", pc::FunctionKey(5)},
-    {"F6", pc::FunctionKey(6)},  {"F7", pc::FunctionKey(7)},   {"F8", pc::FunctionKey(8)},
-    {"F9", pc::FunctionKey(9)},  {"F10", pc::FunctionKey(10)}, {"F11", pc::FunctionKey(11)},
-    {"F12", pc::FunctionKey(12)}};
-constexpr NamedKey kControlKeys[] = {
-    {"Enter", pc::kEnter}, {"Backspace", pc::kBackspace}, {"Tab", pc::kTab}, {"Escape", pc::kEscape}};
-
 double Ms(std::chrono::microseconds us) { return static_cast<double>(us.count()) / 1000.0; }
-
-template <std::size_t N>
-std::string KeyTable(const NamedKey (&keys)[N]) {
-  std::string out = "{";
-  for (const NamedKey& k : keys) {
-    if (out.size() > 1) out += ',';
-    out += '"';
-    out += k.name;
-    out += "\":" + std::to_string(k.code);
-  }
-  return out + "}";
-}
 
 // Only what the page and its tests read: the screen's size, the cursor's
 // lines, the colours and both blinks for drawing; the beep's pitch for the
-// tests that listen for it; the keys' codes for the page's keyboard.
+// tests that listen for it.
 std::string FactsJson() {
   std::string colours = "[";
   for (std::uint32_t rgb : pc::kColours) {
@@ -66,9 +36,7 @@ std::string FactsJson() {
          std::to_string(pc::kCursorLastLine) + "],\"colours\":" + colours +  //
          ",\"blinkPhaseMs\":" + std::to_string(Ms(pc::kBlinkPhase)) +        //
          ",\"cursorPhaseMs\":" + std::to_string(Ms(pc::kCursorPhase)) +      //
-         ",\"beepHz\":" + std::to_string(pc::kBeepHz) +                      //
-         ",\"scanCodes\":" + KeyTable(kScanKeys) +                           //
-         ",\"controlCodes\":" + KeyTable(kControlKeys) + "}";
+         ",\"beepHz\":" + std::to_string(pc::kBeepHz) + "}";
 }
 
 }  // namespace
@@ -84,10 +52,6 @@ EMSCRIPTEN_KEEPALIVE const char* chato_pc_facts() {
 
 EMSCRIPTEN_KEEPALIVE int chato_cp850_glyph(int code) {
   return static_cast<int>(chato::Cp850Glyph(static_cast<std::uint8_t>(code)));
-}
-EMSCRIPTEN_KEEPALIVE int chato_cp850_from_unicode(int ch) {
-  const auto code = chato::Cp850FromUnicode(static_cast<char32_t>(ch));
-  return code ? *code : -1;
 }
 
 // The generator, step by step: the seed a time of day gives, the draw

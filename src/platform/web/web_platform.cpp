@@ -18,16 +18,21 @@ void WebPlatform::Present(const Screen& screen) {
 
 void WebPlatform::Beep() { page::Beep(MillisecondClock::Ms(timeline_.Position(PageNow()))); }
 
-bool WebPlatform::BreakRequested() { return page::BreakRequested(); }
+PageKeys& WebPlatform::Keys() {
+  static PageKeys keys;
+  return keys;
+}
 
-bool WebPlatform::KeyWaiting() { return page::KeyCount() > 0; }
+bool WebPlatform::BreakRequested() { return Keys().BreakRequested(); }
+
+bool WebPlatform::KeyWaiting() { return Keys().KeyWaiting(); }
 
 std::uint8_t WebPlatform::ReadKey() {
-  while (page::KeyCount() == 0) {
-    if (page::BreakRequested()) return 0;  // the caller's break check ends the program
+  while (!Keys().KeyWaiting()) {
+    if (Keys().BreakRequested()) return 0;  // the caller's break check ends the program
     page::Wait(-1, true);
   }
-  return static_cast<std::uint8_t>(page::TakeKey());
+  return Keys().TakeKey();
 }
 
 void WebPlatform::Pause(std::uint16_t ms) {

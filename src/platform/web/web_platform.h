@@ -1,8 +1,8 @@
 // The platform of the browser edition: the page's canvas for the screen,
 // its key events for the keyboard, WebAudio for the speaker and the
 // browser's clocks for time. The page's side lives in site/page.js, across
-// the border border.h lists; this side only hands it the cells and asks it
-// to wait.
+// the border border.h lists; this side hands it the cells and asks it to
+// wait, and reads the keys the page forwarded to PageKeys.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "console/platform.h"
 #include "platform/audio/timeline.h"
+#include "platform/web/page_keys.h"
 #include "platform/web/page_model.h"
 
 namespace chato {
@@ -32,6 +33,10 @@ class WebPlatform : public Platform {
   Text<67> CurrentDirectory() override;
   Text<255> EnvironmentValue(std::string_view) override { return {}; }
   std::string RunProgram(std::string_view, std::string_view) override { return {}; }
+
+  // The page's keyboard: there from the page's start, so that keys typed
+  // while the program loads wait for it.
+  static PageKeys& Keys();
 
   // The directory the prompt shows: where the program would have lived.
   static constexpr const char* kDirectory = "C:\\CHATO";

@@ -1,9 +1,9 @@
-// The page's half of the browser edition: it draws the PC's screen, turns
+// The page's half of the browser edition: it draws the PC's screen, hands
 // key events (a keyboard's, a phone's virtual keyboard's, the on-screen
-// keys') into the PC's key codes, keeps the program's time and plays its
+// keys') to the program's keyboard, keeps the program's time and plays its
 // speaker through WebAudio. The program (chato.js and its wasm) and the
 // page call each other only across the border border.h lists (`border`
-// below); nothing here decides what the screen says.
+// below); nothing here decides what the screen says or what a key is.
 'use strict';
 
 (() => {
@@ -17,7 +17,6 @@
   // pauses (the siren's 1 ms steps) takes a few steps per timer instead of
   // spinning until each deadline.
   const AHEAD_MS = 4;
-  const KEY_QUEUE_LIMIT = 4096;
   const MUTE_KEY = 'chato.mute';
   // ?embed: the page inside someone else's (an iframe), the screen alone.
   // It installs nothing there: no service worker, no app manifest.
@@ -255,13 +254,7 @@
 
   function checkWaiter() {
     const w = waiter;
-    if (!w) return;
-    if (w.untilKey && (keys.length > 0 || breakRequested)) {
-      waiter = null;
-      w.resolve();
-      return;
-    }
-    if (w.deadline < 0) return;
+    if (!w || w.deadline < 0) return;
     const left = w.deadline - performance.now();
     if (left <= AHEAD_MS) {
       waiter = null;
@@ -308,111 +301,112 @@
 
   // ---- Keys -------------------------------------------------------------------
 
-  const keys = [];
-  let breakRequested = false;
-  let phase = 'off'; // off -> on (the program runs) -> ended
+  // Each key event and each text the browser hands the page goes once to
+  // the program's keyboard (PageKeys, in the wasm), as the browser names
+  // it; the answer says whether the page takes it from the browser, and
+  // whether a key or a break now waits for the program.
+  const TAKEN = 1;
+  const FOR_THE_PROGRAM = 2;
+  const CTRL = 1;
+  const ALT = 2;
+  const META = 4;
+  const COMPOSING = 8;
+  // The event's texts go where the keyboard reads them, each ending in a
+  // NUL (no ccall: the program may be asleep in a wait).
+  function texts(...strings) {
+    const sizes = strings.map((t) => Module.lengthBytesUTF8(t) + 1);
+    let at = border.program.eventText(sizes.reduce((a, b) => a + b, 0));
+    strings.forEach((t, i) => {
+      Module.stringToUTF8(t, at, sizes[i]);
+      at += sizes[i];
+    });
+  }
+  const keyDown = (key, modifiers) => {
+    texts(key);
+    return border.program.keyDown(modifiers);
+  };
+
+  let phase = 'off'; // off -> starting -> on (the program runs) -> ended
   let runtimeReady = false;
   let wantStart = false;
+  // What came from the switch-on on while the program was still loading,
+  // in order: it reaches the program once it has loaded, as a terminal
+  // keeps what is typed ahead.
+  const early = [];
 
-  // Keys without a character come as 0, then the PC's scan code
-  // (pc.scanCodes, by the browser's key names); pc.controlCodes are the
-  // keys with a control character of their own.
-  // Function keys the browser keeps for itself as well: reload,
-  // full screen, developer tools.
-  const BROWSER_KEYS = new Set(['F5', 'F11', 'F12']);
-  // Ctrl+letters the program acts on (the break, the line editor's keys);
-  // the rest still reach it but keep their browser meaning. Ctrl+V is the
-  // paste, typed as text.
-  const CONTROL_LETTERS_TAKEN = new Set(['A', 'C', 'D', 'F', 'H', 'M', 'S']);
-  // Tab stays the browser's: it leads out of the screen to the buttons, and
-  // no question of the program waits for it (any other key does as well).
-  const FOCUS_KEY = 'Tab';
-
-  function queue(...codes) {
-    for (const code of codes) if (keys.length < KEY_QUEUE_LIMIT) keys.push(code);
-    if (waiter && waiter.untilKey) checkWaiter();
+  function typing() {
+    return phase === 'starting' || phase === 'on';
   }
 
-  function cp850(character) {
-    const code = border.program.cp850FromUnicode(character.codePointAt(0));
-    return code >= 0 ? code : null;
-  }
-
-  function requestBreak() {
-    breakRequested = true;
-    if (waiter && waiter.untilKey) checkWaiter();
-  }
-
-  // A key by the browser's name: its control code, or 0 and its scan code.
-  function queueNamed(name) {
-    if (Object.hasOwn(pc.controlCodes, name)) queue(pc.controlCodes[name]);
-    else if (Object.hasOwn(pc.scanCodes, name)) queue(0, pc.scanCodes[name]);
-  }
-
-  function queueText(text) {
-    for (const character of text.replace(/\r\n?/g, '\n')) {
-      if (character === '\n') queue(pc.controlCodes.Enter);
-      else if (character === '\t') queue(pc.controlCodes.Tab);
-      else queue(cp850(character) ?? 0x3f);
+  // Hands an event over (`send` returns the keyboard's answer), or keeps it
+  // until the program has loaded. Returns the answer; 0 while kept.
+  function forward(send) {
+    if (!runtimeReady) {
+      early.push(send);
+      return 0;
     }
+    const answer = send();
+    if ((answer & FOR_THE_PROGRAM) && waiter && waiter.untilKey) {
+      const w = waiter;
+      waiter = null;
+      w.resolve();
+    }
+    return answer;
+  }
+
+  // The browser's own keys: they never switch the computer on, and while
+  // the program loads (and so cannot say which keys are its own) they stay
+  // the browser's; so do a dead key and the keys of a composition, whose
+  // text comes through the typing field.
+  function browsersOwn(event) {
+    return ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'Tab', 'Dead'].includes(event.key) || event.ctrlKey ||
+      event.metaKey || event.altKey || event.isComposing || event.keyCode === 229;
   }
 
   function onKeyDown(event) {
     if (phase === 'off') {
-      if (['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', FOCUS_KEY].includes(event.key) || event.ctrlKey || event.metaKey || event.altKey) return;
+      if (browsersOwn(event)) return;
       if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
       event.preventDefault();
       switchOn();
       return;
     }
-    // A virtual keyboard's or an input method's keys ("Unidentified",
-    // code 229) arrive as text in the typing field instead.
-    if (phase !== 'on' || event.isComposing || event.key === 'Dead' || event.key === 'Unidentified' || event.keyCode === 229) return;
-    if (event.altKey || event.metaKey || event.key === FOCUS_KEY) return;
-    // On a button, Enter and Space are the button's.
+    if (!typing()) return;
+    // On a button reached with Tab, Enter and Space are the button's (which
+    // then hands the keyboard back).
     if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
-    if (event.ctrlKey) {
-      const letter = event.key.length === 1 ? event.key.toUpperCase() : '';
-      if (letter < 'A' || letter > 'Z' || letter.length !== 1 || letter === 'V') return;
-      if (letter === 'C') requestBreak();
-      else queue(letter.charCodeAt(0) - 64);
-      if (CONTROL_LETTERS_TAKEN.has(letter)) event.preventDefault();
-      return;
-    }
-    if (Object.hasOwn(pc.controlCodes, event.key) || Object.hasOwn(pc.scanCodes, event.key)) {
-      queueNamed(event.key);
-      if (!BROWSER_KEYS.has(event.key)) event.preventDefault();
-    } else if ([...event.key].length === 1) {
-      const code = cp850(event.key);
-      if (code !== null) {
-        queue(code);
-        // Taken here, so the typing field never sees it: nothing twice.
-        event.preventDefault();
-      }
-    }
+    const { key } = event;
+    const modifiers = (event.ctrlKey ? CTRL : 0) | (event.altKey ? ALT : 0) | (event.metaKey ? META : 0) |
+      (event.isComposing || event.keyCode === 229 ? COMPOSING : 0);
+    const answer = forward(() => keyDown(key, modifiers));
+    if (runtimeReady ? answer & TAKEN : !browsersOwn(event)) event.preventDefault();
   }
 
   function onPaste(event) {
-    if (phase !== 'on') return;
+    if (!typing()) return;
     const text = event.clipboardData ? event.clipboardData.getData('text') : '';
     event.preventDefault();
-    queueText(text);
+    forward(() => {
+      texts(text);
+      return border.program.paste();
+    });
   }
 
   // The typing field: what a virtual keyboard or an input method puts in
-  // it becomes keys, by the difference from what it held before (a word
-  // corrected as a whole comes as Backspaces and its new letters). It is
-  // emptied whenever no word is being composed.
+  // it goes to the keyboard as the change from what it held before (a word
+  // corrected as a whole is Backspaces and its new letters). It is emptied
+  // whenever no word is being composed.
   let composing = false;
   let fieldText = '';
 
   function onFieldInput() {
     const text = keyboard.value;
-    if (phase === 'on') {
-      let same = 0;
-      while (same < fieldText.length && same < text.length && fieldText[same] === text[same]) ++same;
-      for (let i = same; i < fieldText.length; ++i) queue(pc.controlCodes.Backspace);
-      queueText(text.slice(same));
+    const before = fieldText;
+    if (typing() && text !== before) {
+      forward(() => {
+        texts(before, text);
+        return border.program.fieldChanged();
+      });
     }
     fieldText = text;
     if (!composing) clearField();
@@ -423,16 +417,17 @@
     fieldText = '';
   }
 
+  // The field's own edits, some of which are keys (a Backspace on an empty
+  // field sends no input at all). While the program loads the field makes
+  // them, and its change is what is kept.
   keyboard.addEventListener('beforeinput', (event) => {
-    if (phase !== 'on' || composing) return;
-    // Backspace on an empty field deletes nothing and sends no input.
-    if (event.inputType === 'deleteContentBackward' && keyboard.value === '') {
-      queue(pc.controlCodes.Backspace);
-      event.preventDefault();
-    } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
-      queue(pc.controlCodes.Enter);
-      event.preventDefault();
-    }
+    if (!typing() || composing || !runtimeReady) return;
+    const empty = keyboard.value === '' ? 1 : 0;
+    const answer = forward(() => {
+      texts(event.inputType);
+      return border.program.fieldEdit(empty);
+    });
+    if (answer & TAKEN) event.preventDefault();
   });
   keyboard.addEventListener('input', onFieldInput);
   keyboard.addEventListener('compositionstart', () => {
@@ -457,14 +452,21 @@
     else if (phase === 'ended' && embedded) restartButton.click();
   });
 
-  // The keys a phone's keyboard lacks. Pressing one keeps the focus (and
-  // the phone's keyboard) where it is.
-  for (const button of document.querySelectorAll('#pc-keys button')) {
+  // No button keeps the keyboard: pressed with a finger or a mouse it never
+  // takes the focus (nor closes a phone's keyboard), and pressed from the
+  // keyboard (after Tab) it hands the focus back once it has acted, so that
+  // Space and Enter go on reaching the program.
+  for (const button of document.querySelectorAll('#controls button')) {
     button.addEventListener('pointerdown', (event) => event.preventDefault());
     button.addEventListener('click', () => {
-      if (phase !== 'on') return;
-      if (button.dataset.key === 'Break') requestBreak();
-      else queueNamed(button.dataset.key);
+      if (phase === 'on' && document.activeElement === button) focusKeyboard();
+    });
+  }
+
+  // The keys a phone's keyboard lacks, by the browser's names for them.
+  for (const button of document.querySelectorAll('#pc-keys button')) {
+    button.addEventListener('click', () => {
+      if (typing()) forward(() => keyDown(button.dataset.key, 0));
     });
   }
 
@@ -484,8 +486,6 @@
   function run() {
     if (!wantStart || !runtimeReady) return;
     wantStart = false;
-    keys.length = 0;
-    breakRequested = false;
     status.textContent = '';
     restartButton.hidden = true;
     clearField();
@@ -587,9 +587,6 @@
       beep(atMs) {
         window.chatoSound.beep(atMs);
       },
-      breakRequested: () => breakRequested,
-      keyCount: () => keys.length,
-      takeKey: () => keys.shift(),
       wait,
       timeOfDay,
       argument: (n) => words[n - 1] || '',
@@ -600,7 +597,12 @@
       run: () => Module.ccall('chato_run', null, [], [], { async: true }),
       pcFacts: () => JSON.parse(Module.UTF8ToString(Module._chato_pc_facts())),
       cp850Glyph: (code) => Module._chato_cp850_glyph(code),
-      cp850FromUnicode: (codePoint) => Module._chato_cp850_from_unicode(codePoint),
+      // The keyboard (PageKeys): the event's texts first, then the event.
+      eventText: (size) => Module._chato_event_text(size),
+      keyDown: (modifiers) => Module._chato_key_down(modifiers),
+      paste: () => Module._chato_paste(),
+      fieldChanged: () => Module._chato_field_changed(),
+      fieldEdit: (fieldEmpty) => Module._chato_field_edit(fieldEmpty),
     },
   };
 
@@ -632,6 +634,7 @@
       for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(border.program.cp850Glyph(code)));
       if (fontFailed) useSystemFont();
       runtimeReady = true;
+      for (const send of early.splice(0)) forward(send);
       textDirty = true;
       frameSoon();
       run();
