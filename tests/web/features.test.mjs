@@ -88,6 +88,9 @@ test('each part the browser lacks is named, and the rest runs', async (t) => {
         assert.ok(colours > 1, `${part}: the prompt is on the screen`);
       } else {
         assert.equal(await page.$eval('#power-button', (b) => b.disabled), true, `${part}: the switch cannot be pressed`);
+        // Neither a key nor a click on the screen switches it on.
+        await page.keyboard.press('a');
+        await page.click('#power');
         assert.equal(await page.$eval('#power', (p) => p.hidden), false, `${part}: the switch stays, with the reason beside it`);
       }
       const problem = await page.$eval('#problem', (e) => e.textContent);

@@ -473,7 +473,9 @@
   // ---- Starting and ending ----------------------------------------------------
 
   async function switchOn() {
-    if (phase !== 'off') return;
+    // A switch held off (the program cannot run here) stays off, whatever
+    // is pressed.
+    if (phase !== 'off' || powerButton.disabled) return;
     phase = 'starting';
     power.hidden = true;
     // In the tap itself, so that a phone opens its keyboard.
