@@ -15,6 +15,7 @@
 
 #include "chat/chat_state.h"
 #include "console/console.h"
+#include "console/pc_facts.h"
 #include "disk_recording.h"
 #include "flow/flow.h"
 #include "platform/audio/synth.h"
@@ -134,7 +135,7 @@ TEST(Beeps, EveryBellIsABeepOfItsOwnThroughTheSoundCard) {
     const std::vector<Span> beeps = SoundingSpans(recording.Samples());
     ASSERT_EQ(beeps.size(), 2u) << "two bells, two beeps";
     for (const Span& b : beeps) {
-      EXPECT_NEAR(b.hz, 900, 10);
+      EXPECT_NEAR(b.hz, pc::kBeepHz, 10);
       EXPECT_NEAR(static_cast<double>(b.to - b.from), static_cast<double>(SquareSynth::kBeepFrames),
                   2.0 * kFramesPerMs);
     }

@@ -25,7 +25,7 @@ constexpr TimePoint kStart = TimePoint(100s);
 // A card as a schedule: when each callback begins.
 struct Card {
   int buffer = 240;
-  double rate = 48000;
+  double rate = kSampleRate;
   Duration burst = 0ms;  // taken at once at the start (a sound server filling up)
   Duration late = 0ms;   // callbacks up to this late, unevenly
   Duration stall_after = Duration::max();
@@ -137,8 +137,8 @@ TEST_P(Schedules, EveryToneChangeLandsOnItsFrameAndTheScreenStaysClose) {
   // Ahead of what leaves the program by one display frame at most, with on
   // top the start's burst, the card's own lateness, and over the first
   // pause (300 ms) the first guess of its rate.
-  const double guess = c.allowance + std::abs(1 - c.card.rate / 48000);
-  EXPECT_LE(o.worst_ahead, std::max(Model::kScreenAhead, Model::kMinLead + Duration(1s) * 1024 / 48000) +
+  const double guess = c.allowance + std::abs(1 - c.card.rate / kSampleRate);
+  EXPECT_LE(o.worst_ahead, std::max(Model::kScreenAhead, Model::kMinLead + Duration(1s) * 1024 / kSampleRate) +
                                c.card.burst + 5ms + c.card.late +
                                std::chrono::duration_cast<Duration>(300ms * guess));
 }
@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Cards, Schedules,
                                            ScheduleCase{"callbacks_up_to_10ms_late", Card{.late = 10ms}, 0ms},
                                            ScheduleCase{"program_wakes_up_to_10ms_late", Card{}, 10ms},
                                            ScheduleCase{"starts_with_a_burst", Card{.burst = 20ms}, 1ms},
-                                           ScheduleCase{"clock_5_percent_fast", Card{.rate = 48000 * 1.05},
+                                           ScheduleCase{"clock_5_percent_fast", Card{.rate = kSampleRate * 1.05},
                                                         1ms, Model::kSleepingDriverAllowance},
-                                           ScheduleCase{"clock_2_percent_slow", Card{.rate = 48000 * 0.98},
+                                           ScheduleCase{"clock_2_percent_slow", Card{.rate = kSampleRate * 0.98},
                                                         1ms, Model::kSleepingDriverAllowance},
                                            ScheduleCase{"larger_buffer", Card{.buffer = 1024}, 1ms}),
                          [](const auto& c) { return std::string(c.param.name); });
