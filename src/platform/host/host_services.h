@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,14 @@ Text<67> HostCurrentDirectory();
 // unset: cut short it would name something else (another program, for
 // COMSPEC).
 Text<255> HostEnvironmentValue(std::string_view name);
+// The signal mask and the ignored signals the program was started with, as
+// read the first time this is asked (before the program sets its own): a
+// program it starts is given them in turn.
+struct StartingSignals {
+  sigset_t mask;
+  sigset_t ignored;
+};
+const StartingSignals& LauncherSignals();
 // A program started from the host, running in a process group of its own
 // so that it can be stopped whole, with whatever it left in the background.
 class HostProgram {
