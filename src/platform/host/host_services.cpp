@@ -17,8 +17,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp850.h"
@@ -153,9 +158,69 @@ const StartingSignals& LauncherSignals() {
   return launcher;
 }
 
+namespace {
+
+std::mutex g_notes_lock;
+std::string g_notes;
+std::set<std::string, std::less<>> g_noted;
+
+}  // namespace
+
+std::string ShownSetting(std::string_view value) {
+  constexpr std::size_t kMost = 40;
+  std::string out;
+  for (const char c : value.substr(0, kMost)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7f || c == '\\') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (value.size() > kMost) out += "...";
+  return out;
+}
+
+void NoteSetting(std::string_view name, std::string_view line) {
+  const std::lock_guard lock(g_notes_lock);
+  if (!g_noted.emplace(name).second) return;
+  g_notes += "chato: " + std::string(line) + "\n";
+}
+
+void NoteIgnoredSetting(std::string_view name, std::string_view value, std::string_view why) {
+  NoteSetting(name, std::string(name) + "='" + ShownSetting(value) + "' ignorado: " + std::string(why));
+}
+
+std::string TakeIgnoredSettings() {
+  const std::lock_guard lock(g_notes_lock);
+  return std::exchange(g_notes, {});
+}
+
+std::optional<long> HostNumberSetting(std::string_view name, long least, long most) {
+  const char* set = std::getenv(std::string(name).c_str());
+  if (!set || !*set) return std::nullopt;
+  // Digits only, and few enough that nothing wraps on the way: a sign, a
+  // unit, a space or a hexadecimal prefix reads differently to each reader.
+  const std::string_view digits(set);
+  long n = -1;
+  if (digits.size() <= 12 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+    n = 0;
+    for (const char c : digits) n = n * 10 + (c - '0');
+  }
+  if (n >= least && n <= most) return n;
+  NoteIgnoredSetting(name, digits, "vale um numero de " + std::to_string(least) + " a " + std::to_string(most));
+  return std::nullopt;
+}
+
 Text<255> HostEnvironmentValue(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
-  if (!value || std::strlen(value) > Text<255>::kCapacity) return {};
+  if (!value) return {};
+  if (std::strlen(value) > Text<255>::kCapacity) {
+    NoteIgnoredSetting(name, value, "tem mais de " + std::to_string(Text<255>::kCapacity) + " bytes");
+    return {};
+  }
   return Text<255>(value);
 }
 
@@ -239,6 +304,7 @@ pid_t Spawn(std::vector<std::string>& words, int output) {
   if (!failed) return pid;
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
+  errno = why;
   return -1;
 }
 
@@ -253,9 +319,11 @@ std::unique_ptr<HostProgram> HostProgram::Start(std::string_view program, std::s
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
   const pid_t pid = Spawn(words, out[1]);
+  const int why = errno;
   close(out[1]);
   if (pid < 0) {
     close(out[0]);
+    errno = why;
     return nullptr;
   }
   // The read end is ours alone, so it may be non-blocking.

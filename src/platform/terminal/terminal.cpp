@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "console/cp850.h"
+#include "platform/host/host_services.h"
 
 namespace chato {
 namespace {
@@ -39,6 +40,11 @@ SCREEN* g_screen = nullptr;
 // cell, several times over; past this the rest of the window is left alone.
 constexpr int kMostRows = 200;
 constexpr int kMostColumns = 512;
+
+// The most colours and pairs a terminfo entry is believed: a direct-colour
+// terminal's 2^24 colours, and as many pairs as any entry has.
+constexpr int kMostColours = 1 << 24;
+constexpr int kMostPairs = 1 << 16;
 
 // PC colour numbers put blue in bit 0 and red in bit 2; ANSI the other way.
 int AnsiColour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
@@ -87,13 +93,32 @@ bool CodesetIsUtf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// A locale this system does not have is ignored, said once for the
+// variable that named it; the categories it does not name are taken.
+void TakeKnownLocales() {
+  constexpr std::pair<int, const char*> kCategories[] = {
+      {LC_CTYPE, "LC_CTYPE"},       {LC_NUMERIC, "LC_NUMERIC"}, {LC_TIME, "LC_TIME"},
+      {LC_COLLATE, "LC_COLLATE"},   {LC_MONETARY, "LC_MONETARY"}, {LC_MESSAGES, "LC_MESSAGES"}};
+  for (const auto& [category, own] : kCategories) {
+    if (std::setlocale(category, "")) continue;
+    const char* name = "LANG";
+    for (const char* v : {"LC_ALL", own})
+      if (const char* set = std::getenv(v); set && *set) {
+        name = v;
+        break;
+      }
+    const char* value = std::getenv(name);
+    NoteIgnoredSetting(name, value ? value : "", "nao e uma localidade deste sistema");
+  }
+}
+
 // The terminal's character set is the locale's: UTF-8, or an older one
 // such as Latin-1, which ncursesw then writes. No locale at all (plain C
 // or POSIX, as in containers and bare SSH sessions) says nothing about the
 // terminal, and today's terminals speak UTF-8: there the glyphs go out in
 // UTF-8, as they always have.
 bool FollowLocale() {
-  std::setlocale(LC_ALL, "");
+  if (!std::setlocale(LC_ALL, "")) TakeKnownLocales();
   if (CodesetIsUtf8()) return true;
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
   const bool unset = ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0);
@@ -372,6 +397,19 @@ short Terminal::PairIndex(int fg, int bg) const {
 void Terminal::SetUpColours() {
   colours_ = Colours::kNone;
   if (!has_colors()) return;
+  // ncurses sets up every colour and pair the entry claims, one by one, and
+  // answers nothing meanwhile: a number past any terminal's (a broken or
+  // hostile entry's 2^31) would hold the program there for hours, or end
+  // it for want of memory. Such an entry draws without colours.
+  const int colors = tigetnum(const_cast<char*>("colors"));
+  const int pairs = tigetnum(const_cast<char*>("pairs"));
+  if (colors > kMostColours || pairs > kMostPairs) {
+    const char* term = std::getenv("TERM");
+    NoteSetting("TERM", "as cores de TERM='" + ShownSetting(term ? term : "") +
+                            "' ignoradas: o terminfo diz colors#" + std::to_string(colors) + " e pairs#" +
+                            std::to_string(pairs) + ", mais que qualquer terminal");
+    return;
+  }
   // Only pairs are set up: the terminal's own palette is never redefined.
   start_color();
   colours_ = ChooseColours();
