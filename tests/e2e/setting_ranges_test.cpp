@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,40 +96,89 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"AnUnknownLocale", "LC_ALL", "xx_YY.UTF-8", true}),
     [](const auto& each) { return std::string(each.param.name); });
 
-// A terminfo entry claiming more colours or pairs than any terminal has:
-// ncurses would set up each of them before drawing anything, deaf to
-// signals meanwhile. The program draws without colours, and says why.
-TEST(SettingRange, ATerminfoEntryClaimingBillionsOfColoursDrawsWithout) {
-  char tmpl[] = "/tmp/chato-terminfo-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  std::ofstream(dir + "/huge.src") << "chato-colours|colours past any terminal,\n"
-                                      "\tcolors#0x7fffffff, RGB, use=xterm-256color,\n"
-                                      "chato-pairs|pairs past any terminal,\n"
-                                      "\tpairs#0x7fffffff, use=xterm-256color,\n";
-  ASSERT_EQ(std::system(("tic -x -o '" + dir + "' '" + dir + "/huge.src' 2>/dev/null").c_str()), 0);
-  for (const char* term : {"chato-colours", "chato-pairs"}) {
-    SCOPED_TRACE(term);
-    PtySession s([&] {
-      setenv("TERMINFO", dir.c_str(), 1);
-      setenv("TERM", term, 1);
+// Terminfo entries whose numbers no terminal has, compiled into a
+// directory of their own: each a name and its capabilities.
+std::string HostileTerminfo() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/chato-terminfo-XXXXXX";
+    std::string d = mkdtemp(tmpl);
+    std::string padded;  // every move, every clear, the screen's own switch
+    for (const char* cap : {"cup=\\E[%i%p1%d;%p2%dH", "cuf=\\E[%p1%dC", "cub=\\E[%p1%dD", "cud=\\E[%p1%dB",
+                            "cuu=\\E[%p1%dA", "cuf1=\\E[C", "cub1=^H", "cud1=^J", "cuu1=\\E[A", "cr=^M",
+                            "home=\\E[H", "hpa=\\E[%i%p1%dG", "vpa=\\E[%i%p1%dd", "ind=^J", "nel=\\EE",
+                            "clear=\\E[H\\E[2J", "ed=\\E[J", "el=\\E[K", "sgr0=\\E(B\\E[m",
+                            "smcup=\\E[?1049h", "rmcup=\\E[?1049l", "csr=\\E[%i%p1%d;%p2%dr"})
+      padded += std::string(cap) + "$<WAIT/>, ";
+    auto with_wait = [&](const std::string& ms) {
+      std::string s = padded;
+      for (std::size_t at; (at = s.find("WAIT")) != std::string::npos;) s.replace(at, 4, ms);
+      return s;
+    };
+    std::ofstream(d + "/hostile.src") << "chato-colours|colours past any terminal,\n"
+                                         "\tcolors#0x7fffffff, RGB, use=xterm-256color,\n"
+                                         "chato-pairs|pairs past any terminal,\n"
+                                         "\tpairs#0x7fffffff, use=xterm-256color,\n"
+                                         "chato-padded|a second after every string,\n\t"
+                                      << with_wait("1000")
+                                      << "use=xterm-256color,\n"
+                                         "chato-waits|twenty seconds after every string,\n\t"
+                                      << with_wait("20000") << "use=xterm-256color,\n";
+    if (std::system(("tic -x -o '" + d + "' '" + d + "/hostile.src' 2>/dev/null").c_str()) != 0) return std::string();
+    return d;
+  }();
+  return dir;
+}
+
+// Runs the program on a terminal of that type.
+std::unique_ptr<PtySession> OnTerminal(const std::string& term) {
+  return std::make_unique<PtySession>([term] {
+    setenv("TERMINFO", HostileTerminfo().c_str(), 1);
+    setenv("TERM", term.c_str(), 1);
 #ifndef __SANITIZE_ADDRESS__
-      // Taken at its word the entry wants tens of gigabytes: a failure
-      // here should not take the machine's memory with it.
-      const rlimit most{std::uint64_t{2} << 30, std::uint64_t{2} << 30};
-      setrlimit(RLIMIT_AS, &most);
+    // Taken at its word an entry may want tens of gigabytes: a failure
+    // here should not take the machine's memory with it.
+    const rlimit most{std::uint64_t{2} << 30, std::uint64_t{2} << 30};
+    setrlimit(RLIMIT_AS, &most);
 #endif
-      execl(kChato.c_str(), kChato.c_str(), "--mute", nullptr);
-      return 127;
-    });
-    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", 10s)) << s.ScreenText();
-    s.Send("\x03");
-    EXPECT_EQ(s.Wait(), 255);
-    const std::string& out = s.Output();
-    const std::size_t said = out.find(std::string("chato: as cores de TERM='") + term + "' ignoradas");
-    ASSERT_NE(said, std::string::npos) << s.ScreenText();
-    EXPECT_GT(said, out.rfind("\x1b[?1049l"));
+    execl(kChato.c_str(), kChato.c_str(), "--mute", nullptr);
+    return 127;
+  });
+}
+
+// More colours or pairs than any terminal has: ncurses would set up each of
+// them before drawing anything, deaf to signals meanwhile. Padding after
+// every string: ncurses would sleep as long after each cursor move. The
+// program draws without colours, and without the waits.
+TEST(HostileTerminfo, TheGreetingComesWithoutWhatNoTerminalNeeds) {
+  ASSERT_FALSE(HostileTerminfo().empty());
+  const std::pair<const char*, const char*> cases[] = {
+      {"chato-colours", "chato: as cores de TERM='chato-colours' ignoradas"},
+      {"chato-pairs", "chato: as cores de TERM='chato-pairs' ignoradas"},
+      {"chato-padded", nullptr},
+  };
+  for (const auto& [term, says] : cases) {
+    SCOPED_TRACE(term);
+    const std::unique_ptr<PtySession> s = OnTerminal(term);
+    ASSERT_TRUE(s->WaitForText("Me diga qual e o seu nome, meu filho ->", 10s)) << s->ScreenText();
+    s->Send("\x03");
+    EXPECT_EQ(s->Wait(), 255);
+    EXPECT_EQ(s->Output().find("$<"), std::string::npos) << "padding shown as text";
+    if (!says) continue;
+    const std::size_t said = s->Output().find(says);
+    ASSERT_NE(said, std::string::npos) << s->ScreenText();
+    EXPECT_GT(said, s->Output().rfind("\x1b[?1049l"));
   }
-  (void)!std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// Waits longer than a slow terminal's clear screen, which ncurses would make
+// even as it takes the terminal: refused, as one that cannot place the
+// cursor is.
+TEST(HostileTerminfo, AnEntryAskingSecondsOfPaddingIsRefused) {
+  ASSERT_FALSE(HostileTerminfo().empty());
+  const std::unique_ptr<PtySession> s = OnTerminal("chato-waits");
+  EXPECT_EQ(s->Wait(5s), 2) << s->ScreenText();
+  EXPECT_TRUE(s->Contains("chato: o terminal (TERM) pede esperas de 20000 ms (padding)")) << s->ScreenText();
+  EXPECT_FALSE(s->AltScreen());
 }
 
 // The escape never reaches the terminal that shows the line.

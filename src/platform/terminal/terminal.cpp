@@ -133,6 +133,61 @@ bool Shows(wchar_t glyph) {
   return std::wcrtomb(bytes, glyph, &state) != static_cast<std::size_t>(-1) && wcwidth(glyph) == 1;
 }
 
+// The most padding a terminfo string may ask for: a slow terminal's clear
+// screen takes a few tens of milliseconds.
+constexpr std::chrono::milliseconds kMostPadding{1000};
+
+// The length of the padding request that `s` starts with ("$<5>",
+// "$<2*/>"), or 0.
+std::size_t PaddingAt(const char* s) {
+  constexpr std::size_t kLongest = 16;
+  const std::string_view ahead(s, strnlen(s, kLongest));
+  if (ahead.substr(0, 2) != "$<") return 0;
+  const std::size_t end = ahead.find('>', 2);
+  if (end == std::string_view::npos || end == 2 ||
+      ahead.substr(2, end - 2).find_first_not_of("0123456789.*/") != std::string_view::npos)
+    return 0;
+  return end + 1;
+}
+
+// Padding asks for a wait after a string, which ncurses makes by sleeping,
+// deaf to signals: an entry asking seconds of it after each cursor move or
+// bell would hold the program up for as long, a blank screen. No terminal
+// this program can draw on needs it (they keep up, or say so by flow
+// control), so it goes from the string, in place.
+void DropPadding(char* s) {
+  char* out = s;
+  for (const char* in = s; *in != '\0';) {
+    if (const std::size_t n = PaddingAt(in)) {
+      in += n;
+      continue;
+    }
+    *out++ = *in++;
+  }
+  *out = '\0';
+}
+
+// The longest wait, in milliseconds, that padding in `s` asks for.
+long LongestPaddingIn(const char* s) {
+  long longest = 0;
+  for (; *s != '\0'; ++s) {
+    if (PaddingAt(s) == 0) continue;
+    long ms = 0;
+    for (const char* d = s + 2; *d >= '0' && *d <= '9'; ++d) ms = ms * 10 + (*d - '0');
+    longest = std::max(longest, ms);
+  }
+  return longest;
+}
+
+// Every standard string of the terminal's entry, where ncurses reads them.
+void DropAllPadding() {
+  for (const char* const* name = strnames; *name != nullptr; ++name) {
+    char* s = tigetstr(const_cast<char*>(*name));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) DropPadding(s);
+  }
+}
+
 // What the system lacks right now that opening a file needs: ncurses only
 // says that it failed, and a terminal type it could not read for want of a
 // descriptor is no unknown one.
@@ -157,8 +212,19 @@ std::string Unusable(int fd) {
   const char* cup = tigetstr(const_cast<char*>("cup"));
   // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
   const bool places = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  // The padding goes once ncurses has the terminal, but it sends a few
+  // strings as it takes it, and waits as they ask.
+  long waits = 0;
+  for (const char* const* name = strnames; *name != nullptr; ++name) {
+    const char* s = tigetstr(const_cast<char*>(*name));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) waits = std::max(waits, LongestPaddingIn(s));
+  }
   del_curterm(cur_term);
-  return places ? "" : "o terminal (TERM) nao sabe posicionar o cursor";
+  if (!places) return "o terminal (TERM) nao sabe posicionar o cursor";
+  if (waits > kMostPadding.count())
+    return "o terminal (TERM) pede esperas de " + std::to_string(waits) + " ms (padding): nenhum terminal precisa";
+  return "";
 }
 
 // Whether standard input and output are two different terminals.
@@ -220,11 +286,15 @@ void OnCrash(int sig) {
   (void)raise(sig);
 }
 
-// A string capability, or "" where the terminal has none.
+// A string capability, or "" where the terminal has none; without padding,
+// which a terminal would show as text.
 std::string Capability(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
-  return s != nullptr && s != reinterpret_cast<char*>(-1) ? s : "";
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
+  std::string copy(s);
+  DropPadding(copy.data());
+  return copy.c_str();
 }
 
 }  // namespace
@@ -333,6 +403,7 @@ bool Terminal::Open(std::string& error) {
     return false;
   }
   set_term(g_screen);
+  DropAllPadding();
   open_ = true;
   suspended_ = gone_ = update_deferred_ = false;
   raw();   // Ctrl+C, Ctrl+S and Ctrl+Q arrive as keys; the decoder turns Ctrl+C into a break
