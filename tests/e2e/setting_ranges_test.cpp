@@ -69,31 +69,30 @@ TEST_P(SettingRange, TheGreetingComesAndTheSettingIsNamedOnceAfterTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingRange,
-    ::testing::Values(
-        RangeCase{"LatencyOneMinute", "PULSE_LATENCY_MSEC", "60000", true},
-        RangeCase{"LatencyOneHour", "PULSE_LATENCY_MSEC", "3600000", true},
-        RangeCase{"LatencyLargestUnsigned", "PULSE_LATENCY_MSEC", "4294967295", true},
-        // Past 32 bits: the client library ignores it, and so must the program.
-        RangeCase{"LatencyPastThirtyTwoBits", "PULSE_LATENCY_MSEC", "4294967296", true},
-        RangeCase{"LatencyTenToTheTwelfth", "PULSE_LATENCY_MSEC", "1000000000000", true},
-        RangeCase{"LatencyZero", "PULSE_LATENCY_MSEC", "0", true},
-        RangeCase{"LatencyNegative", "PULSE_LATENCY_MSEC", "-5", true},
-        RangeCase{"LatencyWithAUnit", "PULSE_LATENCY_MSEC", "20ms", true},
-        RangeCase{"LatencyInHexadecimal", "PULSE_LATENCY_MSEC", "0x7fffffff", true},
-        RangeCase{"LatencyWithAControl", "PULSE_LATENCY_MSEC", "9\x1b[2J", true},
-        RangeCase{"LatencyLeast", "PULSE_LATENCY_MSEC", "1", false},
-        RangeCase{"LatencyMost", "PULSE_LATENCY_MSEC", "2000", false},
-        RangeCase{"LatencyEmptyIsUnset", "PULSE_LATENCY_MSEC", "", false},
-        RangeCase{"BufferPastThirtyTwoBits", "CHATO_AUDIO_BUFFER", "4294967360", true},
-        RangeCase{"BufferTooSmall", "CHATO_AUDIO_BUFFER", "63", true},
-        RangeCase{"BufferTooLarge", "CHATO_AUDIO_BUFFER", "16385", true},
-        RangeCase{"BufferNotANumber", "CHATO_AUDIO_BUFFER", "512k", true},
-        RangeCase{"BufferNegative", "CHATO_AUDIO_BUFFER", "-256", true},
-        RangeCase{"BufferMost", "CHATO_AUDIO_BUFFER", "16384", false},
-        RangeCase{"BufferEmptyIsUnset", "CHATO_AUDIO_BUFFER", "", false},
-        // A locale the system lacks rules every category: the terminal's
-        // character set is then taken as UTF-8, as with none.
-        RangeCase{"AnUnknownLocale", "LC_ALL", "xx_YY.UTF-8", true}),
+    ::testing::Values(RangeCase{"LatencyOneMinute", "PULSE_LATENCY_MSEC", "60000", true},
+                      RangeCase{"LatencyOneHour", "PULSE_LATENCY_MSEC", "3600000", true},
+                      RangeCase{"LatencyLargestUnsigned", "PULSE_LATENCY_MSEC", "4294967295", true},
+                      // Past 32 bits: the client library ignores it, and so must the program.
+                      RangeCase{"LatencyPastThirtyTwoBits", "PULSE_LATENCY_MSEC", "4294967296", true},
+                      RangeCase{"LatencyTenToTheTwelfth", "PULSE_LATENCY_MSEC", "1000000000000", true},
+                      RangeCase{"LatencyZero", "PULSE_LATENCY_MSEC", "0", true},
+                      RangeCase{"LatencyNegative", "PULSE_LATENCY_MSEC", "-5", true},
+                      RangeCase{"LatencyWithAUnit", "PULSE_LATENCY_MSEC", "20ms", true},
+                      RangeCase{"LatencyInHexadecimal", "PULSE_LATENCY_MSEC", "0x7fffffff", true},
+                      RangeCase{"LatencyWithAControl", "PULSE_LATENCY_MSEC", "9\x1b[2J", true},
+                      RangeCase{"LatencyLeast", "PULSE_LATENCY_MSEC", "1", false},
+                      RangeCase{"LatencyMost", "PULSE_LATENCY_MSEC", "2000", false},
+                      RangeCase{"LatencyEmptyIsUnset", "PULSE_LATENCY_MSEC", "", false},
+                      RangeCase{"BufferPastThirtyTwoBits", "CHATO_AUDIO_BUFFER", "4294967360", true},
+                      RangeCase{"BufferTooSmall", "CHATO_AUDIO_BUFFER", "63", true},
+                      RangeCase{"BufferTooLarge", "CHATO_AUDIO_BUFFER", "16385", true},
+                      RangeCase{"BufferNotANumber", "CHATO_AUDIO_BUFFER", "512k", true},
+                      RangeCase{"BufferNegative", "CHATO_AUDIO_BUFFER", "-256", true},
+                      RangeCase{"BufferMost", "CHATO_AUDIO_BUFFER", "16384", false},
+                      RangeCase{"BufferEmptyIsUnset", "CHATO_AUDIO_BUFFER", "", false},
+                      // A locale the system lacks rules every category: the terminal's
+                      // character set is then taken as UTF-8, as with none.
+                      RangeCase{"AnUnknownLocale", "LC_ALL", "xx_YY.UTF-8", true}),
     [](const auto& each) { return std::string(each.param.name); });
 
 // Terminfo entries whose numbers no terminal has, compiled into a
@@ -103,11 +102,28 @@ std::string HostileTerminfo() {
     char tmpl[] = "/tmp/chato-terminfo-XXXXXX";
     std::string d = mkdtemp(tmpl);
     std::string padded;  // every move, every clear, the screen's own switch
-    for (const char* cap : {"cup=\\E[%i%p1%d;%p2%dH", "cuf=\\E[%p1%dC", "cub=\\E[%p1%dD", "cud=\\E[%p1%dB",
-                            "cuu=\\E[%p1%dA", "cuf1=\\E[C", "cub1=^H", "cud1=^J", "cuu1=\\E[A", "cr=^M",
-                            "home=\\E[H", "hpa=\\E[%i%p1%dG", "vpa=\\E[%i%p1%dd", "ind=^J", "nel=\\EE",
-                            "clear=\\E[H\\E[2J", "ed=\\E[J", "el=\\E[K", "sgr0=\\E(B\\E[m",
-                            "smcup=\\E[?1049h", "rmcup=\\E[?1049l", "csr=\\E[%i%p1%d;%p2%dr"})
+    for (const char* cap : {"cup=\\E[%i%p1%d;%p2%dH",
+                            "cuf=\\E[%p1%dC",
+                            "cub=\\E[%p1%dD",
+                            "cud=\\E[%p1%dB",
+                            "cuu=\\E[%p1%dA",
+                            "cuf1=\\E[C",
+                            "cub1=^H",
+                            "cud1=^J",
+                            "cuu1=\\E[A",
+                            "cr=^M",
+                            "home=\\E[H",
+                            "hpa=\\E[%i%p1%dG",
+                            "vpa=\\E[%i%p1%dd",
+                            "ind=^J",
+                            "nel=\\EE",
+                            "clear=\\E[H\\E[2J",
+                            "ed=\\E[J",
+                            "el=\\E[K",
+                            "sgr0=\\E(B\\E[m",
+                            "smcup=\\E[?1049h",
+                            "rmcup=\\E[?1049l",
+                            "csr=\\E[%i%p1%d;%p2%dr"})
       padded += std::string(cap) + "$<WAIT/>, ";
     auto with_wait = [&](const std::string& ms) {
       std::string s = padded;
@@ -123,7 +139,8 @@ std::string HostileTerminfo() {
                                       << "use=xterm-256color,\n"
                                          "chato-waits|twenty seconds after every string,\n\t"
                                       << with_wait("20000") << "use=xterm-256color,\n";
-    if (std::system(("tic -x -o '" + d + "' '" + d + "/hostile.src' 2>/dev/null").c_str()) != 0) return std::string();
+    if (std::system(("tic -x -o '" + d + "' '" + d + "/hostile.src' 2>/dev/null").c_str()) != 0)
+      return std::string();
     return d;
   }();
   return dir;

@@ -16,8 +16,8 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -210,7 +210,8 @@ std::optional<long> HostNumberSetting(std::string_view name, long least, long mo
     for (const char c : digits) n = n * 10 + (c - '0');
   }
   if (n >= least && n <= most) return n;
-  NoteIgnoredSetting(name, digits, "vale um numero de " + std::to_string(least) + " a " + std::to_string(most));
+  NoteIgnoredSetting(name, digits,
+                     "vale um numero de " + std::to_string(least) + " a " + std::to_string(most));
   return std::nullopt;
 }
 

@@ -28,6 +28,9 @@ constexpr int kDefaultBuffer = 192;
 // and 15 ms one in 80), and no more: a key's tone is heard after this and
 // up to a buffer.
 constexpr auto kServerLatency = 20ms;
+// The most PULSE_LATENCY_MSEC may ask the server to keep queued: the most
+// the time model believes a device takes at its start.
+constexpr auto kMostServerLatency = CardTimeModel::kMostLatency;
 // How long a sound waits for the device to come up (at start, or after a
 // rest). A server slower than this is joined whenever it is ready; until
 // then the speaker keeps silent time.
@@ -59,7 +62,8 @@ int BufferFrames() {
 std::chrono::nanoseconds AskServerLatency(int buffer) {
   const auto buffer_ms = (buffer * 1000 + kSampleRate - 1) / kSampleRate;
   long ms = std::max<long>(kServerLatency.count(), buffer_ms);
-  if (const auto theirs = HostNumberSetting("PULSE_LATENCY_MSEC", 1, kMostServerLatency.count())) ms = *theirs;
+  if (const auto theirs = HostNumberSetting("PULSE_LATENCY_MSEC", 1, kMostServerLatency.count()))
+    ms = *theirs;
   setenv("PULSE_LATENCY_MSEC", std::to_string(ms).c_str(), 1);
   return std::chrono::milliseconds(ms);
 }

@@ -2,13 +2,11 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/audio/speaker.h"
-#include "platform/audio/time_model.h"
 
 namespace chato {
 
@@ -29,9 +27,6 @@ struct SpeakerProbe {
 // The sound card buffer in frames, as CHATO_AUDIO_BUFFER may set it.
 inline constexpr int kMinBufferFrames = 64;
 inline constexpr int kMaxBufferFrames = 16384;
-// The most PULSE_LATENCY_MSEC may ask the sound server to keep queued: the
-// most the time model believes a device takes at its start.
-inline constexpr std::chrono::milliseconds kMostServerLatency = CardTimeModel::kMostLatency;
 
 // The sound card's speaker, or nullptr where there is no sound device. The
 // device is opened and closed on a thread of its own, so a sound server

@@ -97,8 +97,8 @@ bool CodesetIsUtf8() {
 // variable that named it; the categories it does not name are taken.
 void TakeKnownLocales() {
   constexpr std::pair<int, const char*> kCategories[] = {
-      {LC_CTYPE, "LC_CTYPE"},       {LC_NUMERIC, "LC_NUMERIC"}, {LC_TIME, "LC_TIME"},
-      {LC_COLLATE, "LC_COLLATE"},   {LC_MONETARY, "LC_MONETARY"}, {LC_MESSAGES, "LC_MESSAGES"}};
+      {LC_CTYPE, "LC_CTYPE"},     {LC_NUMERIC, "LC_NUMERIC"},   {LC_TIME, "LC_TIME"},
+      {LC_COLLATE, "LC_COLLATE"}, {LC_MONETARY, "LC_MONETARY"}, {LC_MESSAGES, "LC_MESSAGES"}};
   for (const auto& [category, own] : kCategories) {
     if (std::setlocale(category, "")) continue;
     const char* name = "LANG";
@@ -154,8 +154,8 @@ std::size_t PaddingAt(const char* s) {
 // deaf to signals: an entry asking seconds of it after each cursor move or
 // bell would hold the program up for as long, a blank screen. No terminal
 // this program can draw on needs it (they keep up, or say so by flow
-// control), so it goes from the string, in place.
-void DropPadding(char* s) {
+// control), so it goes from the string, in place. Returns its new length.
+std::size_t DropPadding(char* s) {
   char* out = s;
   for (const char* in = s; *in != '\0';) {
     if (const std::size_t n = PaddingAt(in)) {
@@ -165,6 +165,7 @@ void DropPadding(char* s) {
     *out++ = *in++;
   }
   *out = '\0';
+  return static_cast<std::size_t>(out - s);
 }
 
 // The longest wait, in milliseconds, that padding in `s` asks for.
@@ -184,7 +185,7 @@ void DropAllPadding() {
   for (const char* const* name = strnames; *name != nullptr; ++name) {
     char* s = tigetstr(const_cast<char*>(*name));
     // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
-    if (s != nullptr && s != reinterpret_cast<char*>(-1)) DropPadding(s);
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) (void)DropPadding(s);
   }
 }
 
@@ -223,7 +224,8 @@ std::string Unusable(int fd) {
   del_curterm(cur_term);
   if (!places) return "o terminal (TERM) nao sabe posicionar o cursor";
   if (waits > kMostPadding.count())
-    return "o terminal (TERM) pede esperas de " + std::to_string(waits) + " ms (padding): nenhum terminal precisa";
+    return "o terminal (TERM) pede esperas de " + std::to_string(waits) +
+           " ms (padding): nenhum terminal precisa";
   return "";
 }
 
@@ -293,8 +295,8 @@ std::string Capability(const char* name) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
   std::string copy(s);
-  DropPadding(copy.data());
-  return copy.c_str();
+  copy.resize(DropPadding(copy.data()));
+  return copy;
 }
 
 }  // namespace
