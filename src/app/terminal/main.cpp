@@ -16,7 +16,6 @@
 int main(int argc, char** argv) {
   chato::Options options;
   if (const int code = chato::ParseOptions(argc, argv, options); code >= 0) return code;
-  if (!chato::CheckEnvironment()) return 2;
   chato::ReopenClosedStandardDescriptors();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("chato: precisa de um terminal (a entrada e a saida padrao nao sao um terminal)\n", stderr);
@@ -31,6 +30,7 @@ int main(int argc, char** argv) {
   // The terminal first: it is set up while the program has one thread.
   chato::Terminal terminal(options.blink, options.palette);
   if (!terminal.Open(error)) {
+    std::fputs(chato::TakeIgnoredSettings().c_str(), stderr);
     std::fprintf(stderr, "chato: %s\n", error.c_str());
     return 2;
   }
@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   speaker->Stop();
   const int endings = chato::RealPlatform::EndingSignals();
   terminal.Close([endings] { return chato::RealPlatform::EndingSignals() != endings; });
+  std::fputs(chato::TakeIgnoredSettings().c_str(), stderr);
   if (!error.empty()) std::fprintf(stderr, "chato: %s\n", error.c_str());
   if (!speaker->Finish()) {
     std::fflush(stdout);
