@@ -264,6 +264,10 @@ TEST(HostServices, AnEnvironmentValueTooLongIsUnsetNeverCut) {
   }
   unsetenv("CHATO_TEST_VALUE");
   EXPECT_TRUE(HostEnvironmentValue("CHATO_TEST_VALUE").empty());
+  // Said once for the three readings it was too long at, cut short itself.
+  EXPECT_EQ(TakeIgnoredSettings(),
+            "chato: CHATO_TEST_VALUE='" + std::string(40, 'c') + "...' ignorado: tem mais de 255 bytes\n");
+  EXPECT_EQ(TakeIgnoredSettings(), "");
 }
 
 TEST(HostServices, CurrentDirectoryIsCutTo67) {

@@ -176,6 +176,21 @@ TEST(CardTimeModel, AProgramDescheduledFor50msStartsAgainWithoutSqueezingTheNote
   EXPECT_LT(stretched, 60);
 }
 
+// A device asked for a queue far longer than any server keeps (an hour, a
+// 32-bit count of milliseconds) but taking its usual 20 ms: the first pause
+// is held back by no more than the model's bound on what it believes taken.
+TEST(CardTimeModel, AnyLatencyAskedForHoldsTheFirstPauseBackAtMostItsBound) {
+  Card card{.burst = 20ms};
+  card.Schedule(10s);
+  for (Duration asked : {Duration(3600s), Duration(std::chrono::milliseconds(4294967295)), Duration::max()}) {
+    Model model(card.buffer, asked, kStart, Model::kDeviceAllowance);
+    card.Show(model, kStart);
+    (void)model.Position(kStart);
+    const TimePoint deadline = model.Advance(kStart, 300ms);
+    EXPECT_LE(deadline - kStart, Model::kMostLatency + 300ms) << asked.count();
+  }
+}
+
 TEST(CardTimeModel, AfterAWaitATonePressedLandsOnTheNextCallbackInReach) {
   Card card;
   card.Schedule(10s);

@@ -108,22 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"AfterTheDoubleDashAWord", "chato -- -x", 2, kNoTerminal, "desconhecida"},
         CommandLineCase{"AfterTheDoubleDashEvenTheDoubleDash", "chato -- --", 2, kNoTerminal, "desconhecida"},
         CommandLineCase{"AValidValue", "chato --blink=off --palette=terminal NODISK", 2, kNoTerminal,
-                        nullptr},
-        CommandLineCase{"SoundBufferPastThirtyTwoBits", "CHATO_AUDIO_BUFFER=4294967360 chato", 2,
-                        "valor invalido para CHATO_AUDIO_BUFFER: '4294967360' (um numero de 64 a 16384)",
-                        nullptr},
-        CommandLineCase{"SoundBufferTooSmall", "CHATO_AUDIO_BUFFER=63 chato", 2, "CHATO_AUDIO_BUFFER: '63'",
-                        nullptr},
-        CommandLineCase{"SoundBufferTooLarge", "CHATO_AUDIO_BUFFER=16385 chato", 2,
-                        "CHATO_AUDIO_BUFFER: '16385'", nullptr},
-        CommandLineCase{"SoundBufferNotANumber", "CHATO_AUDIO_BUFFER=512k chato", 2,
-                        "CHATO_AUDIO_BUFFER: '512k'", nullptr},
-        CommandLineCase{"SoundBufferNegative", "CHATO_AUDIO_BUFFER=-256 chato", 2,
-                        "CHATO_AUDIO_BUFFER: '-256'", nullptr},
-        CommandLineCase{"SoundBufferInRange", "CHATO_AUDIO_BUFFER=16384 chato", 2, kNoTerminal,
-                        "CHATO_AUDIO_BUFFER"},
-        CommandLineCase{"SoundBufferEmptyIsUnset", "CHATO_AUDIO_BUFFER= chato", 2, kNoTerminal,
-                        "CHATO_AUDIO_BUFFER"}),
+                        nullptr}),
     [](const auto& each) { return std::string(each.param.name); });
 
 // Terminals the program cannot draw on are refused before anything is

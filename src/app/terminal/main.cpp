@@ -8,7 +8,6 @@
 int main(int argc, char** argv) {
   chato::Options options;
   if (const int code = chato::ParseOptions(argc, argv, options); code >= 0) return code;
-  if (!chato::CheckEnvironment()) return 2;
   chato::TerminalEdition edition({options.blink, options.palette, options.mute, options.words});
   return edition.Run(
       [](chato::Platform& platform, std::string* error) { return chato::RunChato(platform, error); });

@@ -44,17 +44,20 @@ constexpr const char* kHelp =
     "termina. Ctrl+C interrompe o programa (quando a pausa da vez acabar, como no\n"
     "PC); Ctrl+Z o suspende, e 'fg' o traz de volta.\n"
     "\n"
-    "Ambiente:\n"
+    "Ambiente (um valor que nao cabe no que a variavel quer dizer e ignorado, e\n"
+    "dito numa linha na saida de erro quando o programa devolve o terminal):\n"
     "  COMSPEC             o interpretador de comandos que o falso DOS roda uma vez\n"
     "                      com /C VOL (direto, nunca por um shell); sem ele, ou com\n"
     "                      mais de 255 bytes, o proprio programa escreve o volume\n"
     "  CHATO_AUDIO_BUFFER  o buffer da placa de som, em quadros (de 64 a 16384;\n"
     "                      normal 192)\n"
     "  PULSE_LATENCY_MSEC  quanto som o servidor PulseAudio guarda na fila, em\n"
-    "                      milissegundos (normal 20)\n"
+    "                      milissegundos (de 1 a 2000; normal 20)\n"
     "  COLORTERM           truecolor ou 24bit: as cores exatas do PC, onde o\n"
-    "                      terminal as mostra\n"
-    "  TERM, LANG, LC_ALL  o terminal e o conjunto de caracteres, como sempre\n"
+    "                      terminal as mostra; outro valor nao diz nada\n"
+    "  LINES, COLUMNS      nunca lidos: vale o tamanho que o terminal informa\n"
+    "  TERM, LANG, LC_ALL  o terminal e o conjunto de caracteres, como sempre; uma\n"
+    "                      localidade que o sistema nao tem e ignorada\n"
     "\n"
     "Codigos de saida: 0 fim normal; 1 erro de escrita ou erro interno; 2 erro de\n"
     "uso, terminal desconhecido ou sem terminal; 255 interrompido com Ctrl+C;\n"
@@ -173,14 +176,6 @@ int ParseOptions(int argc, char** argv, Options& options) {
     }
   }
   return -1;
-}
-
-bool CheckEnvironment() {
-  const char* buffer = std::getenv("CHATO_AUDIO_BUFFER");
-  if (!buffer || !*buffer || ParseBufferFrames(buffer)) return true;
-  std::fprintf(stderr, "chato: valor invalido para CHATO_AUDIO_BUFFER: '%s' (um numero de %d a %d)\n",
-               Printable(buffer).c_str(), kMinBufferFrames, kMaxBufferFrames);
-  return false;
 }
 
 }  // namespace chato

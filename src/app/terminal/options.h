@@ -19,8 +19,5 @@ struct Options {
 // Returns -1 to go on, or the exit code to end with (after --help or
 // --version, or having said what is wrong).
 int ParseOptions(int argc, char** argv, Options& options);
-// A setting from the environment that is out of range is refused before
-// anything starts, rather than read as some other number.
-bool CheckEnvironment();
 
 }  // namespace chato

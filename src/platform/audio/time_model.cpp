@@ -26,8 +26,9 @@ CardTimeModel::CardTimeModel(int buffer, Duration latency, TimePoint started, do
   stall_limit_ = std::max<Duration>(kMinStall, 4 * Span(buffer_, kNominalRate));
   // Until the card has been heard from, assume the worst it can do: take
   // its whole latency the moment it starts.
-  const auto burst =
-      static_cast<std::uint64_t>(std::chrono::duration<double>(latency).count() * kNominalRate);
+  const auto burst = static_cast<std::uint64_t>(
+      std::chrono::duration<double>(std::clamp<Duration>(latency, Duration::zero(), kMostLatency)).count() *
+      kNominalRate);
   recent_[0] = {burst - burst % static_cast<std::uint64_t>(buffer_), started};
   recent_count_ = 1;
   recent_next_ = 1;

@@ -64,6 +64,11 @@ class CardTimeModel {
   // program's own absence (a stopped job), not the device's.
   static constexpr Duration kMinStall = std::chrono::seconds(1);
   static constexpr Duration kWatchGap = std::chrono::milliseconds(500);
+  // The most a device is believed to take at its start, whatever it was
+  // asked for: a sound server keeps no more than a few seconds whatever a
+  // client asks, and each frame believed taken that was not is a frame the
+  // first pause waits for, on the first tone.
+  static constexpr std::chrono::milliseconds kMostLatency{2000};
 
   // `buffer`: frames a callback renders. `latency`: how much the device may
   // take at once ahead of playing it (a sound server fills its buffer at

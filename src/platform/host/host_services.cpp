@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,9 +16,14 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp850.h"
@@ -139,13 +144,92 @@ Text<67> HostCurrentDirectory() {
   return Text<67>(NameToCp850(buffer.data()));
 }
 
+const StartingSignals& LauncherSignals() {
+  static const StartingSignals launcher = [] {
+    StartingSignals read{};
+    sigemptyset(&read.ignored);
+    pthread_sigmask(SIG_BLOCK, nullptr, &read.mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction sa {};
+      if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN) sigaddset(&read.ignored, sig);
+    }
+    return read;
+  }();
+  return launcher;
+}
+
+namespace {
+
+std::mutex g_notes_lock;
+std::string g_notes;
+std::set<std::string, std::less<>> g_noted;
+
+}  // namespace
+
+std::string ShownSetting(std::string_view value) {
+  constexpr std::size_t kMost = 40;
+  std::string out;
+  for (const char c : value.substr(0, kMost)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7f || c == '\\') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (value.size() > kMost) out += "...";
+  return out;
+}
+
+void NoteSetting(std::string_view name, std::string_view line) {
+  const std::lock_guard lock(g_notes_lock);
+  if (!g_noted.emplace(name).second) return;
+  g_notes += "chato: " + std::string(line) + "\n";
+}
+
+void NoteIgnoredSetting(std::string_view name, std::string_view value, std::string_view why) {
+  NoteSetting(name, std::string(name) + "='" + ShownSetting(value) + "' ignorado: " + std::string(why));
+}
+
+std::string TakeIgnoredSettings() {
+  const std::lock_guard lock(g_notes_lock);
+  return std::exchange(g_notes, {});
+}
+
+std::optional<long> HostNumberSetting(std::string_view name, long least, long most) {
+  const char* set = std::getenv(std::string(name).c_str());
+  if (!set || !*set) return std::nullopt;
+  // Digits only, and few enough that nothing wraps on the way: a sign, a
+  // unit, a space or a hexadecimal prefix reads differently to each reader.
+  const std::string_view digits(set);
+  long n = -1;
+  if (digits.size() <= 12 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+    n = 0;
+    for (const char c : digits) n = n * 10 + (c - '0');
+  }
+  if (n >= least && n <= most) return n;
+  NoteIgnoredSetting(name, digits,
+                     "vale um numero de " + std::to_string(least) + " a " + std::to_string(most));
+  return std::nullopt;
+}
+
 Text<255> HostEnvironmentValue(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
-  if (!value || std::strlen(value) > Text<255>::kCapacity) return {};
+  if (!value) return {};
+  if (std::strlen(value) > Text<255>::kCapacity) {
+    NoteIgnoredSetting(name, value, "tem mais de " + std::to_string(Text<255>::kCapacity) + " bytes");
+    return {};
+  }
   return Text<255>(value);
 }
 
 namespace {
+
+// Where the child keeps its report until the exec: the first number after
+// the standard three.
+constexpr int kReportFd = STDERR_FILENO + 1;
 
 // The words of a command line, split at blanks as the PC's loader did.
 std::vector<std::string> SplitWords(std::string_view program, std::string_view command_line) {
@@ -162,38 +246,67 @@ std::vector<std::string> SplitWords(std::string_view program, std::string_view c
   return words;
 }
 
-// Starts the words as a program writing into `output`; -1 when it cannot.
+// The child's side, between fork and exec: only calls a signal handler may
+// make, as the sound library's threads may hold any lock. It gets the
+// signals as the program's launcher gave them (ours are our own business),
+// its own process group so that a break at our terminal does not reach it
+// and we can stop it whole, input from /dev/null, and none of our
+// descriptors, whoever opened them without close-on-exec (the sound
+// library's recording file, say) or handed them down to us. Why it could
+// not start goes back through `report`, which the exec closes.
+[[noreturn]] void BecomeProgram(char* const* argv, int output, int report, const StartingSignals& launcher) {
+  (void)setpgid(0, 0);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    struct sigaction sa {};
+    sa.sa_handler = sigismember(&launcher.ignored, sig) == 1 ? SIG_IGN : SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    (void)sigaction(sig, &sa, nullptr);  // the C library's own signals refuse: they are not ours to set
+  }
+  const int in = open("/dev/null", O_RDONLY);
+  const bool ready = in >= 0 && dup2(in, STDIN_FILENO) >= 0 && dup2(output, STDOUT_FILENO) >= 0 &&
+                     dup2(output, STDERR_FILENO) >= 0 &&
+                     (report == kReportFd || dup3(report, kReportFd, O_CLOEXEC) >= 0);
+  if (ready) {
+    closefrom(kReportFd + 1);
+    (void)sigprocmask(SIG_SETMASK, &launcher.mask, nullptr);
+    execv(argv[0], argv);
+  }
+  const int why = errno;
+  (void)!write(ready ? kReportFd : report, &why, sizeof why);
+  _exit(127);
+}
+
+// Starts the words as a program writing into `output`; -1 when it cannot,
+// as when it cannot be run at all (not there, not executable).
 pid_t Spawn(std::vector<std::string>& words, int output) {
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  // Nothing else of ours reaches it, whoever opened it without
-  // close-on-exec (the sound library's recording file, say) or handed it
-  // down to us.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // The child starts with default signal handling and its own process group,
-  // so a break at our terminal does not reach it and we can stop it whole.
+  const StartingSignals& launcher = LauncherSignals();
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  // No handler of ours may run in the child before it has set its own.
   sigset_t all;
+  sigset_t ours;
   sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, words[0].c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return rc == 0 ? pid : -1;
+  pthread_sigmask(SIG_SETMASK, &all, &ours);
+  const pid_t pid = fork();
+  if (pid == 0) BecomeProgram(argv.data(), output, report[1], launcher);
+  pthread_sigmask(SIG_SETMASK, &ours, nullptr);
+  close(report[1]);
+  if (pid > 0) (void)setpgid(pid, pid);  // whichever side comes first: stopping the group must find it
+  // Nothing comes once it runs. A signal meanwhile (an exec held up on a
+  // stuck mount) leaves it to the wait that follows, which answers it.
+  int why = 0;
+  const bool failed = pid > 0 && read(report[0], &why, sizeof why) == static_cast<ssize_t>(sizeof why);
+  close(report[0]);
+  if (!failed) return pid;
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  errno = why;
+  return -1;
 }
 
 // Enough for any volume label; a program that floods us is cut short.
@@ -207,9 +320,11 @@ std::unique_ptr<HostProgram> HostProgram::Start(std::string_view program, std::s
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return nullptr;
   const pid_t pid = Spawn(words, out[1]);
+  const int why = errno;
   close(out[1]);
   if (pid < 0) {
     close(out[0]);
+    errno = why;
     return nullptr;
   }
   // The read end is ours alone, so it may be non-blocking.

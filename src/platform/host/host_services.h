@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,30 @@ Text<67> HostCurrentDirectory();
 // unset: cut short it would name something else (another program, for
 // COMSPEC).
 Text<255> HostEnvironmentValue(std::string_view name);
+// A setting from the environment that cannot mean anything here is never
+// trusted: it is left aside, and one line saying so goes to standard error
+// once the terminal is given back (before, it would land on the screen).
+// Each setting is named once, however often it is read.
+// NAME='value' ignorado: why.
+void NoteIgnoredSetting(std::string_view name, std::string_view value, std::string_view why);
+// Any other line about the setting `name`.
+void NoteSetting(std::string_view name, std::string_view line);
+// A value as such a line shows it: plain printable ASCII, the rest as \xNN
+// (an escape in it never reaches the terminal), and cut short.
+std::string ShownSetting(std::string_view value);
+// The lines so far, each ending in a newline; taken, they are said no more.
+std::string TakeIgnoredSettings();
+// A number setting, a plain decimal from `least` to `most`: empty when it
+// is unset or empty, and when it is anything else, noted as ignored.
+std::optional<long> HostNumberSetting(std::string_view name, long least, long most);
+// The signal mask and the ignored signals the program was started with, as
+// read the first time this is asked (before the program sets its own): a
+// program it starts is given them in turn.
+struct StartingSignals {
+  sigset_t mask;
+  sigset_t ignored;
+};
+const StartingSignals& LauncherSignals();
 // A program started from the host, running in a process group of its own
 // so that it can be stopped whole, with whatever it left in the background.
 class HostProgram {
@@ -40,7 +65,8 @@ class HostProgram {
   ~HostProgram();
 
   // Runs `program` directly with the words of `command_line` as arguments,
-  // standard input from /dev/null. Empty when it cannot be started.
+  // standard input from /dev/null. Empty when it cannot be started, errno
+  // saying why.
   static std::unique_ptr<HostProgram> Start(std::string_view program, std::string_view command_line);
 
   // What to wait on: its output while open, and its end where the system can

@@ -10,6 +10,7 @@
 
 #include "platform/audio/synth.h"
 #include "platform/audio/time_model.h"
+#include "platform/host/host_services.h"
 #include "platform/sdl/keeper.h"
 
 namespace chato {
@@ -27,6 +28,9 @@ constexpr int kDefaultBuffer = 192;
 // and 15 ms one in 80), and no more: a key's tone is heard after this and
 // up to a buffer.
 constexpr auto kServerLatency = 20ms;
+// The most PULSE_LATENCY_MSEC may ask the server to keep queued: the most
+// the time model believes a device takes at its start.
+constexpr auto kMostServerLatency = CardTimeModel::kMostLatency;
 // How long a sound waits for the device to come up (at start, or after a
 // rest). A server slower than this is joined whenever it is ready; until
 // then the speaker keeps silent time.
@@ -44,25 +48,23 @@ constexpr std::uint64_t kTail = std::uint64_t{100} * kFramesPerMs;
 
 int BufferFrames() {
   // Some systems need a larger buffer to play without gaps.
-  if (const char* s = std::getenv("CHATO_AUDIO_BUFFER"))
-    if (const auto n = ParseBufferFrames(s)) return *n;
-  return kDefaultBuffer;
+  return static_cast<int>(
+      HostNumberSetting("CHATO_AUDIO_BUFFER", kMinBufferFrames, kMaxBufferFrames).value_or(kDefaultBuffer));
 }
 
 // Asks the sound server, through its client library, for the latency
-// wanted, unless the user asked for one: SDL itself asks for no more than
-// one buffer, and a server drained after each buffer drops out whenever
-// the program is a little late. Set before any thread can read the
-// environment. Returns the latency asked for.
+// wanted, unless the user asked for one within reason: SDL itself asks for
+// no more than one buffer, and a server drained after each buffer drops out
+// whenever the program is a little late. The library reads the variable
+// too, and by its own rules (a number the program ignores may be one it
+// takes): it is always given the value the program goes by. Set before any
+// thread can read the environment. Returns the latency asked for.
 std::chrono::nanoseconds AskServerLatency(int buffer) {
   const auto buffer_ms = (buffer * 1000 + kSampleRate - 1) / kSampleRate;
-  auto ms = std::max<long>(kServerLatency.count(), buffer_ms);
-  if (const char* set = std::getenv("PULSE_LATENCY_MSEC")) {
-    const long theirs = std::strtol(set, nullptr, 10);
-    if (theirs > 0) ms = theirs;
-  } else {
-    setenv("PULSE_LATENCY_MSEC", std::to_string(ms).c_str(), 0);
-  }
+  long ms = std::max<long>(kServerLatency.count(), buffer_ms);
+  if (const auto theirs = HostNumberSetting("PULSE_LATENCY_MSEC", 1, kMostServerLatency.count()))
+    ms = *theirs;
+  setenv("PULSE_LATENCY_MSEC", std::to_string(ms).c_str(), 1);
   return std::chrono::milliseconds(ms);
 }
 
@@ -221,17 +223,6 @@ void SdlSpeaker::Stop() {
 }
 
 }  // namespace
-
-std::optional<int> ParseBufferFrames(const char* text) {
-  // Digits only, and few enough that nothing wraps on the way.
-  const std::string_view digits(text);
-  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
-  int n = 0;
-  for (char c : digits) n = n * 10 + (c - '0');
-  if (n < kMinBufferFrames || n > kMaxBufferFrames) return std::nullopt;
-  return n;
-}
 
 std::unique_ptr<Speaker> OpenSoundCard(SpeakerProbe* probe) {
   const int buffer = BufferFrames();

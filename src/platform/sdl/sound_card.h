@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/audio/speaker.h"
@@ -25,11 +24,9 @@ struct SpeakerProbe {
   std::atomic<int> buffer_frames{0};
 };
 
-// The sound card buffer in frames, as CHATO_AUDIO_BUFFER may set it: a plain
-// decimal number in range, or nothing.
+// The sound card buffer in frames, as CHATO_AUDIO_BUFFER may set it.
 inline constexpr int kMinBufferFrames = 64;
 inline constexpr int kMaxBufferFrames = 16384;
-std::optional<int> ParseBufferFrames(const char* text);
 
 // The sound card's speaker, or nullptr where there is no sound device. The
 // device is opened and closed on a thread of its own, so a sound server

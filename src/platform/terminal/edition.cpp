@@ -26,6 +26,7 @@ int TerminalEdition::Run(const Program& program) const {
   // The terminal first: it is set up while the program has one thread.
   Terminal terminal(settings_.blink, settings_.palette);
   if (!terminal.Open(error)) {
+    std::fputs(TakeIgnoredSettings().c_str(), stderr);
     std::fprintf(stderr, "chato: %s\n", error.c_str());
     return 2;
   }
@@ -44,6 +45,7 @@ int TerminalEdition::Run(const Program& program) const {
   speaker->Stop();
   const int endings = RealPlatform::EndingSignals();
   terminal.Close([endings] { return RealPlatform::EndingSignals() != endings; });
+  std::fputs(TakeIgnoredSettings().c_str(), stderr);
   if (!error.empty()) std::fprintf(stderr, "chato: %s\n", error.c_str());
   if (!speaker->Finish()) {
     std::fflush(stdout);

@@ -32,8 +32,8 @@ class TerminalEdition {
   // The whole run: standard input and output checked for a terminal, the
   // signal handlers, the terminal (while the program has one thread), the
   // sound card or a silent speaker, the program to its end, and then the
-  // way back: silence, the terminal as the user had it, the program's
-  // error if any, the sound device. Returns the exit status; where the
+  // way back: silence, the terminal as the user had it, the settings
+  // ignored and the program's error if any, the sound device. Returns the exit status; where the
   // device will not let go, leaves through _exit with it instead.
   int Run(const Program& program) const;
 

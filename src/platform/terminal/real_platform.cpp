@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -102,11 +103,32 @@ bool RealPlatform::InstallSignalHandlers(std::string* error) {
     }
     return false;
   }
-  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) Catch(sig);
-  for (int sig : kEndingSignals) Catch(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig);
+  // Whatever the launcher left, read before anything here changes it: a
+  // program we start gets it back.
+  const StartingSignals& launcher = LauncherSignals();
+  // The signals the program is run by, taken back even where the launcher
+  // had them ignored (a shell's `&` ignores SIGINT): the terminal is raw,
+  // so none of them comes from its keys, and without them no resize is
+  // seen, no stop gives the terminal back and SIGTERM ends nothing.
+  for (int sig : {SIGINT, SIGTERM, SIGWINCH, SIGTSTP, SIGCONT}) Catch(sig);
+  // The rest that would end the program stay ignored where they were:
+  // SIGHUP under nohup, say. A closed terminal still ends it, as its input
+  // ends.
+  auto catch_unless_ignored = [&](int sig) {
+    if (sigismember(&launcher.ignored, sig) != 1) Catch(sig);
+  };
+  for (int sig : kEndingSignals) catch_unless_ignored(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_unless_ignored(sig);
+  // An ignored SIGCHLD would reap the command interpreter unasked, and its
+  // number could then name some other process group by the time we stop it.
+  signal(SIGCHLD, SIG_DFL);
   signal(SIGPIPE, SIG_IGN);
   Terminal::CatchCrashes();
+  // A mask inherited across exec would hold back every signal above: none
+  // is blocked from here on (the sound thread blocks its own).
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
   return true;
 }
 

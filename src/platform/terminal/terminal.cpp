@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "console/cp850.h"
+#include "platform/host/host_services.h"
 
 namespace chato {
 namespace {
@@ -39,6 +40,11 @@ SCREEN* g_screen = nullptr;
 // cell, several times over; past this the rest of the window is left alone.
 constexpr int kMostRows = 200;
 constexpr int kMostColumns = 512;
+
+// The most colours and pairs a terminfo entry is believed: a direct-colour
+// terminal's 2^24 colours, and as many pairs as any entry has.
+constexpr int kMostColours = 1 << 24;
+constexpr int kMostPairs = 1 << 16;
 
 // PC colour numbers put blue in bit 0 and red in bit 2; ANSI the other way.
 int AnsiColour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc >> 2) & 1); }
@@ -87,13 +93,32 @@ bool CodesetIsUtf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// A locale this system does not have is ignored, said once for the
+// variable that named it; the categories it does not name are taken.
+void TakeKnownLocales() {
+  constexpr std::pair<int, const char*> kCategories[] = {
+      {LC_CTYPE, "LC_CTYPE"},     {LC_NUMERIC, "LC_NUMERIC"},   {LC_TIME, "LC_TIME"},
+      {LC_COLLATE, "LC_COLLATE"}, {LC_MONETARY, "LC_MONETARY"}, {LC_MESSAGES, "LC_MESSAGES"}};
+  for (const auto& [category, own] : kCategories) {
+    if (std::setlocale(category, "")) continue;
+    const char* name = "LANG";
+    for (const char* v : {"LC_ALL", own})
+      if (const char* set = std::getenv(v); set && *set) {
+        name = v;
+        break;
+      }
+    const char* value = std::getenv(name);
+    NoteIgnoredSetting(name, value ? value : "", "nao e uma localidade deste sistema");
+  }
+}
+
 // The terminal's character set is the locale's: UTF-8, or an older one
 // such as Latin-1, which ncursesw then writes. No locale at all (plain C
 // or POSIX, as in containers and bare SSH sessions) says nothing about the
 // terminal, and today's terminals speak UTF-8: there the glyphs go out in
 // UTF-8, as they always have.
 bool FollowLocale() {
-  std::setlocale(LC_ALL, "");
+  if (!std::setlocale(LC_ALL, "")) TakeKnownLocales();
   if (CodesetIsUtf8()) return true;
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
   const bool unset = ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0);
@@ -106,6 +131,62 @@ bool Shows(wchar_t glyph) {
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};
   return std::wcrtomb(bytes, glyph, &state) != static_cast<std::size_t>(-1) && wcwidth(glyph) == 1;
+}
+
+// The most padding a terminfo string may ask for: a slow terminal's clear
+// screen takes a few tens of milliseconds.
+constexpr std::chrono::milliseconds kMostPadding{1000};
+
+// The length of the padding request that `s` starts with ("$<5>",
+// "$<2*/>"), or 0.
+std::size_t PaddingAt(const char* s) {
+  constexpr std::size_t kLongest = 16;
+  const std::string_view ahead(s, strnlen(s, kLongest));
+  if (ahead.substr(0, 2) != "$<") return 0;
+  const std::size_t end = ahead.find('>', 2);
+  if (end == std::string_view::npos || end == 2 ||
+      ahead.substr(2, end - 2).find_first_not_of("0123456789.*/") != std::string_view::npos)
+    return 0;
+  return end + 1;
+}
+
+// Padding asks for a wait after a string, which ncurses makes by sleeping,
+// deaf to signals: an entry asking seconds of it after each cursor move or
+// bell would hold the program up for as long, a blank screen. No terminal
+// this program can draw on needs it (they keep up, or say so by flow
+// control), so it goes from the string, in place. Returns its new length.
+std::size_t DropPadding(char* s) {
+  char* out = s;
+  for (const char* in = s; *in != '\0';) {
+    if (const std::size_t n = PaddingAt(in)) {
+      in += n;
+      continue;
+    }
+    *out++ = *in++;
+  }
+  *out = '\0';
+  return static_cast<std::size_t>(out - s);
+}
+
+// The longest wait, in milliseconds, that padding in `s` asks for.
+long LongestPaddingIn(const char* s) {
+  long longest = 0;
+  for (; *s != '\0'; ++s) {
+    if (PaddingAt(s) == 0) continue;
+    long ms = 0;
+    for (const char* d = s + 2; *d >= '0' && *d <= '9'; ++d) ms = ms * 10 + (*d - '0');
+    longest = std::max(longest, ms);
+  }
+  return longest;
+}
+
+// Every standard string of the terminal's entry, where ncurses reads them.
+void DropAllPadding() {
+  for (const char* const* name = strnames; *name != nullptr; ++name) {
+    char* s = tigetstr(const_cast<char*>(*name));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) (void)DropPadding(s);
+  }
 }
 
 // What the system lacks right now that opening a file needs: ncurses only
@@ -132,8 +213,20 @@ std::string Unusable(int fd) {
   const char* cup = tigetstr(const_cast<char*>("cup"));
   // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
   const bool places = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  // The padding goes once ncurses has the terminal, but it sends a few
+  // strings as it takes it, and waits as they ask.
+  long waits = 0;
+  for (const char* const* name = strnames; *name != nullptr; ++name) {
+    const char* s = tigetstr(const_cast<char*>(*name));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) waits = std::max(waits, LongestPaddingIn(s));
+  }
   del_curterm(cur_term);
-  return places ? "" : "o terminal (TERM) nao sabe posicionar o cursor";
+  if (!places) return "o terminal (TERM) nao sabe posicionar o cursor";
+  if (waits > kMostPadding.count())
+    return "o terminal (TERM) pede esperas de " + std::to_string(waits) +
+           " ms (padding): nenhum terminal precisa";
+  return "";
 }
 
 // Whether standard input and output are two different terminals.
@@ -195,11 +288,15 @@ void OnCrash(int sig) {
   (void)raise(sig);
 }
 
-// A string capability, or "" where the terminal has none.
+// A string capability, or "" where the terminal has none; without padding,
+// which a terminal would show as text.
 std::string Capability(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" sentinel
-  return s != nullptr && s != reinterpret_cast<char*>(-1) ? s : "";
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
+  std::string copy(s);
+  copy.resize(DropPadding(copy.data()));
+  return copy;
 }
 
 }  // namespace
@@ -309,6 +406,7 @@ bool Terminal::Open(std::string& error) {
     return false;
   }
   set_term(g_screen);
+  DropAllPadding();
   open_ = true;
   suspended_ = gone_ = update_deferred_ = false;
   raw();   // Ctrl+C, Ctrl+S and Ctrl+Q arrive as keys; the decoder turns Ctrl+C into a break
@@ -373,6 +471,19 @@ short Terminal::PairIndex(int fg, int bg) const {
 void Terminal::SetUpColours() {
   colours_ = Colours::kNone;
   if (!has_colors()) return;
+  // ncurses sets up every colour and pair the entry claims, one by one, and
+  // answers nothing meanwhile: a number past any terminal's (a broken or
+  // hostile entry's 2^31) would hold the program there for hours, or end
+  // it for want of memory. Such an entry draws without colours.
+  const int colors = tigetnum(const_cast<char*>("colors"));
+  const int pairs = tigetnum(const_cast<char*>("pairs"));
+  if (colors > kMostColours || pairs > kMostPairs) {
+    const char* term = std::getenv("TERM");
+    NoteSetting("TERM", "as cores de TERM='" + ShownSetting(term ? term : "") +
+                            "' ignoradas: o terminfo diz colors#" + std::to_string(colors) + " e pairs#" +
+                            std::to_string(pairs) + ", mais que qualquer terminal");
+    return;
+  }
   // Only pairs are set up: the terminal's own palette is never redefined.
   start_color();
   colours_ = ChooseColours();
