@@ -1,7 +1,9 @@
 // A browser without one of the parts the page needs (WebAssembly, the
 // audio worklet, the screen's font, the service worker): the page names the
-// part this browser lacks in its own words, and runs what it can. Each part
-// taken away in Debian's chromium before the page's scripts run.
+// part this browser lacks in its own words, and runs what it can; and a
+// page over plain http, whose browser keeps parts from it, blames the
+// address instead. Each part taken away in Debian's chromium before the
+// page's scripts run.
 // Usage: node --test features.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -57,6 +59,18 @@ const PARTS = [
     said: /sem internet \(service worker\)/,
     runs: true,
   },
+  {
+    // What a browser does to a page over plain http from another machine.
+    part: 'https, for the audio worklet and the service worker',
+    stub: () => {
+      Object.defineProperty(window, 'isSecureContext', { value: false });
+      delete window.AudioWorkletNode;
+      delete window.AudioWorklet;
+      delete Navigator.prototype.serviceWorker;
+    },
+    said: /não veio por https.*AudioWorklet.*sem som.*não veio por https.*service worker/,
+    runs: true,
+  },
 ];
 
 test('each part the browser lacks is named, and the rest runs', async (t) => {
@@ -96,8 +110,10 @@ test('each part the browser lacks is named, and the rest runs', async (t) => {
       const problem = await page.$eval('#problem', (e) => e.textContent);
       assert.match(problem, said, `${part}: ${problem}`);
       assert.doesNotMatch(problem, /parou ao começar/, `${part}: not the start's failure`);
-      // The only part missing is the one named.
+      // The only part missing is the one named, and the browser is blamed
+      // only where it lacks the part.
       for (const other of PARTS.filter((p) => p.part !== part)) assert.doesNotMatch(problem, other.said, `${part}: ${problem}`);
+      if (part.startsWith('https')) assert.doesNotMatch(problem, /Este navegador/, `${part}: ${problem}`);
       assert.deepEqual(errors, [], part);
       await context.close();
     });
