@@ -138,22 +138,23 @@ TEST_P(Schedules, EveryToneChangeLandsOnItsFrameAndTheScreenStaysClose) {
   // top the start's burst, the card's own lateness, and over the first
   // pause (300 ms) the first guess of its rate.
   const double guess = c.allowance + std::abs(1 - c.card.rate / kSampleRate);
-  EXPECT_LE(o.worst_ahead, std::max(Model::kScreenAhead, Model::kMinLead + Duration(1s) * 1024 / kSampleRate) +
-                               c.card.burst + 5ms + c.card.late +
-                               std::chrono::duration_cast<Duration>(300ms * guess));
+  EXPECT_LE(o.worst_ahead,
+            std::max(Model::kScreenAhead, Model::kMinLead + Duration(1s) * 1024 / kSampleRate) +
+                c.card.burst + 5ms + c.card.late + std::chrono::duration_cast<Duration>(300ms * guess));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, Schedules,
-                         ::testing::Values(ScheduleCase{"steady", Card{}, 0ms},
-                                           ScheduleCase{"callbacks_up_to_10ms_late", Card{.late = 10ms}, 0ms},
-                                           ScheduleCase{"program_wakes_up_to_10ms_late", Card{}, 10ms},
-                                           ScheduleCase{"starts_with_a_burst", Card{.burst = 20ms}, 1ms},
-                                           ScheduleCase{"clock_5_percent_fast", Card{.rate = kSampleRate * 1.05},
-                                                        1ms, Model::kSleepingDriverAllowance},
-                                           ScheduleCase{"clock_2_percent_slow", Card{.rate = kSampleRate * 0.98},
-                                                        1ms, Model::kSleepingDriverAllowance},
-                                           ScheduleCase{"larger_buffer", Card{.buffer = 1024}, 1ms}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cards, Schedules,
+    ::testing::Values(ScheduleCase{"steady", Card{}, 0ms},
+                      ScheduleCase{"callbacks_up_to_10ms_late", Card{.late = 10ms}, 0ms},
+                      ScheduleCase{"program_wakes_up_to_10ms_late", Card{}, 10ms},
+                      ScheduleCase{"starts_with_a_burst", Card{.burst = 20ms}, 1ms},
+                      ScheduleCase{"clock_5_percent_fast", Card{.rate = kSampleRate * 1.05}, 1ms,
+                                   Model::kSleepingDriverAllowance},
+                      ScheduleCase{"clock_2_percent_slow", Card{.rate = kSampleRate * 0.98}, 1ms,
+                                   Model::kSleepingDriverAllowance},
+                      ScheduleCase{"larger_buffer", Card{.buffer = 1024}, 1ms}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(CardTimeModel, AProgramDescheduledFor50msStartsAgainWithoutSqueezingTheNotes) {
   Card card;
