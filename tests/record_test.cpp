@@ -12,7 +12,7 @@ Record Sample() {
   Record r;
   r.version = std::string(ProgramVersion());
   r.word = "nodisk";
-  r.readings = {{23, 59, 59, 99}, {0, 0, 0, 1}, {12, 30, 0, 0}, {12, 30, 0, 0}};
+  r.readings = {{false, 3'000'000}, {true, -4'320'000}, {true, 4'319'999}, {false, 0}, {true, -31}, {false, 32}};
   r.keys = {{{0, 0}, 'Z'},
             {{0, 5}, 'e'},
             {{1500, 0}, 'c'},
@@ -25,15 +25,40 @@ Record Sample() {
 }
 
 bool Same(const Record& a, const Record& b) {
-  if (a.version != b.version || a.word != b.word || a.keys != b.keys || a.readings.size() != b.readings.size())
-    return false;
-  for (std::size_t i = 0; i < a.readings.size(); ++i) {
-    const TimeOfDay x = a.readings[i];
-    const TimeOfDay y = b.readings[i];
-    if (x.hours != y.hours || x.minutes != y.minutes || x.seconds != y.seconds || x.hundredths != y.hundredths)
-      return false;
+  return a.version == b.version && a.word == b.word && a.keys == b.keys && a.readings == b.readings;
+}
+
+std::uint32_t Hundredths(TimeOfDay t) { return ((t.hours * 60u + t.minutes) * 60u + t.seconds) * 100u + t.hundredths; }
+
+// A real clock runs on with the program's timeline, give or take the
+// moments the program spends between its pauses; a test's clock stands
+// still. Either way a reading takes one byte, and comes back the same.
+TEST(Record, AReadingOfAClockThatRunsOrStandsTakesOneByteAndComesBack) {
+  for (const bool runs : {true, false}) {
+    RecordWriter w("");
+    std::vector<TimeOfDay> read;
+    std::vector<std::uint64_t> at;
+    std::uint64_t ms = 0;
+    for (int i = 0; i < 300; ++i) {
+      ms += 37 + (i * 7919) % 900;
+      // Past midnight once, a few hundredths late now and then.
+      const std::uint32_t h = runs ? (8'639'000 + static_cast<std::uint32_t>(ms / 10) + (i % 5 == 0 ? 3 : 0)) % 8'640'000
+                                   : 4'500'000;
+      read.push_back(TimeOfDay{static_cast<std::uint8_t>(h / 360000), static_cast<std::uint8_t>(h / 6000 % 60),
+                               static_cast<std::uint8_t>(h / 100 % 60), static_cast<std::uint8_t>(h % 100)});
+      at.push_back(ms);
+      const std::size_t before = w.Body().size();
+      ASSERT_TRUE(w.AddReading(read.back(), ms));
+      if (i > 0) {
+        EXPECT_EQ(w.Body().size() - before, 1u) << i;
+      }
+    }
+    const DecodedRecord d = DecodeRecord(w.Bytes());
+    ASSERT_TRUE(d.record) << d.error;
+    ClockGuess guess;
+    for (std::size_t i = 0; i < read.size(); ++i)
+      ASSERT_EQ(Hundredths(guess.Reading(d.record->readings[i], at[i])), Hundredths(read[i])) << i;
   }
-  return true;
 }
 
 TEST(Record, EveryFieldComesBackFromItsBytesAndFromItsText) {
@@ -61,7 +86,8 @@ TEST(Record, TheWriterRefusesWhatTheFormatCannotHold) {
   EXPECT_FALSE(w.AddKey({100, 3}, 'b'));       // before the last place
   EXPECT_FALSE(w.AddKey({99, 9}, 'b'));        // likewise
   EXPECT_FALSE(w.AddKey({100 + kMaxGapMs + 1, 0}, 'b'));
-  EXPECT_FALSE(w.AddReading({24, 0, 0, 0}));  // no clock gives it
+  EXPECT_FALSE(w.AddReading(TimeOfDay{24, 0, 0, 0}, 100));  // no clock gives it
+  EXPECT_FALSE(w.AddReading(RecordedReading{false, 4'320'000}));
   EXPECT_EQ(w.Keys(), 1u);
   EXPECT_TRUE(DecodeRecord(w.Bytes()).record);
   // Full: nothing more is added, and what is there still decodes.
@@ -87,7 +113,7 @@ TEST(Record, TheFileKeptByItsTailIsTheWholeTextAfterEveryEvent) {
   };
   apply();
   for (std::uint32_t i = 0; i < 40; ++i) {
-    if (i % 7 == 0) ASSERT_TRUE(w.AddReading({10, 0, static_cast<std::uint8_t>(i), 0}));
+    if (i % 7 == 0) ASSERT_TRUE(w.AddReading({10, 0, static_cast<std::uint8_t>(i), 0}, i * 300ull));
     else ASSERT_TRUE(w.AddKey({i * 300ull, i % 3}, static_cast<std::uint8_t>('a' + i % 26)));
     apply();
   }
@@ -188,7 +214,7 @@ TEST(RecordRefused, AbsurdNumbersUnderARightChecksum) {
       {"a gap past a day", sealed(header + std::string("\x00" "a\x81\xB0\xF3\x29", 6), 1, 0)},
       {"a gap past 64 bits", sealed(header + std::string("\x00" "a", 2) + std::string(10, '\xFF') + "\x01", 1, 0)},
       {"a look past 32 bits", sealed(header + "\x3F\xFF\xFF\xFF\xFF\x7F" + "a\x01", 1, 0)},
-      {"a reading past midnight", sealed(header + std::string("\x80\x80\xDE\x8F\x04", 5), 0, 1)},
+      {"a reading past midnight", sealed(header + "\xBF\xC1\xAB\x8F\x04", 0, 1)},
       {"more keys than it claims", sealed(header + std::string("\x00" "a\x01\x00" "b\x01", 6), 1, 0)},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 
 #ifndef CHATO_VERSION
 #define CHATO_VERSION "0"
@@ -16,12 +17,14 @@ namespace {
 //   events   one tag byte each, then its fields:
 //              key    0b00LLLLLL  the byte, varint ms since the last place
 //              break  0b01LLLLLL  varint ms since the last place
-//              time   0b10000000  varint hundredths since the last reading
+//              time   0b1GOOOOOO  G: the guess runs; O the offset, zigzag,
+//                                 63 meaning 63 plus a varint after the tag
 //            L is the look: counted from the millisecond's start when the
 //            ms moved, from the last place's look when it did not; 63 means
 //            63 plus a varint that follows the tag.
 //   trailer  keys (3 bytes), readings (2 bytes), CRC-32 of all before (4)
-// Keys come about a second apart, so a key is mostly four bytes.
+// Keys come about a second apart, so a key is mostly four bytes; a reading
+// of a real clock is one.
 constexpr std::uint8_t kMagic0 = 'c';
 constexpr std::uint8_t kMagic1 = 'h';
 constexpr std::uint8_t kFormat = 1;
@@ -32,6 +35,7 @@ constexpr std::uint32_t kDayHundredths = 24u * 3600 * 100;
 constexpr std::uint8_t kKeyTag = 0x00;
 constexpr std::uint8_t kBreakTag = 0x40;
 constexpr std::uint8_t kTimeTag = 0x80;
+constexpr std::uint8_t kRunsBit = 0x40;
 constexpr std::uint8_t kLookMask = 0x3F;
 // The smallest key event: tag, byte, a one-byte gap.
 constexpr std::size_t kMinKeyBytes = 3;
@@ -156,19 +160,55 @@ bool RecordWriter::Add(const std::string& event) {
   return true;
 }
 
-bool RecordWriter::AddReading(TimeOfDay t) {
+bool RecordWriter::AddReading(TimeOfDay t, std::uint64_t ms) {
   if (full_ || !ValidTime(t)) return false;
+  ClockGuess before = guess_;
+  if (AddReading(guess_.Code(t, ms))) return true;
+  guess_ = before;
+  return false;
+}
+
+bool RecordWriter::AddReading(RecordedReading r) {
+  if (full_ || r.off < -static_cast<std::int32_t>(kDayHundredths / 2) ||
+      r.off >= static_cast<std::int32_t>(kDayHundredths / 2))
+    return false;
   if (reading_count_ == kMaxReadings) {
     full_ = true;
     return false;
   }
-  const std::uint32_t h = Hundredths(t);
-  std::string event(1, static_cast<char>(kTimeTag));
-  PutVarint(event, (h + kDayHundredths - last_reading_) % kDayHundredths);
+  const std::uint32_t zigzag = r.off >= 0 ? static_cast<std::uint32_t>(r.off) * 2
+                                          : static_cast<std::uint32_t>(-static_cast<std::int64_t>(r.off)) * 2 - 1;
+  std::string event(1, static_cast<char>(kTimeTag | (r.runs ? kRunsBit : 0) | std::min<std::uint32_t>(zigzag, kLookMask)));
+  if (zigzag >= kLookMask) PutVarint(event, zigzag - kLookMask);
   if (!Add(event)) return false;
-  last_reading_ = h;
   ++reading_count_;
   return true;
+}
+
+RecordedReading ClockGuess::Code(TimeOfDay t, std::uint64_t ms) {
+  const std::uint32_t h = Hundredths(t);
+  const std::uint32_t ran = static_cast<std::uint32_t>((ms / 10 - last_ms_ / 10) % kDayHundredths);
+  auto off = [h](std::uint32_t guess) {
+    std::int64_t d = (std::int64_t{h} - guess) % kDayHundredths;
+    if (d < -static_cast<std::int64_t>(kDayHundredths / 2)) d += kDayHundredths;
+    if (d >= kDayHundredths / 2) d -= kDayHundredths;
+    return static_cast<std::int32_t>(d);
+  };
+  const std::int32_t still = off(last_);
+  const std::int32_t running = off((last_ + ran) % kDayHundredths);
+  const RecordedReading r = std::abs(running) < std::abs(still) ? RecordedReading{true, running}
+                                                                 : RecordedReading{false, still};
+  last_ = h;
+  last_ms_ = ms;
+  return r;
+}
+
+TimeOfDay ClockGuess::Reading(RecordedReading r, std::uint64_t ms) {
+  const std::uint32_t ran = r.runs ? static_cast<std::uint32_t>((ms / 10 - last_ms_ / 10) % kDayHundredths) : 0;
+  const std::int64_t h = (std::int64_t{last_} + ran + r.off + 2 * std::int64_t{kDayHundredths}) % kDayHundredths;
+  last_ = static_cast<std::uint32_t>(h);
+  last_ms_ = ms;
+  return FromHundredths(last_);
 }
 
 bool RecordWriter::AddPlaced(TimelinePlace place, std::uint8_t tag, const std::uint8_t* byte) {
@@ -231,7 +271,7 @@ DecodedRecord DecodeRecord(std::string_view bytes) {
   const std::uint32_t readings = GetLittle(bytes, body.size() + 3, 2);
   const std::uint32_t crc = GetLittle(bytes, body.size() + 5, 4);
   if (~CrcUpdate(~0u, bytes.substr(0, body.size() + 5)) != crc) return Refused(kIncomplete);
-  if (std::uint64_t{keys} * kMinKeyBytes + std::uint64_t{readings} * 2 > body.size()) return Refused(kAbsurd);
+  if (std::uint64_t{keys} * kMinKeyBytes + readings > body.size()) return Refused(kAbsurd);
 
   Reader in(body);
   in.Bytes(3 + 1 + *version_size);
@@ -247,15 +287,18 @@ DecodedRecord DecodeRecord(std::string_view bytes) {
 
   bool absurd = false;
   TimelinePlace last{};
-  std::uint32_t last_reading = 0;
   while (!in.AtEnd()) {
     const std::uint8_t tag = *in.Byte();
-    if (tag == kTimeTag) {
-      const auto delta = in.Varint(32, &absurd);
-      if (!delta) return Refused(absurd ? kAbsurd : kIncomplete);
-      if (*delta >= kDayHundredths || record.readings.size() == readings) return Refused(kAbsurd);
-      last_reading = static_cast<std::uint32_t>((last_reading + *delta) % kDayHundredths);
-      record.readings.push_back(FromHundredths(last_reading));
+    if (tag & kTimeTag) {
+      std::uint64_t zigzag = tag & kLookMask;
+      if (zigzag == kLookMask) {
+        const auto more = in.Varint(32, &absurd);
+        if (!more) return Refused(absurd ? kAbsurd : kIncomplete);
+        zigzag += *more;
+      }
+      if (zigzag >= kDayHundredths || record.readings.size() == readings) return Refused(kAbsurd);
+      const auto half = static_cast<std::int32_t>(zigzag / 2);
+      record.readings.push_back(RecordedReading{(tag & kRunsBit) != 0, zigzag % 2 ? -half - 1 : half});
       continue;
     }
     if ((tag & 0xC0) != kKeyTag && (tag & 0xC0) != kBreakTag) return Refused(kIncomplete);
@@ -288,8 +331,8 @@ DecodedRecord DecodeRecord(std::string_view bytes) {
 std::string EncodeRecord(const Record& record) {
   RecordWriter writer(record.word, record.version);
   if (record.word.size() > kMaxWordBytes || record.version.size() > 255) return {};
-  for (const TimeOfDay t : record.readings)
-    if (!writer.AddReading(t)) return {};
+  for (const RecordedReading r : record.readings)
+    if (!writer.AddReading(r)) return {};
   for (const RecordedKey& k : record.keys)
     if (!(k.is_break ? writer.AddBreak(k.place) : writer.AddKey(k.place, k.byte))) return {};
   return writer.Bytes();

@@ -38,10 +38,32 @@ struct RecordedKey {
   friend bool operator==(const RecordedKey&, const RecordedKey&) = default;
 };
 
+// A reading of the time of day, kept as what it differs by from a guess:
+// the reading before it as it was (a clock that stands still), or moved on
+// by the milliseconds the program's timeline went since (a clock that
+// runs, as real ones do: then it differs by a few hundredths at most).
+struct RecordedReading {
+  bool runs = false;
+  std::int32_t off = 0;  // hundredths of a second, less than half a day either way
+  friend bool operator==(const RecordedReading&, const RecordedReading&) = default;
+};
+
+// The guess, kept the same way by whoever writes readings and whoever
+// replays them; each reading moves it on.
+class ClockGuess {
+ public:
+  RecordedReading Code(TimeOfDay t, std::uint64_t ms);
+  TimeOfDay Reading(RecordedReading r, std::uint64_t ms);
+
+ private:
+  std::uint32_t last_ = 0;  // hundredths since midnight
+  std::uint64_t last_ms_ = 0;
+};
+
 struct Record {
   std::string version;  // the program's, which alone replays it the same
   std::string word;     // the command-line word, as the program read it
-  std::vector<TimeOfDay> readings;
+  std::vector<RecordedReading> readings;
   std::vector<RecordedKey> keys;
 };
 
@@ -63,7 +85,9 @@ class RecordWriter {
   explicit RecordWriter(std::string_view word, std::string_view version = ProgramVersion());
   // False, with nothing added, once the record is full (or for a reading
   // no clock gives, or a place before the last one).
-  bool AddReading(TimeOfDay t);
+  // `ms`: where on the program's timeline it was read.
+  bool AddReading(TimeOfDay t, std::uint64_t ms);
+  bool AddReading(RecordedReading r);
   bool AddKey(TimelinePlace place, std::uint8_t byte);
   bool AddBreak(TimelinePlace place);
   bool Full() const { return full_; }
@@ -81,7 +105,7 @@ class RecordWriter {
   std::uint32_t key_count_ = 0;
   std::uint32_t reading_count_ = 0;
   TimelinePlace last_place_{};
-  std::uint32_t last_reading_ = 0;  // hundredths of a second since midnight
+  ClockGuess guess_;
   bool full_ = false;
 };
 

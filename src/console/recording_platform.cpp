@@ -120,9 +120,19 @@ std::uint8_t RecordingPlatform::ReadKey() {
     // The program waits for the key as long as it waited in the record.
     while (ms_ < next.place.ms) {
       const std::uint64_t step = std::min(kWaitStepMs, next.place.ms - ms_);
-      if (!seeking_) live_.Pause(static_cast<std::uint16_t>(step));
+      const bool ahead = seeking_;
+      if (!ahead) live_.Pause(static_cast<std::uint16_t>(step));
       AdvanceTo(ms_ + step);
-      if (LiveInterrupts()) return LiveKey(Look());
+      if (ahead && !seeking_ && ms_ > start_ms_) live_.Pause(static_cast<std::uint16_t>(ms_ - start_ms_));
+      if (LiveInterrupts()) {
+        const TimelinePlace now = Look();
+        // A break with no key: what a live platform's read gives then.
+        if (!live_.KeyWaiting()) {
+          Keep(now, 0);
+          return 0;
+        }
+        return LiveKey(now);
+      }
     }
     look_ = next.place.look + 1;
   }
@@ -170,12 +180,12 @@ void RecordingPlatform::Pause(std::uint16_t ms) {
 TimeOfDay RecordingPlatform::Now() {
   TimeOfDay t;
   if (replaying_ && next_reading_ < record_.readings.size()) {
-    t = record_.readings[next_reading_++];
+    t = guess_.Reading(record_.readings[next_reading_++], ms_);
     Consumed();
   } else {
     t = live_.Now();
   }
-  if (writer_ && writer_->AddReading(t) && saved_) saved_(*writer_);
+  if (writer_ && writer_->AddReading(t, ms_) && saved_) saved_(*writer_);
   return t;
 }
 

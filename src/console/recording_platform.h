@@ -72,6 +72,7 @@ class RecordingPlatform final : public Platform {
   Record record_;
   std::size_t next_key_ = 0;
   std::size_t next_reading_ = 0;
+  ClockGuess guess_;
   std::optional<std::string> word_;
   bool replaying_ = false;
   bool seeking_ = false;
