@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/terminal/options.h"
+#include "app/terminal/sharing.h"
 #include "flow/flow.h"
 #include "platform/audio/speaker.h"
 #include "platform/host/host_services.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   chato::Options options;
   if (const int code = chato::ParseOptions(argc, argv, options); code >= 0) return code;
   if (!chato::CheckEnvironment()) return 2;
+  chato::Sharing sharing;
+  if (const int code = sharing.Prepare(options.replay_source, options.record_file); code >= 0) return code;
   chato::ReopenClosedStandardDescriptors();
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("chato: precisa de um terminal (a entrada e a saida padrao nao sao um terminal)\n", stderr);
@@ -40,7 +43,9 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     chato::RealPlatform platform(terminal, *speaker, options.words);
-    code = chato::RunChato(platform, &error);
+    chato::RecordingPlatform shared(platform, chato::SteadyMilliseconds);
+    if (sharing.Active()) sharing.Attach(shared);
+    code = chato::RunChato(sharing.Active() ? static_cast<chato::Platform&>(shared) : platform, &error);
   }
   // The one way back: silence, then the terminal as the user had it, then
   // the sound device, which a stuck sound server may never let go of. A
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
   const int endings = chato::RealPlatform::EndingSignals();
   terminal.Close([endings] { return chato::RealPlatform::EndingSignals() != endings; });
   if (!error.empty()) std::fprintf(stderr, "chato: %s\n", error.c_str());
+  if (!sharing.WriteError().empty()) std::fprintf(stderr, "chato: %s\n", sharing.WriteError().c_str());
   if (!speaker->Finish()) {
     std::fflush(stdout);
     std::fflush(stderr);
