@@ -5,12 +5,13 @@
 
 #include "flow/flow.h"
 #include "platform/web/web_platform.h"
+#include "platform/web/web_sharing.h"
 
 EM_JS(void, web_ended, (int code), { Module.chato.ended(code); });
 
 extern "C" EMSCRIPTEN_KEEPALIVE void chato_run() {
   static chato::WebPlatform platform;
-  web_ended(chato::RunChato(platform));
+  web_ended(chato::RunChato(chato::SharedRun(platform)));
 }
 
 // Nothing runs until the page says so: sound may only start after the
