@@ -73,6 +73,19 @@ TEST(Record, AReplayRecordedAgainKeepsTheContinuation) {
   EXPECT_EQ(Slurp(second), Slurp(first));
 }
 
+// A link the page's "Compartilhar" made (tests/data/page_link.txt, made
+// again whenever the version changes), pasted as it is.
+TEST(Record, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) {
+  std::string link = Slurp(CHATO_PAGE_LINK);
+  while (!link.empty() && link.back() == '\n') link.pop_back();
+  PtySession s({kChato, "--mute", "--replay", link});
+  EXPECT_TRUE(s.WaitForText("Rodolfo")) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForText("TARADO")) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForText("[0,1,2,3,4,5,6]?")) << s.ScreenText();
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+}
+
 TEST(Record, ABadRecordIsRefusedWithOneMessageAndExit2) {
   TempDir dir;
   std::ofstream(dir.path + "/lixo") << "isto nao e nada\n";
