@@ -153,7 +153,9 @@ std::uint8_t RecordingPlatform::LiveKey(TimelinePlace place) {
     at = *seen_;
   } else if (!live_.KeyWaiting()) {
     const std::uint64_t start = clock_();
+    waiting_live_ = true;
     const std::uint8_t byte = live_.ReadKey();
+    waiting_live_ = false;
     const std::uint64_t waited = clock_() - start;
     if (waited > 0) {
       AdvanceTo(ms_ + waited);

@@ -34,6 +34,8 @@ class RecordingPlatform final : public Platform {
   bool Replaying() const { return replaying_; }
   const RecordWriter* Writer() const { return writer_ ? &*writer_ : nullptr; }
   TimelinePlace Place() const { return {ms_, look_}; }
+  // True while the program waits for a key from the live keyboard.
+  bool WaitingForLiveKey() const { return waiting_live_; }
 
   void Present(const Screen& screen) override;
   void Beep() override;
@@ -83,7 +85,8 @@ class RecordingPlatform final : public Platform {
 
   std::uint64_t ms_ = 0;
   std::uint32_t look_ = 0;
-  std::optional<TimelinePlace> seen_;  // where the live key now waiting was first seen
+  std::optional<TimelinePlace> seen_;
+  bool waiting_live_ = false;  // where the live key now waiting was first seen
 
   std::optional<RecordWriter> writer_;
   Saved saved_;

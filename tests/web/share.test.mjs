@@ -118,7 +118,7 @@ test('a run shared, then replayed in another page at another time of day, then t
     assert.match(await replay.$eval('#share-status', (e) => e.textContent), /Repetindo a conversa do link/);
   });
   await t.test('then the keyboard is the visitor\'s', async () => {
-    await replay.waitForFunction(() => window.Module._chato_replaying() === 0, { timeout: 30000 });
+    await replay.waitForFunction(() => window.Module._chato_replaying() !== 1, { timeout: 30000 });
     // At the menu nothing is drawn until a key comes: a new frame is the key taken.
     const frames = await replay.evaluate(() => window.__seen.frames.length);
     await replay.keyboard.press('1');
@@ -169,5 +169,53 @@ test('a bad link is refused with a note, and the computer starts live', async ()
   await page.keyboard.type('Zeca');
   await waitForText(page, 'Zeca');
   assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('Baixar vídeo: the run replayed from its start as a video with a picture and a sound track', async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.evaluateOnNewDocument(freezeClock, straight, 1);
+  await page.evaluateOnNewDocument(watch);
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.click('#power-button');
+  await waitForText(page, 'Me diga qual e o seu nome');
+  await page.keyboard.type('Rodolfo');
+  await page.keyboard.press('Enter');
+  await waitForText(page, MENU);
+  assert.equal(await page.$eval('#video', (e) => e.hidden), false);
+  // The run to its last screen: what the replay must show all of.
+  const ran = await page.evaluate((m) => {
+    const { frames, frameAt } = window.__seen;
+    return (frameAt[frames.findIndex((f) => f.includes(m))] - frameAt[0]) / 1000;
+  }, MENU);
+  const video = await page.evaluate(async () => {
+    const blob = await window.chato.exportVideo();
+    const head = String.fromCharCode(...new Uint8Array(await blob.slice(0, 8000).arrayBuffer()));
+    const element = document.createElement('video');
+    element.muted = true;
+    element.src = URL.createObjectURL(blob);
+    await new Promise((resolve) => { element.onloadedmetadata = resolve; });
+    // A recording made live says its length only once read to the end.
+    if (!Number.isFinite(element.duration)) {
+      element.currentTime = 1e9;
+      await new Promise((resolve) => { element.ondurationchange = resolve; });
+    }
+    const mp4 = blob.type.startsWith('video/mp4');
+    return {
+      type: blob.type,
+      duration: element.duration,
+      picture: mp4 ? head.includes('vide') : /V_VP[89]|V_AV1/.test(head),
+      sound: mp4 ? head.includes('soun') : head.includes('A_OPUS'),
+    };
+  });
+  assert.match(video.type, /^video\/(mp4|webm)/);
+  assert.ok(video.picture, 'a picture track');
+  assert.ok(video.sound, 'a sound track');
+  assert.ok(video.duration >= ran - 0.5, `a video of ${video.duration} s for a run of ${ran} s`);
+  // The replay ended at the record's end: the menu is there, the keyboard the visitor's.
+  await waitForText(page, MENU);
+  assert.deepEqual(errors, []);
   await page.close();
 });

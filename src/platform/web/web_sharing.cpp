@@ -69,8 +69,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* chato_replay() {
   return answer.c_str();
 }
 
-// 1 while the run is still answered from a record.
+// 2 once the record has run out and the program waits for the visitor's
+// key; 1 while the run is still answered from a record; 0 otherwise.
 extern "C" EMSCRIPTEN_KEEPALIVE int chato_replaying() {
   using namespace chato;
-  return shared && shared->Replaying() ? 1 : 0;
+  if (!shared) return 0;
+  if (shared->Replaying()) return 1;
+  return shared->WaitingForLiveKey() ? 2 : 0;
 }

@@ -35,6 +35,7 @@
     return why;
   }
   const replaying = () => window.Module._chato_replaying() === 1;
+  const atTheKeyboard = () => window.Module._chato_replaying() === 2;
 
   // The site's own address, without any fragment it was opened with.
   function address() {
@@ -123,11 +124,14 @@
     progress.removeAttribute('value');
     recorder.start(1000);
     page.startRun();
-    // The replay is over when the program ended, or when the record ran out
-    // and the keyboard would be the visitor's again.
+    // The video ends with the program, or once the record has run out and
+    // the program waits for the visitor's key; a siren that only a key ends
+    // is filmed a few seconds past the record.
     await new Promise((resolve) => {
+      let over = null;
       const check = () => {
-        if (page.phase() !== 'on' || !replaying()) resolve();
+        if (!replaying() && over === null) over = performance.now();
+        if (page.phase() !== 'on' || atTheKeyboard() || (over !== null && performance.now() - over > 5000)) resolve();
         else setTimeout(check, 100);
       };
       setTimeout(check, 100);
