@@ -84,7 +84,7 @@ test('a run shared, then replayed in another page at another time of day, then t
   const live = await openPage(server.url, straight);
   await live.click('#power-button');
   await waitForText(live, 'Me diga qual e o seu nome');
-  assert.equal(await live.$eval('#share', (e) => e.hidden), false, 'Compartilhar is there once switched on');
+  assert.equal(await live.$eval('#share', (e) => getComputedStyle(e).visibility), 'visible', 'Compartilhar is there once switched on');
   await live.keyboard.type('Rodolfo');
   await live.keyboard.press('Enter');
   await waitForText(live, MENU);
@@ -184,7 +184,7 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
   await page.keyboard.type('Rodolfo');
   await page.keyboard.press('Enter');
   await waitForText(page, MENU);
-  assert.equal(await page.$eval('#video', (e) => e.hidden), false);
+  assert.equal(await page.$eval('#video', (e) => getComputedStyle(e).visibility), 'visible');
   // The run to its last screen: what the replay must show all of.
   const ran = await page.evaluate((m) => {
     const { frames, frameAt } = window.__seen;

@@ -166,9 +166,10 @@
     }
   }
 
+  // A browser without MediaRecorder keeps the video's room empty.
   function showButtons() {
-    shareButton.hidden = false;
-    videoButton.hidden = typeof MediaRecorder !== 'function';
+    shareButton.classList.remove('unlit');
+    if (typeof MediaRecorder === 'function') videoButton.classList.remove('unlit');
   }
 
   shareButton.addEventListener('click', share);
