@@ -29,6 +29,13 @@ void RecordingPlatform::RecordInto(Saved saved) {
   saved_ = std::move(saved);
 }
 
+double RecordingPlatform::ReplayedShare() const {
+  if (record_.keys.empty()) return 1.0;
+  if (!replaying_ || next_key_ >= record_.keys.size()) return 1.0;
+  const std::uint64_t end = record_.keys.back().place.ms;
+  return end == 0 ? 1.0 : static_cast<double>(std::min(ms_, end)) / static_cast<double>(end);
+}
+
 // Every question about keys or breaks is one look: the place it gets is
 // the program's own count, the same in every run that got the same answers.
 TimelinePlace RecordingPlatform::Look() { return TimelinePlace{ms_, look_++}; }

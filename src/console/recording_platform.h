@@ -34,6 +34,8 @@ class RecordingPlatform final : public Platform {
   bool Replaying() const { return replaying_; }
   const RecordWriter* Writer() const { return writer_ ? &*writer_ : nullptr; }
   TimelinePlace Place() const { return {ms_, look_}; }
+  // How far the replay has come, from 0 to 1 at the record's last key.
+  double ReplayedShare() const;
   // True while the program waits for a key from the live keyboard.
   bool WaitingForLiveKey() const { return waiting_live_; }
 

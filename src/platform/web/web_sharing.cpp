@@ -77,3 +77,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int chato_replaying() {
   if (shared->Replaying()) return 1;
   return shared->WaitingForLiveKey() ? 2 : 0;
 }
+
+// How far the replay has come, 0 to 1, for the video's progress bar.
+extern "C" EMSCRIPTEN_KEEPALIVE double chato_replayed_share() {
+  using namespace chato;
+  return shared ? shared->ReplayedShare() : 0.0;
+}

@@ -121,7 +121,7 @@
     const started = performance.now();
     filming = { stop: () => recorder.state !== 'inactive' && recorder.stop() };
     progress.hidden = false;
-    progress.removeAttribute('value');
+    progress.value = 0;
     recorder.start(1000);
     page.startRun();
     // The video ends with the program, or once the record has run out and
@@ -130,6 +130,7 @@
     await new Promise((resolve) => {
       let over = null;
       const check = () => {
+        progress.value = window.Module._chato_replayed_share();
         if (!replaying() && over === null) over = performance.now();
         if (page.phase() !== 'on' || atTheKeyboard() || (over !== null && performance.now() - over > 5000)) resolve();
         else setTimeout(check, 100);
