@@ -93,9 +93,9 @@ bool RecordingPlatform::BreakRequested() {
   const TimelinePlace place = Look();
   if (broken_) return true;
   bool now = false;
-  if (!replaying_) {
+  if (!KeysLeft()) {
     now = live_.BreakRequested();
-  } else if (const RecordedKey* next = Next(); next && next->is_break && next->place <= place) {
+  } else if (const RecordedKey* next = Next(); next->is_break && next->place <= place) {
     ++next_key_;
     Consumed();
     now = true;
@@ -163,7 +163,9 @@ std::uint8_t RecordingPlatform::LiveKey(TimelinePlace place) {
     waiting_live_ = true;
     const std::uint8_t byte = live_.ReadKey();
     waiting_live_ = false;
-    const std::uint64_t waited = clock_() - start;
+    // A wait past what a record holds between two keys (a day) is kept
+    // as a shorter one: the replay waits less, and the record stays whole.
+    const std::uint64_t waited = std::min(clock_() - start, kMaxGapMs / 2);
     if (waited > 0) {
       AdvanceTo(ms_ + waited);
       at = Look();
