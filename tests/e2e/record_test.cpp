@@ -2,6 +2,7 @@
 // again without a key typed, from the file or from the page's link; a bad
 // record is refused before anything starts.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -27,12 +28,17 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(Record, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereItDid) {
+TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereItDid) {
   TempDir dir;
   const std::string file = dir.path + "/conversa";
   {
     PtySession s({kChato, "--mute", "--record", file});
-    ToTheMenu(s, "Rodolfo");
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+    s.Send("Rodolfo\r");
+    ASSERT_TRUE(s.WaitForText("Rodolfo")) << s.ScreenText();
+    ASSERT_TRUE(s.WaitFor([&] { return s.ScreenText().find("Rodolfo", s.ScreenText().find("Rodolfo") + 7) !=
+                                        std::string::npos; }))
+        << s.ScreenText();  // the computer's remark on the name
     s.Send("\x03");  // Ctrl+C: the record keeps the break too
     EXPECT_EQ(s.Wait(), 255);
   }
@@ -45,14 +51,36 @@ TEST(Record, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereItDid) {
   for (const std::string& source : {file, link}) {
     SCOPED_TRACE(source);
     PtySession s({kChato, "--mute", "--replay", source});
-    EXPECT_TRUE(s.WaitForText("Rodolfo")) << s.ScreenText();
-    EXPECT_TRUE(s.WaitForText("[0,1,2,3,4,5,6]?")) << s.ScreenText();
+    EXPECT_TRUE(s.WaitFor([&] { return s.ScreenText().find("Rodolfo", s.ScreenText().find("Rodolfo") + 7) !=
+                                        std::string::npos; }))
+        << s.ScreenText();
     EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
   }
 }
 
+// Killed outright, the program leaves a record of every key it had read.
+TEST(RecordEndToEnd, AKilledRunsRecordKeepsEveryKeyItRead) {
+  TempDir dir;
+  const std::string file = dir.path + "/conversa";
+  {
+    PtySession s({kChato, "--mute", "--record", file});
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+    s.Send("Joaquim");
+    ASSERT_TRUE(s.WaitForText("Joaquim")) << s.ScreenText();
+    kill(s.Pid(), SIGKILL);
+    s.Wait();
+  }
+  PtySession s({kChato, "--mute", "--replay", file});
+  EXPECT_TRUE(s.WaitForText("meu filho ->Joaquim")) << s.ScreenText();
+  // The record is over: the keyboard is the user's, and the line goes on.
+  s.Send("a\r");
+  EXPECT_TRUE(s.WaitForText("Joaquima")) << s.ScreenText();
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255);
+}
+
 // Replayed and recorded at once: the new file replays the continuation.
-TEST(Record, AReplayRecordedAgainKeepsTheContinuation) {
+TEST(RecordEndToEnd, AReplayRecordedAgainKeepsTheContinuation) {
   TempDir dir;
   const std::string first = dir.path + "/first";
   const std::string second = dir.path + "/second";
@@ -75,7 +103,7 @@ TEST(Record, AReplayRecordedAgainKeepsTheContinuation) {
 
 // A link the page's "Compartilhar" made (tests/data/page_link.txt, made
 // again whenever the version changes), pasted as it is.
-TEST(Record, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) {
+TEST(RecordEndToEnd, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) {
   std::string link = Slurp(CHATO_PAGE_LINK);
   while (!link.empty() && link.back() == '\n') link.pop_back();
   PtySession s({kChato, "--mute", "--replay", link});
@@ -86,7 +114,7 @@ TEST(Record, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) {
   EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
 }
 
-TEST(Record, ABadRecordIsRefusedWithOneMessageAndExit2) {
+TEST(RecordEndToEnd, ABadRecordIsRefusedWithOneMessageAndExit2) {
   TempDir dir;
   std::ofstream(dir.path + "/lixo") << "isto nao e nada\n";
   std::ofstream(dir.path + "/vazio");

@@ -219,3 +219,26 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('on a phone Compartilhar hands the link to the share sheet, and shows it too', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(navigator, 'share', { configurable: true, value: async (data) => { window.__shared = data; } });
+  });
+  await page.evaluateOnNewDocument(freezeClock, straight, SPEED);
+  await page.goto(`${server.url}?nodisk`, { waitUntil: 'load' });
+  await page.click('#power-button');
+  await waitForText(page, 'Me diga qual e o seu nome');
+  await page.keyboard.type('Zeca');
+  await waitForText(page, 'Zeca');
+  await page.click('#share');
+  await page.waitForFunction(() => window.__shared, { timeout: 10000 });
+  const { shared, field, link } = await page.evaluate(async () => ({
+    shared: window.__shared, field: document.getElementById('share-link').value, link: await window.chato.replayLink(),
+  }));
+  assert.equal(shared.url, field);
+  assert.equal(link, field, 'the program waited meanwhile: the same link');
+  // The site's own address, its query kept; the record only in the fragment.
+  assert.ok(field.startsWith(`${server.url}?nodisk#r=`), field);
+  await page.close();
+});
