@@ -12,7 +12,8 @@ Record Sample() {
   Record r;
   r.version = std::string(ProgramVersion());
   r.word = "nodisk";
-  r.readings = {{false, 3'000'000}, {true, -4'320'000}, {true, 4'319'999}, {false, 0}, {true, -31}, {false, 32}};
+  r.readings = {{false, 3'000'000}, {true, -4'320'000}, {true, 4'319'999},
+                {false, 0},         {true, -31},        {false, 32}};
   r.keys = {{{0, 0}, 'Z'},
             {{0, 5}, 'e'},
             {{1500, 0}, 'c'},
@@ -28,7 +29,9 @@ bool Same(const Record& a, const Record& b) {
   return a.version == b.version && a.word == b.word && a.keys == b.keys && a.readings == b.readings;
 }
 
-std::uint32_t Hundredths(TimeOfDay t) { return ((t.hours * 60u + t.minutes) * 60u + t.seconds) * 100u + t.hundredths; }
+std::uint32_t Hundredths(TimeOfDay t) {
+  return ((t.hours * 60u + t.minutes) * 60u + t.seconds) * 100u + t.hundredths;
+}
 
 // A real clock runs on with the program's timeline, give or take the
 // moments the program spends between its pauses; a test's clock stands
@@ -42,9 +45,11 @@ TEST(Record, AReadingOfAClockThatRunsOrStandsTakesOneByteAndComesBack) {
     for (int i = 0; i < 300; ++i) {
       ms += 37 + (i * 7919) % 900;
       // Past midnight once, a few hundredths late now and then.
-      const std::uint32_t h = runs ? (8'639'000 + static_cast<std::uint32_t>(ms / 10) + (i % 5 == 0 ? 3 : 0)) % 8'640'000
-                                   : 4'500'000;
-      read.push_back(TimeOfDay{static_cast<std::uint8_t>(h / 360000), static_cast<std::uint8_t>(h / 6000 % 60),
+      const std::uint32_t h =
+          runs ? (8'639'000 + static_cast<std::uint32_t>(ms / 10) + (i % 5 == 0 ? 3 : 0)) % 8'640'000
+               : 4'500'000;
+      read.push_back(TimeOfDay{static_cast<std::uint8_t>(h / 360000),
+                               static_cast<std::uint8_t>(h / 6000 % 60),
                                static_cast<std::uint8_t>(h / 100 % 60), static_cast<std::uint8_t>(h % 100)});
       at.push_back(ms);
       const std::size_t before = w.Body().size();
@@ -83,8 +88,8 @@ TEST(Record, AKeyAboutASecondAfterTheLastTakesFourBytes) {
 TEST(Record, TheWriterRefusesWhatTheFormatCannotHold) {
   RecordWriter w("");
   ASSERT_TRUE(w.AddKey({100, 4}, 'a'));
-  EXPECT_FALSE(w.AddKey({100, 3}, 'b'));       // before the last place
-  EXPECT_FALSE(w.AddKey({99, 9}, 'b'));        // likewise
+  EXPECT_FALSE(w.AddKey({100, 3}, 'b'));  // before the last place
+  EXPECT_FALSE(w.AddKey({99, 9}, 'b'));   // likewise
   EXPECT_FALSE(w.AddKey({100 + kMaxGapMs + 1, 0}, 'b'));
   EXPECT_FALSE(w.AddReading(TimeOfDay{24, 0, 0, 0}, 100));  // no clock gives it
   EXPECT_FALSE(w.AddReading(RecordedReading{false, 4'320'000}));
@@ -113,15 +118,17 @@ TEST(Record, TheFileKeptByItsTailIsTheWholeTextAfterEveryEvent) {
   };
   apply();
   for (std::uint32_t i = 0; i < 40; ++i) {
-    if (i % 7 == 0) ASSERT_TRUE(w.AddReading({10, 0, static_cast<std::uint8_t>(i), 0}, i * 300ull));
-    else ASSERT_TRUE(w.AddKey({i * 300ull, i % 3}, static_cast<std::uint8_t>('a' + i % 26)));
+    if (i % 7 == 0)
+      ASSERT_TRUE(w.AddReading({10, 0, static_cast<std::uint8_t>(i), 0}, i * 300ull));
+    else
+      ASSERT_TRUE(w.AddKey({i * 300ull, i % 3}, static_cast<std::uint8_t>('a' + i % 26)));
     apply();
   }
 }
 
 TEST(RecordText, Base64urlWithoutPaddingBothWays) {
   for (const std::string& bytes : {std::string(), std::string("\x00", 1), std::string("\xFF\xFE"),
-                                  std::string("abc"), std::string("\xFB\xFF\xBF\x00", 4)}) {
+                                   std::string("abc"), std::string("\xFB\xFF\xBF\x00", 4)}) {
     const std::string text = RecordText(bytes);
     EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
               std::string::npos);
@@ -148,8 +155,8 @@ TEST(RecordLink, TheDataAndTheStartFromALinkAFragmentOrTheBareText) {
     EXPECT_EQ(p.link.data, c.data) << c.text;
     EXPECT_EQ(p.link.start_seconds, c.start) << c.text;
   }
-  for (const char* bad : {"", "  \n", "https://example.org/#t=5", "r=QUJD&t=abc", "r=QUJD&t=86401", "r=QUJD&t=",
-                          "r=QUJD&t=-1", "r="})
+  for (const char* bad : {"", "  \n", "https://example.org/#t=5", "r=QUJD&t=abc", "r=QUJD&t=86401",
+                          "r=QUJD&t=", "r=QUJD&t=-1", "r="})
     EXPECT_NE(ParseRecordLink(bad).error, "") << bad;
 }
 
@@ -209,13 +216,28 @@ TEST(RecordRefused, AbsurdNumbersUnderARightChecksum) {
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"more keys than its length holds", sealed(header + std::string("\x00" "a\x01", 3), 1000, 0)},
+      {"more keys than its length holds", sealed(header + std::string("\x00"
+                                                                      "a\x01",
+                                                                      3),
+                                                 1000, 0)},
       {"more readings than its length holds", sealed(header, 0, 50)},
-      {"a gap past a day", sealed(header + std::string("\x00" "a\x81\xB0\xF3\x29", 6), 1, 0)},
-      {"a gap past 64 bits", sealed(header + std::string("\x00" "a", 2) + std::string(10, '\xFF') + "\x01", 1, 0)},
+      {"a gap past a day", sealed(header + std::string("\x00"
+                                                       "a\x81\xB0\xF3\x29",
+                                                       6),
+                                  1, 0)},
+      {"a gap past 64 bits", sealed(header +
+                                        std::string("\x00"
+                                                    "a",
+                                                    2) +
+                                        std::string(10, '\xFF') + "\x01",
+                                    1, 0)},
       {"a look past 32 bits", sealed(header + "\x3F\xFF\xFF\xFF\xFF\x7F" + "a\x01", 1, 0)},
       {"a reading past midnight", sealed(header + "\xBF\xC1\xAB\x8F\x04", 0, 1)},
-      {"more keys than it claims", sealed(header + std::string("\x00" "a\x01\x00" "b\x01", 6), 1, 0)},
+      {"more keys than it claims", sealed(header + std::string("\x00"
+                                                               "a\x01\x00"
+                                                               "b\x01",
+                                                               6),
+                                          1, 0)},
   };
   for (const Case& c : cases) {
     const DecodedRecord d = DecodeRecord(c.bytes);

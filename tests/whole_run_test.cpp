@@ -211,7 +211,8 @@ void ExpectSameRun(const Seen& live, const Seen& replay) {
   for (std::size_t i = 0; i < live.frames.size(); ++i) {
     EXPECT_EQ(replay.frames[i].first, live.frames[i].first) << "frame " << i;
     ASSERT_TRUE(SameScreen(replay.frames[i].second, live.frames[i].second))
-        << "frame " << i << ", live:\n" << ScreenText(live.frames[i].second) << "replayed:\n"
+        << "frame " << i << ", live:\n"
+        << ScreenText(live.frames[i].second) << "replayed:\n"
         << ScreenText(replay.frames[i].second);
   }
   EXPECT_EQ(replay.tones, live.tones);
@@ -298,7 +299,8 @@ TEST_F(ReplayTest, AtTheEndOfTheRecordTheLiveKeyboardTakesOverAndTheContinuation
   // the tour was typed for.
   VirtualPlatform other = Elsewhere();
   other.SetTimeOfDay(tod_);
-  for (std::size_t i = keep; i < whole.keys.size(); ++i) other.Type(std::string(1, static_cast<char>(whole.keys[i].byte)));
+  for (std::size_t i = keep; i < whole.keys.size(); ++i)
+    other.Type(std::string(1, static_cast<char>(whole.keys[i].byte)));
   Visitor watched(other, false);
   RecordingPlatform replay(watched, [&other] { return other.now_ms; });
   replay.Replay(first_part);
@@ -370,12 +372,16 @@ TEST_F(ReplayTest, AStartMomentShowsThatMomentsScreenThenPlaysOn) {
     std::uint16_t sounding = 0;
     const Screen* showing = nullptr;
     for (const auto& [at, screen] : live_.frames)
-      if (at < start) showing = &screen;
-      else expected.frames.emplace_back(at - start, screen);
+      if (at < start)
+        showing = &screen;
+      else
+        expected.frames.emplace_back(at - start, screen);
     if (showing) expected.frames.insert(expected.frames.begin(), {0, *showing});
     for (const ToneEvent& t : live_.tones)
-      if (t.at_ms < start) sounding = t.hz;
-      else expected.tones.push_back({t.at_ms - start, t.hz});
+      if (t.at_ms < start)
+        sounding = t.hz;
+      else
+        expected.tones.push_back({t.at_ms - start, t.hz});
     if (sounding != 0) expected.tones.insert(expected.tones.begin(), {0, sounding});
     for (const std::uint64_t b : live_.beeps)
       if (b >= start) expected.beeps.push_back(b - start);

@@ -176,9 +176,11 @@ bool RecordWriter::AddReading(RecordedReading r) {
     full_ = true;
     return false;
   }
-  const std::uint32_t zigzag = r.off >= 0 ? static_cast<std::uint32_t>(r.off) * 2
-                                          : static_cast<std::uint32_t>(-static_cast<std::int64_t>(r.off)) * 2 - 1;
-  std::string event(1, static_cast<char>(kTimeTag | (r.runs ? kRunsBit : 0) | std::min<std::uint32_t>(zigzag, kLookMask)));
+  const std::uint32_t zigzag = r.off >= 0
+                                   ? static_cast<std::uint32_t>(r.off) * 2
+                                   : static_cast<std::uint32_t>(-static_cast<std::int64_t>(r.off)) * 2 - 1;
+  std::string event(
+      1, static_cast<char>(kTimeTag | (r.runs ? kRunsBit : 0) | std::min<std::uint32_t>(zigzag, kLookMask)));
   if (zigzag >= kLookMask) PutVarint(event, zigzag - kLookMask);
   if (!Add(event)) return false;
   ++reading_count_;
@@ -187,7 +189,7 @@ bool RecordWriter::AddReading(RecordedReading r) {
 
 RecordedReading ClockGuess::Code(TimeOfDay t, std::uint64_t ms) {
   const std::uint32_t h = Hundredths(t);
-  const std::uint32_t ran = static_cast<std::uint32_t>((ms / 10 - last_ms_ / 10) % kDayHundredths);
+  const auto ran = static_cast<std::uint32_t>((ms / 10 - last_ms_ / 10) % kDayHundredths);
   auto off = [h](std::uint32_t guess) {
     std::int64_t d = (std::int64_t{h} - guess) % kDayHundredths;
     if (d < -static_cast<std::int64_t>(kDayHundredths / 2)) d += kDayHundredths;
@@ -196,16 +198,18 @@ RecordedReading ClockGuess::Code(TimeOfDay t, std::uint64_t ms) {
   };
   const std::int32_t still = off(last_);
   const std::int32_t running = off((last_ + ran) % kDayHundredths);
-  const RecordedReading r = std::abs(running) < std::abs(still) ? RecordedReading{true, running}
-                                                                 : RecordedReading{false, still};
+  const RecordedReading r =
+      std::abs(running) < std::abs(still) ? RecordedReading{true, running} : RecordedReading{false, still};
   last_ = h;
   last_ms_ = ms;
   return r;
 }
 
 TimeOfDay ClockGuess::Reading(RecordedReading r, std::uint64_t ms) {
-  const std::uint32_t ran = r.runs ? static_cast<std::uint32_t>((ms / 10 - last_ms_ / 10) % kDayHundredths) : 0;
-  const std::int64_t h = (std::int64_t{last_} + ran + r.off + 2 * std::int64_t{kDayHundredths}) % kDayHundredths;
+  const std::uint32_t ran =
+      r.runs ? static_cast<std::uint32_t>((ms / 10 - last_ms_ / 10) % kDayHundredths) : 0;
+  const std::int64_t h =
+      (std::int64_t{last_} + ran + r.off + 2 * std::int64_t{kDayHundredths}) % kDayHundredths;
   last_ = static_cast<std::uint32_t>(h);
   last_ms_ = ms;
   return FromHundredths(last_);
@@ -241,30 +245,104 @@ std::string RecordWriter::Trailer() const {
   return out;
 }
 
-DecodedRecord DecodeRecord(std::string_view bytes) {
-  if (bytes.size() > kMaxRecordBytes) return Refused(kTooBig);
-  if (bytes.size() >= 2 && (static_cast<std::uint8_t>(bytes[0]) != kMagic0 ||
-                            static_cast<std::uint8_t>(bytes[1]) != kMagic1))
-    return Refused(kNotARecord);
-  // The version first: another version's record is named as such even
-  // where its layout differs.
+namespace {
+
+// The header's version, checked first: another version's record is named
+// as such even where its layout differs. The reason, or empty.
+std::string VersionProblem(std::string_view bytes, std::size_t* header_size) {
   Reader header(bytes);
   header.Bytes(2);
   const auto format = header.Byte();
   const auto version_size = header.Byte();
-  if (!format || !version_size) return Refused(kIncomplete);
-  const auto version = header.Bytes(*version_size);
-  if (!version) return Refused(kIncomplete);
-  if (*format != kFormat || *version != ProgramVersion()) {
-    DecodedRecord refused;
-    refused.error = "a gravacao e de outra versao do chato";
-    if (*format == kFormat) {
-      std::string shown;
-      for (const char c : *version) shown.push_back(c >= 0x20 && c < 0x7F ? c : '?');
-      refused.error += " (" + shown + "; esta e " + std::string(ProgramVersion()) + ")";
-    }
-    return refused;
+  const auto version = version_size ? header.Bytes(*version_size) : std::nullopt;
+  if (!format || !version) return kIncomplete;
+  *header_size = 4 + *version_size;
+  if (*format == kFormat && *version == ProgramVersion()) return {};
+  std::string why = "a gravacao e de outra versao do chato";
+  if (*format == kFormat) {
+    std::string shown;
+    for (const char c : *version) shown.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    why += " (" + shown + "; esta e " + std::string(ProgramVersion()) + ")";
   }
+  return why;
+}
+
+// The events after the header, against the counts the trailer claims.
+class EventReader {
+ public:
+  EventReader(Reader& in, Record& record, std::uint32_t keys, std::uint32_t readings)
+      : in_(in), record_(record), keys_(keys), readings_(readings) {}
+
+  // Null when every event was read, the reason otherwise.
+  const char* ReadAll() {
+    while (!in_.AtEnd()) {
+      const std::uint8_t tag = *in_.Byte();
+      if (const char* why = (tag & kTimeTag) ? Reading(tag) : Key(tag)) return why;
+    }
+    if (record_.keys.size() != keys_ || record_.readings.size() != readings_) return kIncomplete;
+    return nullptr;
+  }
+
+ private:
+  // The six bits after a tag's kind, and the varint that follows them when full.
+  const char* Small(std::uint8_t tag, std::uint64_t* value) {
+    *value = tag & kLookMask;
+    if (*value < kLookMask) return nullptr;
+    const auto more = in_.Varint(32, &absurd_);
+    if (!more) return absurd_ ? kAbsurd : kIncomplete;
+    *value += *more;
+    return nullptr;
+  }
+
+  const char* Reading(std::uint8_t tag) {
+    std::uint64_t zigzag = 0;
+    if (const char* why = Small(tag, &zigzag)) return why;
+    if (zigzag >= kDayHundredths || record_.readings.size() == readings_) return kAbsurd;
+    const auto half = static_cast<std::int32_t>(zigzag / 2);
+    record_.readings.push_back(RecordedReading{(tag & kRunsBit) != 0, zigzag % 2 ? -half - 1 : half});
+    return nullptr;
+  }
+
+  const char* Key(std::uint8_t tag) {
+    if ((tag & 0xC0) != kKeyTag && (tag & 0xC0) != kBreakTag) return kIncomplete;
+    std::uint64_t look = 0;
+    if (const char* why = Small(tag, &look)) return why;
+    RecordedKey key;
+    key.is_break = (tag & 0xC0) == kBreakTag;
+    if (!key.is_break) {
+      const auto byte = in_.Byte();
+      if (!byte) return kIncomplete;
+      key.byte = *byte;
+    }
+    const auto gap = in_.Varint(64, &absurd_);
+    if (!gap) return absurd_ ? kAbsurd : kIncomplete;
+    if (*gap > kMaxGapMs || record_.keys.size() == keys_) return kAbsurd;
+    if (*gap == 0) look += last_.look;
+    if (look > UINT32_MAX) return kAbsurd;
+    key.place = TimelinePlace{last_.ms + *gap, static_cast<std::uint32_t>(look)};
+    last_ = key.place;
+    record_.keys.push_back(key);
+    return nullptr;
+  }
+
+  Reader& in_;
+  Record& record_;
+  std::uint32_t keys_;
+  std::uint32_t readings_;
+  bool absurd_ = false;
+  TimelinePlace last_{};
+};
+
+}  // namespace
+
+DecodedRecord DecodeRecord(std::string_view bytes) {
+  if (bytes.size() > kMaxRecordBytes) return Refused(kTooBig);
+  if (bytes.size() >= 2 &&
+      (static_cast<std::uint8_t>(bytes[0]) != kMagic0 || static_cast<std::uint8_t>(bytes[1]) != kMagic1))
+    return Refused(kNotARecord);
+  std::size_t header_size = 0;
+  if (std::string why = VersionProblem(bytes, &header_size); !why.empty())
+    return DecodedRecord{std::nullopt, why};
   if (bytes.size() < kTrailerBytes) return Refused(kIncomplete);
   const std::string_view body = bytes.substr(0, bytes.size() - kTrailerBytes);
   const std::uint32_t keys = GetLittle(bytes, body.size(), 3);
@@ -274,57 +352,15 @@ DecodedRecord DecodeRecord(std::string_view bytes) {
   if (std::uint64_t{keys} * kMinKeyBytes + readings > body.size()) return Refused(kAbsurd);
 
   Reader in(body);
-  in.Bytes(3 + 1 + *version_size);
   Record record;
-  record.version = std::string(*version);
+  record.version = std::string(*in.Bytes(header_size)).substr(4);
   const auto word_size = in.Byte();
-  if (!word_size) return Refused(kIncomplete);
-  const auto word = in.Bytes(*word_size);
+  const auto word = word_size ? in.Bytes(*word_size) : std::nullopt;
   if (!word) return Refused(kIncomplete);
   record.word = std::string(*word);
   record.keys.reserve(keys);
   record.readings.reserve(readings);
-
-  bool absurd = false;
-  TimelinePlace last{};
-  while (!in.AtEnd()) {
-    const std::uint8_t tag = *in.Byte();
-    if (tag & kTimeTag) {
-      std::uint64_t zigzag = tag & kLookMask;
-      if (zigzag == kLookMask) {
-        const auto more = in.Varint(32, &absurd);
-        if (!more) return Refused(absurd ? kAbsurd : kIncomplete);
-        zigzag += *more;
-      }
-      if (zigzag >= kDayHundredths || record.readings.size() == readings) return Refused(kAbsurd);
-      const auto half = static_cast<std::int32_t>(zigzag / 2);
-      record.readings.push_back(RecordedReading{(tag & kRunsBit) != 0, zigzag % 2 ? -half - 1 : half});
-      continue;
-    }
-    if ((tag & 0xC0) != kKeyTag && (tag & 0xC0) != kBreakTag) return Refused(kIncomplete);
-    std::uint64_t look = tag & kLookMask;
-    if (look == kLookMask) {
-      const auto more = in.Varint(32, &absurd);
-      if (!more) return Refused(absurd ? kAbsurd : kIncomplete);
-      look += *more;
-    }
-    RecordedKey key;
-    key.is_break = (tag & 0xC0) == kBreakTag;
-    if (!key.is_break) {
-      const auto byte = in.Byte();
-      if (!byte) return Refused(kIncomplete);
-      key.byte = *byte;
-    }
-    const auto gap = in.Varint(64, &absurd);
-    if (!gap) return Refused(absurd ? kAbsurd : kIncomplete);
-    if (*gap > kMaxGapMs || record.keys.size() == keys) return Refused(kAbsurd);
-    if (*gap == 0) look += last.look;
-    if (look > UINT32_MAX) return Refused(kAbsurd);
-    key.place = TimelinePlace{last.ms + *gap, static_cast<std::uint32_t>(look)};
-    last = key.place;
-    record.keys.push_back(key);
-  }
-  if (record.keys.size() != keys || record.readings.size() != readings) return Refused(kIncomplete);
+  if (const char* why = EventReader(in, record, keys, readings).ReadAll()) return Refused(why);
   return DecodedRecord{std::move(record), {}};
 }
 
@@ -368,12 +404,18 @@ std::optional<std::string> RecordBytes(std::string_view text) {
   int bits = 0;
   for (const char c : text) {
     int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '-') v = 62;
-    else if (c == '_') v = 63;
-    else return std::nullopt;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '-')
+      v = 62;
+    else if (c == '_')
+      v = 63;
+    else
+      return std::nullopt;
     acc = (acc << 6) | static_cast<std::uint32_t>(v);
     bits += 6;
     if (bits >= 8) {

@@ -93,13 +93,11 @@ bool RecordingPlatform::BreakRequested() {
   const TimelinePlace place = Look();
   if (broken_) return true;
   bool now = false;
-  if (!KeysLeft()) {
-    now = live_.BreakRequested();
-  } else if (const RecordedKey* next = Next(); next->is_break && next->place <= place) {
+  if (const RecordedKey* next = Next(); next && next->is_break && next->place <= place) {
     ++next_key_;
     Consumed();
     now = true;
-  } else if (LiveInterrupts()) {
+  } else if (!next || LiveInterrupts()) {
     now = live_.BreakRequested();
   }
   if (!now) return false;

@@ -2,9 +2,9 @@
 // again without a key typed, from the file or from the page's link; a bad
 // record is refused before anything starts.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -36,10 +36,10 @@ TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereIt
     ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
     s.Send("Rodolfo\r");
     ASSERT_TRUE(s.WaitForText("Rodolfo")) << s.ScreenText();
-    ASSERT_TRUE(s.WaitFor([&] { return s.ScreenText().find("Rodolfo", s.ScreenText().find("Rodolfo") + 7) !=
-                                        std::string::npos; }))
-        << s.ScreenText();  // the computer's remark on the name
-    s.Send("\x03");  // Ctrl+C: the record keeps the break too
+    ASSERT_TRUE(s.WaitFor([&] {
+      return s.ScreenText().find("Rodolfo", s.ScreenText().find("Rodolfo") + 7) != std::string::npos;
+    })) << s.ScreenText();  // the computer's remark on the name
+    s.Send("\x03");         // Ctrl+C: the record keeps the break too
     EXPECT_EQ(s.Wait(), 255);
   }
   const std::string text = Slurp(file);
@@ -51,9 +51,9 @@ TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereIt
   for (const std::string& source : {file, link}) {
     SCOPED_TRACE(source);
     PtySession s({kChato, "--mute", "--replay", source});
-    EXPECT_TRUE(s.WaitFor([&] { return s.ScreenText().find("Rodolfo", s.ScreenText().find("Rodolfo") + 7) !=
-                                        std::string::npos; }))
-        << s.ScreenText();
+    EXPECT_TRUE(s.WaitFor([&] {
+      return s.ScreenText().find("Rodolfo", s.ScreenText().find("Rodolfo") + 7) != std::string::npos;
+    })) << s.ScreenText();
     EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
   }
 }
@@ -117,15 +117,15 @@ TEST(RecordEndToEnd, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) 
 TEST(RecordEndToEnd, ABadRecordIsRefusedWithOneMessageAndExit2) {
   TempDir dir;
   std::ofstream(dir.path + "/lixo") << "isto nao e nada\n";
-  std::ofstream(dir.path + "/vazio");
+  { std::ofstream empty(dir.path + "/vazio"); }
   struct Case {
     std::string source;
     const char* message;
   };
-  for (const Case& c : {Case{dir.path + "/lixo", "gravacao recusada"}, Case{dir.path + "/vazio", "vazia"},
-                        Case{dir.path + "/nenhum", "nao consegui ler a gravacao"},
-                        Case{dir.path, "e uma pasta"},
-                        Case{"https://chato.example.org/#r=Y2gBBTEuMS4w&t=1", "incompleta ou corrompida"}}) {
+  for (const Case& c :
+       {Case{dir.path + "/lixo", "gravacao recusada"}, Case{dir.path + "/vazio", "vazia"},
+        Case{dir.path + "/nenhum", "nao consegui ler a gravacao"}, Case{dir.path, "e uma pasta"},
+        Case{"https://chato.example.org/#r=Y2gBBTEuMS4w&t=1", "incompleta ou corrompida"}}) {
     SCOPED_TRACE(c.source);
     PtySession s({kChato, "--mute", "--replay", c.source});
     EXPECT_EQ(s.Wait(), 2);

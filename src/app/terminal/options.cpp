@@ -144,6 +144,20 @@ int PrintAndEnd(const char* text) {
   return 0;
 }
 
+// --record FILE and --replay FILE|LINK: the path or link as the next
+// argument, or after '='. False after saying what is missing.
+bool TakePath(std::string_view name, std::optional<std::string_view> value, int argc, char** argv, int& i,
+              Options& options) {
+  if (!value && i + 1 < argc) value = argv[++i];
+  if (!value || value->empty()) {
+    std::fprintf(stderr, "chato: a opcao '%s' precisa de %s\n%s", std::string(name).c_str(),
+                 name == "--record" ? "um ARQUIVO" : "um ARQUIVO ou um LINK", kTryHelp);
+    return false;
+  }
+  (name == "--record" ? options.record_file : options.replay_source) = std::string(*value);
+  return true;
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char** argv, Options& options) {
@@ -171,14 +185,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
       if (name == "--version") return PrintAndEnd(kVersion);
       options.mute = true;
     } else if (name == "--record" || name == "--replay") {
-      // The file or link as the next argument, or after '='.
-      if (!value && i + 1 < argc) value = argv[++i];
-      if (!value || value->empty()) {
-        std::fprintf(stderr, "chato: a opcao '%s' precisa de %s\n%s", std::string(name).c_str(),
-                     name == "--record" ? "um ARQUIVO" : "um ARQUIVO ou um LINK", kTryHelp);
-        return 2;
-      }
-      (name == "--record" ? options.record_file : options.replay_source) = std::string(*value);
+      if (!TakePath(name, value, argc, argv, i, options)) return 2;
     } else if (name == "--blink") {
       if (!TakeValue(name, value, kBlinkModes, options.blink)) return 2;
     } else if (name == "--palette") {

@@ -1,6 +1,7 @@
 #include "app/terminal/sharing.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace chato {
 namespace {
@@ -24,6 +24,18 @@ std::string Shown(const std::string& text) {
 
 bool LooksLikeALink(const std::string& s) {
   return s.find("#r=") != std::string::npos || s.starts_with("r=") || s.find("://") != std::string::npos;
+}
+
+// The file's text, or why it cannot be read (null when it can).
+const char* ReadRecordFile(const std::string& path, std::string& text) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "e uma pasta";
+  if (static_cast<std::uint64_t>(st.st_size) > 2 * kMaxRecordBytes) return "a gravacao e grande demais";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::strerror(errno);
+  text.assign(std::istreambuf_iterator<char>(in), {});
+  return in.bad() ? "erro de leitura" : nullptr;
 }
 
 }  // namespace
@@ -45,13 +57,7 @@ int Sharing::Prepare(const std::string& replay_source, const std::string& record
     if (LooksLikeALink(replay_source) && stat(replay_source.c_str(), &st) != 0) {
       text = replay_source;
     } else {
-      const char* problem = nullptr;
-      std::ifstream in;
-      if (stat(replay_source.c_str(), &st) != 0) problem = std::strerror(errno);
-      else if (S_ISDIR(st.st_mode)) problem = "e uma pasta";
-      else if (static_cast<std::uint64_t>(st.st_size) > 2 * kMaxRecordBytes) problem = "a gravacao e grande demais";
-      else if (in.open(replay_source, std::ios::binary); !in) problem = std::strerror(errno);
-      else if (text.assign(std::istreambuf_iterator<char>(in), {}); in.bad()) problem = "erro de leitura";
+      const char* problem = ReadRecordFile(replay_source, text);
       if (problem) {
         std::fprintf(stderr, "chato: nao consegui ler a gravacao '%s': %s\n", Shown(replay_source).c_str(),
                      problem);
@@ -88,7 +94,8 @@ void Sharing::Attach(RecordingPlatform& platform) {
   auto save = [this](const RecordWriter& writer) {
     if (!write_error_.empty()) return;
     const RecordTextTail::Update update = tail_.Next(writer);
-    const ssize_t written = pwrite(fd_, update.text.data(), update.text.size(), static_cast<off_t>(update.offset));
+    const ssize_t written =
+        pwrite(fd_, update.text.data(), update.text.size(), static_cast<off_t>(update.offset));
     if (written != static_cast<ssize_t>(update.text.size()) ||
         ftruncate(fd_, static_cast<off_t>(update.offset + update.text.size())) != 0)
       write_error_ = "a gravacao em '" + Shown(record_file_) + "' parou: " + std::strerror(errno);
