@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
+#include "console/record.h"
+#include "console/recording_platform.h"
 #include "flow/flow.h"
 #include "scene_test.h"
 
@@ -129,6 +132,263 @@ INSTANTIATE_TEST_SUITE_P(
                                          v.Line("nao");
                                        },
                                        "Se voce quiser sair desse papo digite 10 vezes:"}));
+
+}  // namespace
+}  // namespace chato::testing
+
+namespace chato::testing {
+namespace {
+
+// What a visitor sees and hears, on the platform's own clock.
+struct Seen {
+  std::vector<std::pair<std::uint64_t, Screen>> frames;
+  std::vector<ToneEvent> tones;
+  std::vector<std::uint64_t> beeps;
+};
+
+bool SameScreen(const Screen& a, const Screen& b) {
+  if (a.Column() != b.Column() || a.Row() != b.Row() || a.CursorVisible() != b.CursorVisible()) return false;
+  for (int r = 1; r <= Screen::kRows; ++r)
+    for (int c = 1; c <= Screen::kColumns; ++c)
+      if (!(a.At(c, r) == b.At(c, r))) return false;
+  return true;
+}
+
+// The virtual platform with a person at it: a key the program waits for
+// comes after some thought (a different while for every key, as people
+// type), and every frame is noted with its time.
+class Visitor : public Platform {
+ public:
+  explicit Visitor(VirtualPlatform& vp, bool thinks) : vp_(vp), thinks_(thinks), start_(vp.now_ms) {}
+  Seen seen;
+
+  void Present(const Screen& s) override {
+    seen.frames.emplace_back(vp_.now_ms - start_, s);
+    vp_.Present(s);
+  }
+  void Beep() override {
+    seen.beeps.push_back(vp_.now_ms - start_);
+    vp_.Beep();
+  }
+  bool BreakRequested() override { return vp_.BreakRequested(); }
+  bool KeyWaiting() override { return vp_.KeyWaiting(); }
+  std::uint8_t ReadKey() override {
+    if (thinks_ && !vp_.KeyWaiting() && vp_.KeysLeft() > 0) {
+      thought_ = thought_ * 1103515245u + 12345u;
+      vp_.now_ms += 150 + (thought_ >> 8) % 2400;
+    }
+    return vp_.ReadKey();
+  }
+  void Pause(std::uint16_t ms) override { vp_.Pause(ms); }
+  void Resync() override { vp_.Resync(); }
+  TimeOfDay Now() override { return vp_.Now(); }
+  void ToneOn(std::uint16_t hz) override {
+    seen.tones.push_back({vp_.now_ms - start_, hz});
+    vp_.ToneOn(hz);
+  }
+  void ToneOff() override {
+    seen.tones.push_back({vp_.now_ms - start_, 0});
+    vp_.ToneOff();
+  }
+  std::optional<Text<12>> VolumeLabel() override { return vp_.VolumeLabel(); }
+  void QueryDriveSize(int drive) override { vp_.QueryDriveSize(drive); }
+  Text<255> ProgramArgument(int n) override { return vp_.ProgramArgument(n); }
+  Text<67> CurrentDirectory() override { return vp_.CurrentDirectory(); }
+  Text<255> EnvironmentValue(std::string_view name) override { return vp_.EnvironmentValue(name); }
+  std::string RunProgram(std::string_view path, std::string_view line) override {
+    return vp_.RunProgram(path, line);
+  }
+
+ private:
+  VirtualPlatform& vp_;
+  bool thinks_;
+  std::uint64_t start_;
+  std::uint32_t thought_ = 7;
+};
+
+void ExpectSameRun(const Seen& live, const Seen& replay) {
+  ASSERT_EQ(replay.frames.size(), live.frames.size());
+  for (std::size_t i = 0; i < live.frames.size(); ++i) {
+    EXPECT_EQ(replay.frames[i].first, live.frames[i].first) << "frame " << i;
+    ASSERT_TRUE(SameScreen(replay.frames[i].second, live.frames[i].second))
+        << "frame " << i << ", live:\n"
+        << ScreenText(live.frames[i].second) << "replayed:\n"
+        << ScreenText(replay.frames[i].second);
+  }
+  EXPECT_EQ(replay.tones, live.tones);
+  EXPECT_EQ(replay.beeps, live.beeps);
+}
+
+class ReplayTest : public WholeRunTest {
+ protected:
+  // The live run on the fixture's platform, recorded; its record.
+  Record RecordLive(int expected_code = 0) {
+    Visitor visitor(vp, true);
+    RecordingPlatform recording(visitor, [this] { return vp.now_ms; });
+    recording.RecordInto([this](const RecordWriter& w) { saved_ = w.Bytes(); });
+    std::string failure;
+    EXPECT_EQ(RunChato(recording, &failure), expected_code) << failure;
+    live_ = visitor.seen;
+    EXPECT_EQ(saved_, recording.Writer()->Bytes()) << "every event was saved as it came";
+    text_ = RecordText(saved_);
+    DecodedRecord decoded = DecodeRecordLink(text_);
+    EXPECT_TRUE(decoded.record) << decoded.error;
+    return decoded.record ? *decoded.record : Record{};
+  }
+  // A replay on another platform: another time of day, its clock elsewhere,
+  // no word on its command line.
+  static VirtualPlatform Elsewhere() {
+    VirtualPlatform other;
+    other.SetTimeOfDay({3, 4, 5, 6});
+    other.now_ms = 7 * 3600 * 1000 + 321;
+    return other;
+  }
+  Seen live_;
+  std::string saved_;
+  std::string text_;
+};
+
+TEST_F(ReplayTest, TheWholeTourReplaysFrameForFrameAndToneForToneUnderAnotherClock) {
+  TypeTheWholeTour();
+  const Record record = RecordLive();
+  const std::string link = "https://chato.example.org/#r=" + text_;
+  EXPECT_LE(link.size(), 2048u);
+  RecordProperty("link_bytes", static_cast<int>(link.size()));
+  std::cout << "the whole tour: " << record.keys.size() << " keys, " << record.readings.size()
+            << " readings, a link of " << link.size() << " bytes\n";
+
+  VirtualPlatform other = Elsewhere();
+  Visitor watched(other, false);
+  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+  replay.Replay(record);
+  std::string failure;
+  EXPECT_EQ(RunChato(replay, &failure), 0) << failure;
+  EXPECT_FALSE(replay.Replaying());
+  ExpectSameRun(live_, watched.seen);
+}
+
+TEST_F(ReplayTest, TheLongestClosingFitsALinkAndReplays) {
+  vp.Line("Zeca");
+  EveryRequiredTopicBut6();
+  Computers('s');
+  vp.Type("xnsk");
+  for (int i = 0; i < 7; ++i) vp.Line("sair");
+  vp.Line("nao");
+  vp.Type("x");
+  const Record record = RecordLive();
+  EXPECT_LE(("https://chato.example.org/#r=" + text_).size(), 2048u);
+
+  VirtualPlatform other = Elsewhere();
+  Visitor watched(other, false);
+  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+  replay.Replay(record);
+  EXPECT_EQ(RunChato(replay), 0);
+  ExpectSameRun(live_, watched.seen);
+}
+
+// The record ends and the visitor goes on: the rest of the keys are theirs.
+TEST_F(ReplayTest, AtTheEndOfTheRecordTheLiveKeyboardTakesOverAndTheContinuationIsRecorded) {
+  TypeTheWholeTour();
+  const Record whole = RecordLive();
+  Record first_part = whole;
+  // The last keys, all typed when the program waits for them.
+  const std::size_t keep = whole.keys.size() - 7;
+  first_part.keys.resize(keep);
+
+  // The visitor types what the record lacks; their clock gives the draws
+  // the tour was typed for.
+  VirtualPlatform other = Elsewhere();
+  other.SetTimeOfDay(tod_);
+  for (std::size_t i = keep; i < whole.keys.size(); ++i)
+    other.Type(std::string(1, static_cast<char>(whole.keys[i].byte)));
+  Visitor watched(other, false);
+  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+  replay.Replay(first_part);
+  replay.RecordInto();
+  std::string failure;
+  ASSERT_EQ(RunChato(replay, &failure), 0) << failure;
+  EXPECT_EQ(other.KeysLeft(), 0u);
+  ASSERT_EQ(watched.seen.frames.size(), live_.frames.size());
+  for (std::size_t i = 0; i < live_.frames.size(); ++i)
+    ASSERT_TRUE(SameScreen(watched.seen.frames[i].second, live_.frames[i].second)) << i;
+
+  // The continuation's record replays the continued run, to the frame.
+  const DecodedRecord continued = DecodeRecord(replay.Writer()->Bytes());
+  ASSERT_TRUE(continued.record) << continued.error;
+  EXPECT_EQ(std::vector<RecordedKey>(continued.record->keys.begin(), continued.record->keys.begin() + keep),
+            first_part.keys);
+  VirtualPlatform third = Elsewhere();
+  Visitor again(third, false);
+  RecordingPlatform replay_again(again, [&third] { return third.now_ms; });
+  replay_again.Replay(*continued.record);
+  EXPECT_EQ(RunChato(replay_again), 0);
+  ExpectSameRun(watched.seen, again.seen);
+}
+
+TEST_F(ReplayTest, ALiveKeyDuringTheReplayEndsItAndGoesOnLive) {
+  TypeTheWholeTour();
+  const Record record = RecordLive();
+  ASSERT_GE(record.keys.size(), 3u);
+  EXPECT_EQ(record.keys[2].byte, 'c');  // "Zeca": the live key comes before the "c"
+  VirtualPlatform other;
+  other.TypeAt(record.keys[1].place.ms + 1, "Q");
+  Visitor watched(other, false);
+  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+  replay.Replay(record);
+  std::string failure;
+  EXPECT_EQ(RunChato(replay, &failure), 1);  // the live visitor's keys ran out
+  EXPECT_NE(failure.find("the script lacks"), std::string::npos) << failure;
+  EXPECT_FALSE(replay.Replaying());
+  EXPECT_NE(ScreenText(watched.seen.frames.back().second).find("ZeQ"), std::string::npos)
+      << ScreenText(watched.seen.frames.back().second);
+}
+
+TEST_F(ReplayTest, ALiveBreakDuringTheReplayEndsTheProgram) {
+  TypeTheWholeTour();
+  const Record record = RecordLive();
+  VirtualPlatform other;
+  other.BreakAt(record.keys[10].place.ms + 1);
+  Visitor watched(other, false);
+  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+  replay.Replay(record);
+  EXPECT_EQ(RunChato(replay), 255);
+  EXPECT_LT(watched.seen.frames.size(), live_.frames.size());
+}
+
+// &t=: the program runs ahead without a sound or a frame to that moment;
+// from there on it is the live run, shifted to start at once.
+TEST_F(ReplayTest, AStartMomentShowsThatMomentsScreenThenPlaysOn) {
+  TypeTheWholeTour();
+  const Record record = RecordLive();
+  ASSERT_GT(live_.frames.back().first, 120000u);
+  for (const std::uint64_t start : {std::uint64_t{30000}, std::uint64_t{95000}, live_.frames[40].first}) {
+    VirtualPlatform other = Elsewhere();
+    Visitor watched(other, false);
+    RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+    replay.Replay(record, start);
+    ASSERT_EQ(RunChato(replay), 0);
+
+    Seen expected;
+    std::uint16_t sounding = 0;
+    const Screen* showing = nullptr;
+    for (const auto& [at, screen] : live_.frames)
+      if (at < start)
+        showing = &screen;
+      else
+        expected.frames.emplace_back(at - start, screen);
+    if (showing) expected.frames.insert(expected.frames.begin(), {0, *showing});
+    for (const ToneEvent& t : live_.tones)
+      if (t.at_ms < start)
+        sounding = t.hz;
+      else
+        expected.tones.push_back({t.at_ms - start, t.hz});
+    if (sounding != 0) expected.tones.insert(expected.tones.begin(), {0, sounding});
+    for (const std::uint64_t b : live_.beeps)
+      if (b >= start) expected.beeps.push_back(b - start);
+    SCOPED_TRACE(start);
+    ExpectSameRun(expected, watched.seen);
+  }
+}
 
 }  // namespace
 }  // namespace chato::testing

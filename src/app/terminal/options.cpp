@@ -30,6 +30,13 @@ constexpr const char* kHelp =
     "  --palette=pc|terminal    as cores do PC (pc, o normal, em terminais de 256\n"
     "                           cores ou mais) ou as do tema do terminal (terminal;\n"
     "                           sempre assim em terminais de 8 ou 16 cores)\n"
+    "  --record ARQUIVO         guarda a conversa em ARQUIVO enquanto ela acontece\n"
+    "                           (a cada tecla; um Ctrl+C guarda o que ja foi)\n"
+    "  --replay ARQUIVO|LINK    repete uma conversa guardada, ou a do link\n"
+    "                           \"Compartilhar\" da pagina (entre aspas), com as\n"
+    "                           mesmas telas e os mesmos sons; depois o teclado\n"
+    "                           e seu. Uma tecla no meio assume dali. Com --record,\n"
+    "                           grava a repeticao e a continuacao\n"
     "  -h, --help               mostra esta ajuda e sai\n"
     "  --version                mostra a versao e a licenca e sai\n"
     "  --                       fim das opcoes: o que vem depois e a PALAVRA,\n"
@@ -140,6 +147,20 @@ int PrintAndEnd(const char* text) {
   return 0;
 }
 
+// --record FILE and --replay FILE|LINK: the path or link as the next
+// argument, or after '='. False after saying what is missing.
+bool TakePath(std::string_view name, std::optional<std::string_view> value, int argc, char** argv, int& i,
+              Options& options) {
+  if (!value && i + 1 < argc) value = argv[++i];
+  if (!value || value->empty()) {
+    std::fprintf(stderr, "chato: a opcao '%s' precisa de %s\n%s", std::string(name).c_str(),
+                 name == "--record" ? "um ARQUIVO" : "um ARQUIVO ou um LINK", kTryHelp);
+    return false;
+  }
+  (name == "--record" ? options.record_file : options.replay_source) = std::string(*value);
+  return true;
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char** argv, Options& options) {
@@ -166,6 +187,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       if (name == "-h" || name == "--help") return PrintAndEnd(kHelp);
       if (name == "--version") return PrintAndEnd(kVersion);
       options.mute = true;
+    } else if (name == "--record" || name == "--replay") {
+      if (!TakePath(name, value, argc, argv, i, options)) return 2;
     } else if (name == "--blink") {
       if (!TakeValue(name, value, kBlinkModes, options.blink)) return 2;
     } else if (name == "--palette") {

@@ -14,6 +14,8 @@ struct Options {
   BlinkMode blink = BlinkMode::kSoft;
   Palette palette = Palette::kPc;
   std::vector<std::string> words;
+  std::string record_file;    // --record FILE: where the conversation is kept
+  std::string replay_source;  // --replay FILE|LINK: what it replays first
 };
 
 // Returns -1 to go on, or the exit code to end with (after --help or

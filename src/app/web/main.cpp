@@ -6,10 +6,11 @@
 #include "flow/flow.h"
 #include "platform/web/border.h"
 #include "platform/web/web_platform.h"
+#include "platform/web/web_sharing.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE void chato_run() {
   static chato::WebPlatform platform;
-  const int code = chato::RunChato(platform);
+  const int code = chato::RunChato(chato::SharedRun(platform));
   // A new start begins with no keys of the run before.
   chato::WebPlatform::Keys().Forget();
   chato::page::Ended(code);

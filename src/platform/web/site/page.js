@@ -493,6 +493,7 @@
     clearField();
     phase = 'on';
     if (document.activeElement !== keyboard) focusKeyboard();
+    if (window.chatoShare) window.chatoShare.beforeRun();
     border.program.run();
   }
 
@@ -504,6 +505,32 @@
     status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (codigo ${code}).`;
     restartButton.hidden = false;
     restartButton.focus();
+    if (window.chatoShare) window.chatoShare.ended(code);
+    if (stopped) stopped();
+  }
+
+  // ---- Sharing (share.js) ----------------------------------------------------
+  // A video replays the run from its start: the run going on is ended first.
+  let stopped = null;
+  if (window.chatoShare) {
+    window.chatoShare.attach({
+      phase: () => phase,
+      stopRun: () => new Promise((resolve) => {
+        if (phase !== 'on') {
+          resolve();
+          return;
+        }
+        stopped = () => {
+          stopped = null;
+          resolve();
+        };
+        requestBreak();
+      }),
+      startRun: () => {
+        wantStart = true;
+        run();
+      },
+    });
   }
 
   powerButton.addEventListener('click', switchOn);

@@ -307,6 +307,10 @@
     silence() {
       if (audio) audio.speaker.silence();
     },
+    // What the speaker sounds through (a video films it), if any.
+    get output() {
+      return audio ? audio.master : null;
+    },
     // For tests and measurements: the live context, if any.
     get context() {
       return audio ? audio.context : null;

@@ -1,0 +1,244 @@
+// Sharing in the browser: a run's "Compartilhar" link opened in another
+// page under another time of day replays the same screens and tones, &t=
+// starts at a later moment, a record made by the terminal replays in the
+// page, and a bad link is refused with a note before a live program.
+// Usage: node --test share.test.mjs (SITE_DIR names the built site folder).
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { launchBrowser, serveSite, timesOfDay } from './browser.mjs';
+import { freezeClock } from './script.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const siteDir = process.env.SITE_DIR;
+assert.ok(siteDir, 'SITE_DIR must name the built site');
+const SPEED = 4;
+const MENU = '[0,1,2,3,4,5,6]?';
+
+let browser;
+let server;
+let straight;
+
+// Runs in the page before its own scripts: every frame the program hands
+// the page (its rows, in order) and every tone, as the program gave them.
+function watch() {
+  const seen = (window.__seen = { frames: [], frameAt: [], tones: [], toneAt: [] });
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set(m) {
+      module = m;
+      const chato = m && m.chato;
+      if (!chato || chato.watched) return;
+      chato.watched = true;
+      const { present, tone } = chato;
+      chato.present = (packed, ...rest) => {
+        let text = '';
+        for (let i = 0; i < 80 * 25; ++i) text += String.fromCharCode(packed[i * 2]);
+        seen.frames.push(text);
+        seen.frameAt.push(performance.now());
+        present(packed, ...rest);
+      };
+      chato.tone = (atMs, hz) => {
+        seen.tones.push(hz);
+        seen.toneAt.push(performance.now());
+        tone(atMs, hz);
+      };
+    },
+  });
+}
+
+async function openPage(url, time) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  await page.evaluateOnNewDocument(freezeClock, time, SPEED);
+  await page.evaluateOnNewDocument(watch);
+  await page.goto(url, { waitUntil: 'load' });
+  page.errors = errors;
+  return page;
+}
+
+const waitForText = (page, text, timeout = 30000) =>
+  page.waitForFunction((t) => document.getElementById('screen-text').textContent.includes(t), { timeout }, text);
+const seen = (page) => page.evaluate(() => window.__seen);
+
+before(async () => {
+  server = await serveSite(siteDir);
+  browser = await launchBrowser();
+  ({ straightToTheMenu: straight } = await timesOfDay(browser, server.url));
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+const elsewhere = { hours: 3, minute: 4, second: 5, hundredth: 6 };
+
+test('a run shared, then replayed in another page at another time of day, then the visitor goes on', async (t) => {
+  const live = await openPage(server.url, straight);
+  await live.click('#power-button');
+  await waitForText(live, 'Me diga qual e o seu nome');
+  assert.equal(await live.$eval('#share', (e) => getComputedStyle(e).visibility), 'visible', 'Compartilhar is there once switched on');
+  await live.keyboard.type('Rodolfo');
+  await live.keyboard.press('Enter');
+  await waitForText(live, MENU);
+  // A while at the menu: a stretch of the run where nothing changes, for &t=.
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  await live.keyboard.press('5');
+  await waitForText(live, 'TARADO');
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  await live.keyboard.press('x');
+  await live.waitForFunction((m) => window.__seen.frames.filter((f) => f.includes(m)).length >= 2 &&
+    document.getElementById('screen-text').textContent.includes(m), { timeout: 30000 }, MENU);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+
+  await live.click('#share');
+  await live.waitForSelector('#share-link:not([hidden])');
+  const link = await live.$eval('#share-link', (e) => e.value);
+  assert.equal(await live.evaluate(() => window.chato.replayLink()), link);
+  assert.ok(link.startsWith(`${server.url}#r=`), link);
+  assert.ok(link.length <= 2048, `a link of ${link.length} bytes`);
+  const recorded = await seen(live);
+  assert.deepEqual(live.errors, []);
+  await live.close();
+
+  const replay = await openPage(link, elsewhere);
+  await replay.click('#power-button');
+  await t.test('the same screens in the same order, and the same tones, without a key typed', async () => {
+    await replay.waitForFunction((n) => window.__seen.frames.length >= n, { timeout: 60000 }, recorded.frames.length);
+    const replayed = await seen(replay);
+    assert.deepEqual(replayed.frames.slice(0, recorded.frames.length), recorded.frames);
+    assert.deepEqual(replayed.tones.slice(0, recorded.tones.length), recorded.tones);
+    assert.match(await replay.$eval('#share-status', (e) => e.textContent), /Repetindo a conversa do link/);
+  });
+  await t.test('then the keyboard is the visitor\'s', async () => {
+    await replay.waitForFunction(() => window.Module._chato_replaying() !== 1, { timeout: 30000 });
+    // At the menu nothing is drawn until a key comes: a new frame is the key taken.
+    const frames = await replay.evaluate(() => window.__seen.frames.length);
+    await replay.keyboard.press('1');
+    await replay.waitForFunction((n) => window.__seen.frames.length > n, { timeout: 30000 }, frames);
+  });
+  assert.deepEqual(replay.errors, []);
+  await replay.close();
+
+  await t.test('&t= runs ahead silently and lands on that moment\'s screen, then plays on', async () => {
+    // The program's timeline starts with its first screen; the moment is
+    // seconds into the wait at the menu.
+    const origin = recorded.frameAt[0];
+    const menu = recorded.frames.findIndex((f) => f.includes(MENU));
+    const seconds = Math.floor((recorded.frameAt[menu] - origin) / 1000) + 6;
+    const at = origin + seconds * 1000;
+    const showing = recorded.frameAt.findLastIndex((when) => when <= at);
+    assert.ok(recorded.frames[showing].includes(MENU));
+    const late = await openPage(`${link}&t=${seconds}`, elsewhere);
+    await late.click('#power-button');
+    const rest = recorded.frames.length - showing;
+    await late.waitForFunction((n) => window.__seen.frames.length >= n, { timeout: 60000 }, rest);
+    const { frames, tones } = await seen(late);
+    assert.deepEqual(frames.slice(0, rest), recorded.frames.slice(showing));
+    const after = recorded.tones.filter((hz, i) => recorded.toneAt[i] > at);
+    assert.deepEqual(tones.slice(0, after.length), after, 'nothing sounded before the moment');
+    await late.close();
+  });
+});
+
+test('a record made in the terminal replays in the page', async () => {
+  const text = readFileSync(join(here, '../data/terminal_record.txt'), 'utf8').trim();
+  const page = await openPage(`${server.url}#r=${text}`, elsewhere);
+  await page.click('#power-button');
+  await waitForText(page, 'Rodolfo');
+  await waitForText(page, MENU);
+  // The terminal's run ended with a Ctrl+C, and so does its replay.
+  await page.waitForSelector('#restart:not([hidden])', { timeout: 30000 });
+  assert.match(await page.$eval('#status', (e) => e.textContent), /codigo 255/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a bad link is refused with a note, and the computer starts live', async () => {
+  const page = await openPage(`${server.url}#r=isto-nao-e-nada&t=5`, straight);
+  await page.click('#power-button');
+  await waitForText(page, 'Me diga qual e o seu nome');
+  assert.match(await page.$eval('#share-status', (e) => e.textContent), /nao trouxe uma conversa/);
+  await page.keyboard.type('Zeca');
+  await waitForText(page, 'Zeca');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('Baixar vídeo: the run replayed from its start as a video with a picture and a sound track', async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.evaluateOnNewDocument(freezeClock, straight, 1);
+  await page.evaluateOnNewDocument(watch);
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.click('#power-button');
+  await waitForText(page, 'Me diga qual e o seu nome');
+  await page.keyboard.type('Rodolfo');
+  await page.keyboard.press('Enter');
+  await waitForText(page, MENU);
+  assert.equal(await page.$eval('#video', (e) => getComputedStyle(e).visibility), 'visible');
+  // The run to its last screen: what the replay must show all of.
+  const ran = await page.evaluate((m) => {
+    const { frames, frameAt } = window.__seen;
+    return (frameAt[frames.findIndex((f) => f.includes(m))] - frameAt[0]) / 1000;
+  }, MENU);
+  const video = await page.evaluate(async () => {
+    const blob = await window.chato.exportVideo();
+    const head = String.fromCharCode(...new Uint8Array(await blob.slice(0, 8000).arrayBuffer()));
+    const element = document.createElement('video');
+    element.muted = true;
+    element.src = URL.createObjectURL(blob);
+    await new Promise((resolve) => { element.onloadedmetadata = resolve; });
+    // A recording made live says its length only once read to the end.
+    if (!Number.isFinite(element.duration)) {
+      element.currentTime = 1e9;
+      await new Promise((resolve) => { element.ondurationchange = resolve; });
+    }
+    const mp4 = blob.type.startsWith('video/mp4');
+    return {
+      type: blob.type,
+      duration: element.duration,
+      picture: mp4 ? head.includes('vide') : /V_VP[89]|V_AV1/.test(head),
+      sound: mp4 ? head.includes('soun') : head.includes('A_OPUS'),
+    };
+  });
+  assert.match(video.type, /^video\/(mp4|webm)/);
+  assert.ok(video.picture, 'a picture track');
+  assert.ok(video.sound, 'a sound track');
+  assert.ok(video.duration >= ran - 0.5, `a video of ${video.duration} s for a run of ${ran} s`);
+  // The replay ended at the record's end: the menu is there, the keyboard the visitor's.
+  await waitForText(page, MENU);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('on a phone Compartilhar hands the link to the share sheet, and shows it too', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(navigator, 'share', { configurable: true, value: async (data) => { window.__shared = data; } });
+  });
+  await page.evaluateOnNewDocument(freezeClock, straight, SPEED);
+  await page.goto(`${server.url}?nodisk`, { waitUntil: 'load' });
+  await page.click('#power-button');
+  await waitForText(page, 'Me diga qual e o seu nome');
+  await page.keyboard.type('Zeca');
+  await waitForText(page, 'Zeca');
+  await page.click('#share');
+  await page.waitForFunction(() => window.__shared, { timeout: 10000 });
+  const { shared, field, link } = await page.evaluate(async () => ({
+    shared: window.__shared, field: document.getElementById('share-link').value, link: await window.chato.replayLink(),
+  }));
+  assert.equal(shared.url, field);
+  assert.equal(link, field, 'the program waited meanwhile: the same link');
+  // The site's own address, its query kept; the record only in the fragment.
+  assert.ok(field.startsWith(`${server.url}?nodisk#r=`), field);
+  await page.close();
+});
