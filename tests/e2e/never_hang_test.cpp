@@ -330,7 +330,9 @@ TEST(Interpreter, StopsAndGoesOnWithTheProgram) {
   kill(job, SIGTSTP);
   EXPECT_TRUE(s.WaitFor([&] { return Stopped(job) && Stopped(child); }, std::chrono::seconds(5)))
       << "the interpreter ran on while we were stopped";
-  EXPECT_FALSE(s.AltScreen());
+  // Stopped, it wrote its last: the terminal given back is in the pty,
+  // though perhaps not yet read off it.
+  EXPECT_TRUE(s.WaitFor([&] { return !s.AltScreen(); }, std::chrono::seconds(2)));
   kill(job, SIGCONT);
   EXPECT_TRUE(s.WaitFor([&] { return !Stopped(child) && s.AltScreen(); }, std::chrono::seconds(5)));
   kill(job, SIGTERM);
