@@ -35,9 +35,14 @@ function watch() {
       if (!chato || chato.watched) return;
       chato.watched = true;
       const { present, tone } = chato;
+      let facts = null;
       chato.present = (packed, ...rest) => {
+        // The screen's size from the program; the character leads each cell.
+        facts ||= JSON.parse(m.UTF8ToString(m._chato_pc_facts()));
+        const cells = facts.columns * facts.rows;
+        const cellBytes = packed.length / cells;
         let text = '';
-        for (let i = 0; i < 80 * 25; ++i) text += String.fromCharCode(packed[i * 2]);
+        for (let i = 0; i < cells; ++i) text += String.fromCharCode(packed[i * cellBytes]);
         seen.frames.push(text);
         seen.frameAt.push(performance.now());
         present(packed, ...rest);
@@ -165,7 +170,7 @@ test('a bad link is refused with a note, and the computer starts live', async ()
   const page = await openPage(`${server.url}#r=isto-nao-e-nada&t=5`, straight);
   await page.click('#power-button');
   await waitForText(page, 'Me diga qual e o seu nome');
-  assert.match(await page.$eval('#share-status', (e) => e.textContent), /nao trouxe uma conversa/);
+  assert.match(await page.$eval('#share-status', (e) => e.textContent), /não trouxe uma conversa/);
   await page.keyboard.type('Zeca');
   await waitForText(page, 'Zeca');
   assert.deepEqual(page.errors, []);

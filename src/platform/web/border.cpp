@@ -22,6 +22,9 @@ EM_JS(void, web_host_name, (char* buffer, int size), {
   stringToUTF8(here && here.protocol !== "file:" ? here.hostname : "", buffer, size);
 });
 EM_JS(void, web_ended, (int code), { Module.chato.ended(code); });
+EM_JS(void, web_share_link, (char* buffer, int size), {
+  stringToUTF8(Module.chato.shareLink(), buffer, size);
+});
 // clang-format on
 
 namespace chato::page {
@@ -36,5 +39,6 @@ std::uint32_t TimeOfDay() { return web_time_of_day(); }
 void Argument(int n, char* buffer, int size) { web_argument(n, buffer, size); }
 void HostName(char* buffer, int size) { web_host_name(buffer, size); }
 void Ended(int code) { web_ended(code); }
+void ShareLink(char* buffer, int size) { web_share_link(buffer, size); }
 
 }  // namespace chato::page

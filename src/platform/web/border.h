@@ -34,6 +34,9 @@ void Argument(int n, char* buffer, int size);
 void HostName(char* buffer, int size);
 // [ended] The program ended with `code`.
 void Ended(int code);
+// [shareLink] The link (or a record's text) the page hands over for the
+// next run to replay into `buffer`; empty for none (web_sharing.cpp).
+void ShareLink(char* buffer, int size);
 
 }  // namespace chato::page
 
@@ -57,6 +60,14 @@ int chato_field_changed();
 int chato_field_edit(int field_empty);
 // How many keys the program has read (the browser tests wait on it).
 double chato_keys_taken();
+// Sharing (web_sharing.cpp): the record of the run so far as a link's
+// text; the link handed over by shareLink taken for the next run (an empty
+// text, or why it cannot be replayed); 0 live, 1 replaying, 2 replayed and
+// at the visitor's keyboard; how much of the replay has run, 0 to 1.
+const char* chato_record_text();
+const char* chato_replay();
+int chato_replaying();
+double chato_replayed_share();
 // The program's generator, for the browser tests: the seed a time of day
 // gives, the draw below n after a seed, and the seed after that draw.
 std::uint32_t chato_seed_from_time(int hours, int minutes, int seconds, int hundredths);

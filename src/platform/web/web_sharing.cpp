@@ -9,14 +9,7 @@
 #include <string>
 
 #include "console/record.h"
-
-// The link the page hands over for the next run (share.js keeps it).
-// clang-format off
-EM_JS(void, web_link_text, (char* buffer, int size), {
-  const link = (globalThis.chatoShare && globalThis.chatoShare.link) || "";
-  stringToUTF8(link, buffer, size);
-});
-// clang-format on
+#include "platform/web/border.h"
 
 namespace chato {
 namespace {
@@ -55,7 +48,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* chato_replay() {
   using namespace chato;
   // Room for the longest record's text and a link around it.
   std::string link(kMaxRecordBytes * 4 / 3 + 4096, '\0');
-  web_link_text(link.data(), static_cast<int>(link.size()));
+  chato::page::ShareLink(link.data(), static_cast<int>(link.size()));
   link.resize(link.find('\0'));
   std::uint32_t start = 0;
   DecodedRecord decoded = DecodeRecordLink(link, &start);

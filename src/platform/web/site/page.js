@@ -514,6 +514,10 @@
   let stopped = null;
   if (window.chatoShare) {
     window.chatoShare.attach({
+      // Declared further down; asked for only once the program runs.
+      get program() {
+        return border.program;
+      },
       phase: () => phase,
       stopRun: () => new Promise((resolve) => {
         if (phase !== 'on') {
@@ -524,7 +528,8 @@
           stopped = null;
           resolve();
         };
-        requestBreak();
+        // The page's own Ctrl+C, as the on-screen key sends it.
+        forward(() => keyDown('Break', 0));
       }),
       startRun: () => {
         wantStart = true;
@@ -629,6 +634,8 @@
       timeOfDay,
       argument: (n) => words[n - 1] || '',
       ended,
+      // The link share.js hands the next run to replay.
+      shareLink: () => (window.chatoShare && window.chatoShare.link) || '',
     },
     program: {
       // It sleeps (in pauses and waits for keys), so it runs asynchronously.
@@ -641,6 +648,13 @@
       paste: () => Module._chato_paste(),
       fieldChanged: () => Module._chato_field_changed(),
       fieldEdit: (fieldEmpty) => Module._chato_field_edit(fieldEmpty),
+      // Sharing (share.js). Called directly, never through ccall: ccall
+      // would wait for the program, which may be waiting for a key.
+      loaded: () => runtimeReady,
+      recordText: () => Module.UTF8ToString(Module._chato_record_text()),
+      replay: () => Module.UTF8ToString(Module._chato_replay()),
+      replaying: () => Module._chato_replaying(),
+      replayedShare: () => Module._chato_replayed_share(),
     },
   };
 

@@ -21,21 +21,17 @@
   const say = (text) => {
     note.textContent = text;
   };
-  const ready = () => Boolean(window.Module && window.Module._chato_record_text);
-
-  // The program's exports are called directly: ccall would wait for the
-  // program to finish while it is waiting for a key.
-  function recordText() {
-    return window.Module.UTF8ToString(window.Module._chato_record_text());
-  }
+  // The program, through the page's border once it has loaded.
+  const ready = () => Boolean(page && page.program.loaded());
+  const recordText = () => page.program.recordText();
   function replayNext(link) {
     window.chatoShare.link = link;
-    const why = window.Module.UTF8ToString(window.Module._chato_replay());
+    const why = page.program.replay();
     window.chatoShare.link = '';
     return why;
   }
-  const replaying = () => window.Module._chato_replaying() === 1;
-  const atTheKeyboard = () => window.Module._chato_replaying() === 2;
+  const replaying = () => page.program.replaying() === 1;
+  const atTheKeyboard = () => page.program.replaying() === 2;
 
   // The site's own address, without any fragment it was opened with.
   function address() {
@@ -56,7 +52,7 @@
   async function copy(link) {
     try {
       await navigator.clipboard.writeText(link);
-      say('Link copiado. Quem abrir ve a conversa, com o nome que voce digitou.');
+      say('Link copiado. Quem abrir vê a conversa, com o nome que você digitou.');
     } catch {
       say('Copie o link do campo abaixo.');
     }
@@ -92,9 +88,9 @@
   // from the screen and the speaker, MP4 where the browser records that,
   // WebM otherwise.
   async function exportVideo() {
-    if (filming) throw new Error('Um video ja esta sendo gravado.');
+    if (filming) throw new Error('Um vídeo já está sendo gravado.');
     if (typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream) {
-      throw new Error('Este navegador nao grava video.');
+      throw new Error('Este navegador não grava vídeo.');
     }
     const text = recordText();
     if (!text || !page) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
@@ -130,7 +126,7 @@
     await new Promise((resolve) => {
       let over = null;
       const check = () => {
-        progress.value = window.Module._chato_replayed_share();
+        progress.value = page.program.replayedShare();
         if (!replaying() && over === null) over = performance.now();
         if (page.phase() !== 'on' || atTheKeyboard() || (over !== null && performance.now() - over > 5000)) resolve();
         else setTimeout(check, 100);
@@ -144,13 +140,13 @@
     const blob = await done;
     filming = null;
     progress.hidden = true;
-    say(`Video de ${Math.round((performance.now() - started) / 1000)} segundos pronto.`);
+    say(`Vídeo de ${Math.round((performance.now() - started) / 1000)} segundos pronto.`);
     return blob;
   }
 
   async function download() {
     videoButton.disabled = true;
-    say('Gravando o video: a conversa passa de novo do comeco.');
+    say('Gravando o vídeo: a conversa passa de novo do começo.');
     try {
       const blob = await exportVideo();
       const a = document.createElement('a');
@@ -187,7 +183,7 @@
       if (toReplay) {
         const why = replayNext(toReplay);
         toReplay = '';
-        say(why ? `O link nao trouxe uma conversa que este computador repita (${why}). Ele liga do jeito normal.`
+        say(why ? `O link não trouxe uma conversa que este computador repita (${why}). Ele liga do jeito normal.`
           : 'Repetindo a conversa do link. Aperte uma tecla para assumir dali.');
       }
       showButtons();
