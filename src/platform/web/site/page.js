@@ -466,6 +466,8 @@
     // In the tap itself, so that a phone opens its keyboard.
     focusKeyboard();
     await window.chatoSound.start();
+    const lacking = window.chatoSound.unsupported;
+    if (lacking) fail(`Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`);
     wantStart = true;
     run();
   }
@@ -486,7 +488,7 @@
   function ended(code) {
     phase = 'ended';
     window.chatoSound.silence();
-    status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (codigo ${code}).`;
+    status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (código ${code}).`;
     restartButton.hidden = false;
     restartButton.focus();
   }
@@ -564,8 +566,8 @@
     },
     instantiateWasm(imports, receive) {
       loadWasm(imports).then(({ instance, module }) => receive(instance, module), (error) => {
-        if (error.message === 'browser') fail('O computador nao quis ligar: este navegador nao roda o programa (WebAssembly).');
-        else fail('O programa (chato.wasm) nao carregou.');
+        if (error.message === 'browser') fail('O computador não quis ligar: este navegador não roda o programa (WebAssembly).');
+        else fail('O programa (chato.wasm) não carregou.');
       });
       return {};
     },
@@ -573,7 +575,7 @@
       phase = 'ended';
       power.hidden = true;
       // A part that failed to load has said so already.
-      if (!problem.textContent) fail('O computador nao quis ligar: o programa parou ao comecar.');
+      if (!problem.textContent) fail('O computador não quis ligar: o programa parou ao começar.');
     },
     onRuntimeInitialized() {
       pc = JSON.parse(Module.UTF8ToString(Module._chato_pc_facts()));
@@ -605,16 +607,16 @@
     });
   }
 
-  const FONT_FAILED = 'A fonte da tela (chato.font) nao carregou.';
+  const FONT_FAILED = 'A fonte da tela (chato.font) não carregou.';
   if (fromDisk) {
-    loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) nao carregaram.').then(() => {
+    loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) não carregaram.').then(() => {
       window.chatoSound.preload();
       useFont(decode(window.chatoEmbedded['chato.font']).buffer);
-      loadScript('chato.js', 'O programa (chato.js) nao carregou.');
+      loadScript('chato.js', 'O programa (chato.js) não carregou.');
     });
   } else {
     window.chatoSound.preload();
-    loadScript('chato.js', 'O programa (chato.js) nao carregou.');
+    loadScript('chato.js', 'O programa (chato.js) não carregou.');
     fetch('chato.font')
       .then((response) => {
         if (!response.ok) throw new Error(`chato.font: ${response.status}`);
