@@ -274,7 +274,9 @@ class WebKitBrowser {
       await driver.switchTo().window(page.handle);
       if (handles.length > 1) {
         await driver.close();
-        this.current = null;
+        // A window to stand in: WebDriver opens new ones from the current.
+        this.current = handles.find((h) => h !== page.handle);
+        await driver.switchTo().window(this.current);
       } else {
         // The session's last window stays, blank, for the next page.
         await driver.get('about:blank');
