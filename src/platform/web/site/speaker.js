@@ -303,8 +303,7 @@
   const START_LIMIT_MS = 1500;
   const RESUME_LIMIT_MS = 500;
   const SYNTH_LIMIT_MS = 2000;
-  const SETTLED_SECONDS = 0.05;
-  const SETTLE_LIMIT_MS = 300;
+  const SETTLE_LIMIT_MS = 400;
   let starting = null;
   let unsupported = null; // what this browser lacks for sound, said once
 
@@ -355,11 +354,14 @@
       node.connect(master);
       // Anchored once the output has settled, not while it starts: its
       // first moments put the audio clock some 20 ms off where it then
-      // runs. Judged by the context's own clock, polled with a bound.
+      // runs, and its timestamps can be read only from then on. Judged by
+      // the context's own clock, polled with a bound.
       const started = performance.now();
       const from = context.currentTime;
-      while (performance.now() - started < SETTLE_LIMIT_MS && context.currentTime - from < SETTLED_SECONDS) await sleep(5);
-      audio = { context, master, speaker: new Speaker(context, node, rate) };
+      while (performance.now() - started < SETTLE_LIMIT_MS && context.currentTime - from < STAMPS_AFTER_SECONDS) await sleep(5);
+      const speaker = new Speaker(context, node, rate);
+      speaker.stampsFrom = from + STAMPS_AFTER_SECONDS;
+      audio = { context, master, speaker };
     } catch {
       context.close().catch(() => {});
       audio = null; // no sound here: the program runs silent
