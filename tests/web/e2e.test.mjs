@@ -275,6 +275,7 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
   await t.test('nothing went wrong in the browser console', () => {
     assert.deepEqual(problems, []);
   });
+  await page.close();
 });
 
 // The whole conversation, the core's whole-run test's own keys

@@ -194,7 +194,12 @@ class WebKitPage {
     const source = fn.toString();
     const started = Date.now();
     for (;;) {
-      const value = await this.evaluate((s, a) => (0, eval)(`(${s})`)(...a), source, args);
+      // WebKitWebDriver now and then fails to read back a script's result
+      // while the page is busy; a poll only reads, so it is asked again.
+      const value = await this.evaluate((s, a) => (0, eval)(`(${s})`)(...a), source, args).catch((e) => {
+        if (/Could not parse script result/.test(e.message)) return false;
+        throw e;
+      });
       if (value) return value;
       if (Date.now() - started > timeout) throw new Error(`Waiting failed: ${timeout}ms exceeded`);
       await sleep(every);
@@ -258,7 +263,9 @@ class WebKitBrowser {
         this.spare = null;
         return h;
       }
-      await driver.switchTo().newWindow('tab');
+      // A window of its own, not a tab: a tab behind another is hidden, and
+      // its timers held back.
+      await driver.switchTo().newWindow('window');
       this.current = await driver.getWindowHandle();
       return this.current;
     });
