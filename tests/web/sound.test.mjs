@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import vm from 'node:vm';
-import { drawsAfter, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
+import { drawsAfter, engine, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
 import { recordTheSpeaker } from './hearing.mjs';
 import { freezeClock, pressWhenAsked, watchKeys } from './script.mjs';
 
@@ -144,7 +144,11 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     tones[0].start = sound.start;
     tones[3].end = sound.end;
     const lengths = tones.map((s) => (s.end - s.start) / MS);
-    for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= 0.1, `tone ${i}: ${lengths[i]} ms`);
+    // WebKitGTK drops or repeats a few render quanta (128 frames) while
+    // its output starts, which the first tone's length shows; the changes
+    // after it are to the frame there too.
+    const firstWithin = engine === 'webkit' ? (4 * 128) / MS : 0.1;
+    for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= (i === 0 ? firstWithin : 0.1), `tone ${i}: ${lengths[i]} ms`);
     console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
   });
 

@@ -138,8 +138,15 @@
       this.resuming = false;
       this.stopped = context.state !== 'running'; // not running since the last change posted
       context.addEventListener('statechange', () => this.onState());
+      // How far the audio thread renders ahead of the context's clock as
+      // the page reads it (WebKit's runs tens of milliseconds ahead): a
+      // change must be posted ahead of what it has rendered, not of
+      // currentTime. Learnt from each frame the worklet reports.
+      this.ahead = 0;
       node.port.onmessage = (e) => {
         if ('sounding' in e.data) {
+          const ahead = e.data.frame - context.currentTime * rate;
+          if (ahead > this.ahead) this.ahead = Math.min(ahead, AHEAD_LIMIT_SECONDS * rate);
           this.heard = e.data;
           this.restIfQuiet();
         }
@@ -152,16 +159,21 @@
     // good when asked while the output is still starting.
     reading() {
       const c = this.context;
-      const rendered = c.currentTime * this.rate;
-      if (c.state !== 'running' || c.currentTime < this.stampsFrom) return { offset: c.currentTime - performance.now() / 1000, rendered };
+      const rendered = c.currentTime * this.rate + this.ahead;
+      const now = performance.now();
+      if (c.state !== 'running' || c.currentTime < this.stampsFrom) return { offset: c.currentTime - now / 1000, rendered };
+      // The offset moves only as the two clocks drift: read afresh a few
+      // times a second, not on each of the siren's thousand steps.
+      if (this.stamped && now - this.stamped.at < STAMP_EVERY_MS) return { offset: this.stamped.offset, rendered };
       let audioTime = c.currentTime;
-      let pageTime = performance.now();
+      let pageTime = now;
       const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
       if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
         audioTime = stamp.contextTime + (c.outputLatency || c.baseLatency || 0);
         pageTime = stamp.performanceTime;
       }
-      return { offset: audioTime - pageTime / 1000, rendered };
+      this.stamped = { at: now, offset: audioTime - pageTime / 1000 };
+      return { offset: this.stamped.offset, rendered };
     }
 
     change(timelineMs, hz, kind) {
@@ -296,6 +308,8 @@
   let audio = null; // { context, master, speaker }
   // The output's timestamps are read this long after it (re)starts.
   const STAMPS_AFTER_SECONDS = 0.25;
+  const STAMP_EVERY_MS = 50;
+  const AHEAD_LIMIT_SECONDS = 0.1;
   // A context that stood this much longer than the lead drops what waited.
   const BACKLOG_SECONDS = 0.2;
   // How long the switch-on waits for sound before the program starts
@@ -356,10 +370,15 @@
       // first moments put the audio clock some 20 ms off where it then
       // runs, and its timestamps can be read only from then on. Judged by
       // the context's own clock, polled with a bound.
+      // Meanwhile the worklet is asked where it renders, to learn how far
+      // it runs ahead.
+      const speaker = new Speaker(context, node, rate);
       const started = performance.now();
       const from = context.currentTime;
-      while (performance.now() - started < SETTLE_LIMIT_MS && context.currentTime - from < STAMPS_AFTER_SECONDS) await sleep(5);
-      const speaker = new Speaker(context, node, rate);
+      while (performance.now() - started < SETTLE_LIMIT_MS && context.currentTime - from < STAMPS_AFTER_SECONDS) {
+        speaker.ask();
+        await sleep(5);
+      }
       speaker.stampsFrom = from + STAMPS_AFTER_SECONDS;
       audio = { context, master, speaker };
     } catch {
