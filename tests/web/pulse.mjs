@@ -38,9 +38,12 @@ export async function startPulse() {
     ended = true;
   });
   const stop = () => {
+    process.off('exit', stop);
     if (!ended) child.kill('SIGTERM');
     rmSync(dir, { recursive: true, force: true });
   };
+  // A test that ends without closing its browser leaves no server behind.
+  process.once('exit', stop);
   for (let i = 0; i < 500 && !ended; ++i) {
     if (existsSync(socket) && (await answers(socket))) return { env: { PULSE_SERVER: `unix:${socket}` }, stop };
     await new Promise((resolve) => setTimeout(resolve, 20));

@@ -144,11 +144,14 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     tones[0].start = sound.start;
     tones[3].end = sound.end;
     const lengths = tones.map((s) => (s.end - s.start) / MS);
-    // WebKitGTK drops or repeats a few render quanta (128 frames) while
-    // its output starts, which the first tone's length shows; the changes
-    // after it are to the frame there too.
-    const firstWithin = engine === 'webkit' ? (4 * 128) / MS : 0.1;
-    for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= (i === 0 ? firstWithin : 0.1), `tone ${i}: ${lengths[i]} ms`);
+    // WebKitGTK now and then drops or repeats a render quantum or two (128
+    // frames) where its output starts or falls silent, which the lengths
+    // taken from the sound's own start and end show; the changes between
+    // the tones are to the frame there too.
+    const edgeWithin = engine === 'webkit' ? (4 * 128) / MS : 0.1;
+    for (const [i, ms] of [300, 100, 100, 200].entries()) {
+      assert.ok(Math.abs(lengths[i] - ms) <= (i === 0 || i === 3 ? edgeWithin : 0.1), `tone ${i}: ${lengths[i]} ms`);
+    }
     console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
   });
 
@@ -338,6 +341,40 @@ test('a context that never starts, or starts late, leaves a program that answers
       await waitForText(page, 'meu filho ->Zeca');
       await page.keyboard.press('Enter');
       await waitForText(page, 'Zeca');
+      await page.close();
+    });
+  }
+});
+
+test('a browser without AudioWorklet, or without the synth\'s rate, is told once, and the program runs silent', async (t) => {
+  const lacks = {
+    AudioWorklet: () => {
+      delete window.AudioWorkletNode;
+      window.AudioWorkletNode = undefined;
+    },
+    'the rate': () => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(options) {
+          if (options && options.sampleRate) throw new DOMException('no such rate', 'NotSupportedError');
+          super(options);
+        }
+      };
+    },
+  };
+  for (const [what, stub] of Object.entries(lacks)) {
+    await t.test(what, async () => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(stub);
+      await page.goto(server.url, { waitUntil: 'load' });
+      await page.click('#power-button');
+      await waitForText(page, 'meu filho ->');
+      const said = await page.$eval('#problem', (e) => e.textContent);
+      assert.match(said, /não toca o som do computador/);
+      assert.equal(said.split('som do computador').length, 2, 'said once');
+      assert.equal(await page.evaluate(() => window.chatoSound.context), null);
+      await page.keyboard.type('Zeca');
+      await waitForText(page, 'meu filho ->Zeca');
       await page.close();
     });
   }

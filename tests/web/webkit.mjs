@@ -6,6 +6,7 @@
 // document it passes on; what the page writes to its console as errors or
 // warnings, and its uncaught errors, come back as puppeteer's events.
 import { spawn } from 'node:child_process';
+import { openSync } from 'node:fs';
 import { createServer, request as httpRequest } from 'node:http';
 import { Builder, By, Key } from 'selenium-webdriver';
 
@@ -302,17 +303,25 @@ class WebKitBrowser {
 export async function launchWebKit(env) {
   const xvfb = await startXvfb();
   const port = await freePort();
+  // CHATO_WEBKIT_LOG names a file for what the driver and the browser say.
+  const log = process.env.CHATO_WEBKIT_LOG ? openSync(process.env.CHATO_WEBKIT_LOG, 'a') : 'ignore';
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], {
     env: { ...env, DISPLAY: xvfb.display },
-    stdio: 'ignore',
+    stdio: ['ignore', log, log],
   });
   let proxy = null;
   let driver = null;
+  const end = () => {
+    driverProcess.kill();
+    xvfb.stop();
+  };
+  // A test that ends without closing its browser leaves nothing running.
+  process.once('exit', end);
   const stopAll = async () => {
     if (driver) await driver.quit().catch(() => {});
-    driverProcess.kill();
+    process.off('exit', end);
+    end();
     proxy?.stop();
-    xvfb.stop();
   };
   try {
     for (let i = 0; ; ++i) {

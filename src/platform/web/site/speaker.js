@@ -208,6 +208,7 @@
     // rests (no audio thread runs meanwhile).
     rest() {
       this.flush();
+      if (!this.resting) this.restingSince = performance.now();
       this.resting = true;
       this.ask();
     }
@@ -222,6 +223,14 @@
     // posted (a beep just posted has not sounded yet).
     restIfQuiet() {
       if (!this.resting || this.rested || this.toneOn || this.events.length > 0 || this.heard.sounding) return;
+      // Not for a key typed at once: someone typing would stop and start
+      // the device on every key (and WebKitGTK's web process has crashed
+      // on a context stopped and started that often).
+      const waited = performance.now() - this.restingSince;
+      if (waited < REST_AFTER_MS) {
+        if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), REST_AFTER_MS - waited);
+        return;
+      }
       if (this.heard.frame <= this.clock.last) {
         const ms = ((this.clock.last - this.heard.frame) * 1000) / this.rate;
         if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), ms + 20);
@@ -309,6 +318,8 @@
   // The output's timestamps are read this long after it (re)starts.
   const STAMPS_AFTER_SECONDS = 0.25;
   const STAMP_EVERY_MS = 50;
+  // A key wait this long, in silence, rests the audio device.
+  const REST_AFTER_MS = 2000;
   const AHEAD_LIMIT_SECONDS = 0.1;
   // A context that stood this much longer than the lead drops what waited.
   const BACKLOG_SECONDS = 0.2;
