@@ -26,6 +26,14 @@ export function chromiumOnly(why) {
   return { skip: engine === 'chromium' ? false : `Chromium only: ${why}` };
 }
 
+// The tours at twenty times the pace, with the page's sound on: WebKitGTK
+// 2.50's web process crashes there (a heap corruption the driver reports
+// as "WebProcess CRASHED"), at five times the pace too, with the sound on
+// only; at a visitor's pace it plays the same scenes whole.
+export const fastTourWithSound = engine === 'webkit'
+  ? { skip: 'WebKitGTK: its web process crashes when the page\'s sound runs at a multiple of the real pace' }
+  : {};
+
 const command = (name) => execSync(`command -v ${name}`, { shell: '/bin/sh' }).toString().trim();
 
 // The engine of CHATO_BROWSER, with a private PulseAudio null sink as its

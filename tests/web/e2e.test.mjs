@@ -5,7 +5,7 @@
 // Usage: node --test e2e.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { chromiumOnly, drawsAfter, engine, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
+import { chromiumOnly, drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
 import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
@@ -282,7 +282,7 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
 // (tests/data/whole_tour.txt); each key typed when the program waits for
 // one, a key "after" a time once the alarm shows. The page's
 // clock runs twenty times as fast, so it takes seconds, not minutes.
-test('the whole tour to the farewell, every topic, in the browser', async () => {
+test('the whole tour to the farewell, every topic, in the browser', fastTourWithSound, async () => {
   const [pianoDraw] = await drawsAfter(browser, server.url, tourTime.seed, 35);
   const script = wholeTour(pianoDraw + 10);
   const speed = 20;

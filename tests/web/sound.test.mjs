@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import vm from 'node:vm';
-import { drawsAfter, engine, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
+import { drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
 import { recordTheSpeaker } from './hearing.mjs';
 import { freezeClock, pressWhenAsked, watchKeys } from './script.mjs';
 
@@ -238,7 +238,7 @@ for (const { name, answer, ringTwice } of [
     },
   },
 ]) {
-  test(`${name} sounds two whole beeps`, async () => {
+  test(`${name} sounds two whole beeps`, fastTourWithSound, async () => {
     const page = await openPage(tour, speed, '?nodisk');
     // The sound starts at the real pace (its bounds are the page's timers),
     // and the tour runs fast from the greeting on.
