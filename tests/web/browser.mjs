@@ -1,16 +1,71 @@
-// Debian's chromium under puppeteer-core, and the built site served on
-// 127.0.0.1: what the end-to-end test and the benchmark share.
+// The browser engines the page is tested in, each driven as puppeteer's
+// Page is (Chromium and Firefox by puppeteer-core itself, WebKitGTK by a
+// WebDriver client behind the same few calls), each with a private sound
+// device; and the built site served on 127.0.0.1: what the browser tests
+// and the benchmark share.
+// CHATO_BROWSER picks the engine: chromium (the default), firefox, webkit.
 import { spawn, execSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { startPulse } from './pulse.mjs';
+import { launchWebKit } from './webkit.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
+export const ENGINES = ['chromium', 'firefox', 'webkit'];
+export const engine = process.env.CHATO_BROWSER || 'chromium';
+if (!ENGINES.includes(engine)) throw new Error(`CHATO_BROWSER=${engine}: not one of ${ENGINES.join(', ')}`);
+
+// For a test that needs a protocol only Chromium speaks (CDP's input
+// methods, lifecycle states, metrics, device emulation): node:test's
+// option that skips it elsewhere, saying why.
+export function chromiumOnly(why) {
+  return { skip: engine === 'chromium' ? false : `Chromium only: ${why}` };
+}
+
+// The tours at twenty times the pace, with the page's sound on: WebKitGTK
+// 2.50's web process crashes there (a heap corruption the driver reports
+// as "WebProcess CRASHED"), at five times the pace too, with the sound on
+// only; at a visitor's pace it plays the same scenes whole.
+export const fastTourWithSound = engine === 'webkit'
+  ? { skip: 'WebKitGTK: its web process crashes when the page\'s sound runs at a multiple of the real pace' }
+  : {};
+
+const command = (name) => execSync(`command -v ${name}`, { shell: '/bin/sh' }).toString().trim();
+
+// The engine of CHATO_BROWSER, with a private PulseAudio null sink as its
+// sound device where pulseaudio starts. Resolves to a browser whose
+// newPage() gives a page with puppeteer's calls (in WebKit, the subset the
+// tests use) and whose close() ends all it started.
 export async function launchBrowser() {
-  const executablePath = execSync('command -v chromium', { shell: '/bin/sh' }).toString().trim();
+  const pulse = await startPulse();
+  const env = { ...process.env, ...(pulse ? pulse.env : {}) };
+  let browser;
+  try {
+    if (engine === 'chromium') browser = await launchChromium(env);
+    else if (engine === 'firefox') browser = await launchFirefox(env);
+    else browser = await launchWebKit(env);
+  } catch (e) {
+    pulse?.stop();
+    throw e;
+  }
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      pulse?.stop();
+    }
+  };
+  browser.engine = engine;
+  return browser;
+}
+
+async function launchChromium(env) {
+  const executablePath = command('chromium');
   const userDataDir = mkdtempSync(join(tmpdir(), 'chato-chromium-'));
   const args = [
     '--headless',
@@ -23,13 +78,30 @@ export async function launchBrowser() {
   ];
   // The sandbox cannot start as root; everyone else keeps it.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath, headless: false, args, userDataDir });
+  const browser = await puppeteer.launch({ executablePath, headless: false, args, userDataDir, env });
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
     rmSync(userDataDir, { recursive: true, force: true });
   };
   return browser;
+}
+
+// Debian's firefox-esr over WebDriver BiDi.
+function launchFirefox(env) {
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: command('firefox-esr'),
+    headless: true,
+    env,
+    extraPrefsFirefox: {
+      // Sound without a click first, as Chromium's autoplay policy above.
+      'media.autoplay.default': 0,
+      'media.autoplay.blocking_policy': 0,
+      'browser.shell.checkDefaultBrowser': false,
+      'app.update.enabled': false,
+    },
+  });
 }
 
 // Starts scripts/serve.mjs on a free port; resolves to { url, stop }.

@@ -1,11 +1,11 @@
-// The browser edition end to end: the built site from 127.0.0.1 in Debian's
-// chromium, driven by keys and clicks as a person would, read back from the
+// The browser edition end to end: the built site from 127.0.0.1 in the
+// engine CHATO_BROWSER names (browser.mjs), driven by keys and clicks as a person would, read back from the
 // page's text, the canvas pixels and the tones the program hands the page
 // (what the speaker makes of them: sound.test.mjs).
 // Usage: node --test e2e.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { drawsAfter, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
+import { chromiumOnly, drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
 import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
@@ -78,8 +78,13 @@ async function waitForText(text, timeout = 20000) {
   await page.waitForFunction((t) => document.getElementById('screen-text').textContent.includes(t), { timeout }, text);
 }
 // A key as a keyboard layout delivers it: its character, and before it,
-// for an accented letter, the dead key that composed it.
+// for an accented letter, the dead key that composed it. Only CDP sends a
+// dead key; elsewhere the character comes alone.
 async function typeComposed(cdp, character) {
+  if (!cdp) {
+    await page.keyboard.type(character);
+    return;
+  }
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Dead', code: 'Quote' });
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Dead', code: 'Quote' });
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, code: 'KeyE', text: character });
@@ -153,7 +158,7 @@ after(async () => {
 });
 
 test('a visit: switched on, the chime, a name, the alarm, a break, and again', async (t) => {
-  const cdp = await page.createCDPSession();
+  const cdp = engine === 'chromium' ? await page.createCDPSession() : null;
 
   await t.test('the page asks to switch the computer on, and that click is not a key', async () => {
     assert.equal(await page.$eval('#power', (e) => e.hidden), false);
@@ -205,7 +210,7 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     const cycles = tops.slice(1).map((t0, i) => t0 - tops[i]).sort((a, b) => a - b);
     const median = cycles[Math.floor(cycles.length / 2)];
     assert.ok(Math.abs(median - 340) <= 1, `siren cycle ${median} ms`);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitForText('Escolha outro assunto, seu pervertido:');
   });
 
@@ -229,7 +234,9 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     assert.doesNotMatch(await screenText(), /\^C/);
   });
 
-  await t.test('a paste types the clipboard\'s text, accents in code page 850', async () => {
+  // Firefox hands a paste event made by a script an empty clipboard.
+  const pasteMadeUp = engine !== 'firefox';
+  await t.test('a paste types the clipboard\'s text, accents in code page 850', { skip: !pasteMadeUp && 'Firefox: no clipboard in a made-up paste' }, async () => {
     await page.evaluate(() => {
       const data = new DataTransfer();
       data.setData('text/plain', 'Zé Carioca');
@@ -239,6 +246,10 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
   });
 
   await t.test('keys without a character come as 0 and the scan code; Ctrl+S and Esc edit', async () => {
+    if (!pasteMadeUp) {
+      await page.keyboard.type('Zé Carioca');
+      await waitForText('meu filho ->Zé Carioca');
+    }
     // The line editor takes the scan code as a character: Up H, Left K, F1 ';', Delete 'S'.
     for (const key of ['ArrowUp', 'ArrowLeft', 'F1', 'Delete']) await page.keyboard.press(key);
     await waitForText('meu filho ->Zé CariocaHK;S');
@@ -264,13 +275,14 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
   await t.test('nothing went wrong in the browser console', () => {
     assert.deepEqual(problems, []);
   });
+  await page.close();
 });
 
 // The whole conversation, the core's whole-run test's own keys
 // (tests/data/whole_tour.txt); each key typed when the program waits for
 // one, a key "after" a time once the alarm shows. The page's
 // clock runs twenty times as fast, so it takes seconds, not minutes.
-test('the whole tour to the farewell, every topic, in the browser', async () => {
+test('the whole tour to the farewell, every topic, in the browser', fastTourWithSound, async () => {
   const [pianoDraw] = await drawsAfter(browser, server.url, tourTime.seed, 35);
   const script = wholeTour(pianoDraw + 10);
   const speed = 20;
@@ -312,7 +324,7 @@ test('the whole tour to the farewell, every topic, in the browser', async () => 
 
 // A page the browser holds back (a hidden tab's throttled timers, a frozen
 // page) must not rush to catch up afterwards, nor lose the screen or keys.
-test('a page frozen mid-chime goes on at the pace of the script', async () => {
+test('a page frozen mid-chime goes on at the pace of the script', chromiumOnly('CDP\'s lifecycle states'), async () => {
   const frozenPage = await browser.newPage();
   await frozenPage.evaluateOnNewDocument(freezeClock, frozen);
   await frozenPage.evaluateOnNewDocument(instrument);

@@ -1,7 +1,9 @@
 // The page for every visitor: a phone with only its touch screen and its
 // virtual keyboard, windows of every shape, a screen reader, a page at
 // rest, no network, a double-click on index.html, and a site with a file
-// missing. The built site in Debian's chromium, as in e2e.test.mjs.
+// missing. The built site in the engine CHATO_BROWSER names, as in
+// e2e.test.mjs; phones, window shapes, offline and JavaScript off need
+// Chromium's emulation.
 // Usage: node --test page.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -9,7 +11,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { launchBrowser, serveSite, timesOfDay } from './browser.mjs';
+import { chromiumOnly, launchBrowser, serveSite, timesOfDay } from './browser.mjs';
 import { synthRate } from './facts.mjs';
 import { freezeClock } from './script.mjs';
 
@@ -50,9 +52,11 @@ function instrument() {
     seen.puts.push(rect.length ? rect : [0, 0, image.width, image.height]);
     return put.call(this, image, x, y, ...rect);
   };
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) seen.shift += entry.value;
-  }).observe({ type: 'layout-shift', buffered: true });
+  if (PerformanceObserver.supportedEntryTypes?.includes('layout-shift')) {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) seen.shift += entry.value;
+    }).observe({ type: 'layout-shift', buffered: true });
+  }
   window.addEventListener('keydown', (e) => seen.keydowns.push(e.key), true);
 }
 
@@ -81,7 +85,7 @@ async function noAccessibilityViolations(page, when) {
   assert.deepEqual(violations, [], when);
 }
 
-test('a phone, touch only: switched on by a tap, a name and answers from its keyboard, a topic', async () => {
+test('a phone, touch only: switched on by a tap, a name and answers from its keyboard, a topic', chromiumOnly('touch emulation and CDP\'s input methods'), async () => {
   const { page, problems } = await openPage(PHONE);
   const cdp = await page.createCDPSession();
   await noAccessibilityViolations(page, 'a phone, switched off');
@@ -132,7 +136,7 @@ test('a phone, touch only: switched on by a tap, a name and answers from its key
   await page.close();
 });
 
-test('the screen fills every window, whole, at 16:10, clear of the controls, with no sideways scroll or shift', async () => {
+test('the screen fills every window, whole, at 16:10, clear of the controls, with no sideways scroll or shift', chromiumOnly('phone emulation and layout shifts'), async () => {
   // [window, the least share of its limiting side the screen fills]
   const windows = [
     [PHONE, 0.9],
@@ -282,7 +286,7 @@ test('at rest the page asks for no frames; the cursor and the blink redraw their
   await page.close();
 });
 
-test('offline: a reload with no network starts the program from the service worker\'s cache', async () => {
+test('offline: a reload with no network starts the program from the service worker\'s cache', chromiumOnly('offline emulation'), async () => {
   const own = await serveSite(siteDir);
   const { page } = await openPage(DESKTOP, own.url);
   await page.evaluate(() => navigator.serviceWorker.ready);
@@ -313,7 +317,7 @@ test('index.html opened from disk starts the program', async () => {
   await page.close();
 });
 
-test('without JavaScript the page says so, in view', async () => {
+test('without JavaScript the page says so, in view', chromiumOnly('JavaScript turned off'), async () => {
   const page = await browser.newPage();
   await page.setViewport(PHONE);
   await page.setJavaScriptEnabled(false);

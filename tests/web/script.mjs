@@ -22,7 +22,7 @@ export function freezeClock(t, speed = 1) {
     const realSetTimeout = window.setTimeout.bind(window);
     window.setTimeout = (f, ms = 0, ...rest) => realSetTimeout(f, ms / now, ...rest);
     const stamp = AudioContext.prototype.getOutputTimestamp;
-    AudioContext.prototype.getOutputTimestamp = function () {
+    if (stamp) AudioContext.prototype.getOutputTimestamp = function () {
       const s = stamp.call(this);
       return { contextTime: s.contextTime, performanceTime: s.performanceTime > 0 ? toPage(s.performanceTime) : 0 };
     };

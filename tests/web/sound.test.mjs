@@ -1,12 +1,15 @@
-// The page's speaker as heard: the program's own synth in chromium's audio
-// worklet, its output recorded sample by sample, and the page's mapping of
-// the program's timeline onto the audio clock.
+// The page's speaker as heard: the program's own synth in the browser's
+// audio worklet (the engine CHATO_BROWSER names, browser.mjs), its output
+// recorded sample by sample, and the page's mapping of the program's
+// timeline onto the audio clock.
 // Usage: node --test sound.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import vm from 'node:vm';
-import { drawsAfter, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
+import { drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
 import { synthRate } from './facts.mjs';
 import { recordTheSpeaker } from './hearing.mjs';
 import { freezeClock, pressWhenAsked, watchKeys } from './script.mjs';
@@ -16,12 +19,17 @@ assert.ok(siteDir, 'SITE_DIR must name the built site');
 // The synth's own rate: frames on the audio clock are its samples.
 const RATE = await synthRate(siteDir);
 const MS = RATE / 1000;
+// How close a siren cycle heard is to 340.0 ms: to the frame, but in
+// WebKitGTK, which drops or repeats a render quantum now and then on a
+// loaded machine, to a quantum.
+const CYCLE_WITHIN_MS = engine === 'webkit' ? 128 / MS + 0.05 : 0.05;
 
 // ---- The mapping, under node -------------------------------------------------
 
 function loadAudioClock() {
   const source = readFileSync(new URL('../../src/platform/web/site/speaker.js', import.meta.url), 'utf8');
-  const sandbox = { window: {}, fetch: () => Promise.reject(new Error('no site here')), setTimeout, clearTimeout };
+  const events = { addEventListener() {} };
+  const sandbox = { window: { ...events }, document: { ...events }, navigator: {}, fetch: () => Promise.reject(new Error('no site here')), setTimeout, clearTimeout };
   vm.runInNewContext(source, sandbox);
   return sandbox.window.chato.AudioClock;
 }
@@ -142,7 +150,11 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     tones[0].start = sound.start;
     tones[3].end = sound.end;
     const lengths = tones.map((s) => (s.end - s.start) / MS);
-    for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= 0.1, `tone ${i}: ${lengths[i]} ms`);
+    // WebKitGTK now and then drops or repeats a render quantum or a few
+    // (128 frames each) on a loaded machine, which the tones' lengths show;
+    // elsewhere they are to the frame.
+    const within = engine === 'webkit' ? (4 * 128) / MS : 0.1;
+    for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= within, `tone ${i}: ${lengths[i]} ms`);
     console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
   });
 
@@ -171,7 +183,7 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     const sirenFrom = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
     await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 1.6);
     const sirenTo = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     // A thousand 1 ms steps a second: a page that sleeps until each step
     // is due wakes a few hundred times; one that spins on messages to
     // keep them wakes tens of thousands of times.
@@ -180,7 +192,7 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     assert.ok(perSecond < 1500, `${perSecond.toFixed(0)} wake-ups a second`);
     const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
     assert.ok(cycles.length >= 3, `${cycles.length} cycles heard`);
-    for (const ms of cycles) assert.ok(Math.abs(ms - 340) < 0.05, `cycles of ${cycles.map((c) => c.toFixed(2)).join(', ')} ms`);
+    for (const ms of cycles) assert.ok(Math.abs(ms - 340) < CYCLE_WITHIN_MS, `cycles of ${cycles.map((c) => c.toFixed(2)).join(', ')} ms`);
     console.log(`the siren's cycles heard: ${cycles.map((c) => c.toFixed(3)).join(', ')} ms`);
     await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   });
@@ -229,9 +241,14 @@ for (const { name, answer, ringTwice } of [
     },
   },
 ]) {
-  test(`${name} sounds two whole beeps`, async () => {
+  test(`${name} sounds two whole beeps`, fastTourWithSound, async () => {
     const page = await openPage(tour, speed, '?nodisk');
+    // The sound starts at the real pace (its bounds are the page's timers),
+    // and the tour runs fast from the greeting on.
+    await page.evaluate(() => window.__setSpeed(1));
     await page.click('#power-button');
+    await waitForText(page, 'meu filho ->');
+    await page.evaluate((x) => window.__setSpeed(x), speed);
     for (const [i, step] of [...tourToTheQuestion, ...answer].entries()) {
       if (typeof step === 'object') {
         await waitForText(page, 'TARADO');
@@ -254,23 +271,32 @@ for (const { name, answer, ringTwice } of [
   });
 }
 
+// The site with some of its files taken away, served on its own address
+// (no service worker there has kept them).
+async function siteWithout(...files) {
+  const dir = mkdtempSync(join(tmpdir(), 'chato-site-'));
+  cpSync(siteDir, dir, { recursive: true });
+  for (const file of files) rmSync(join(dir, file));
+  const own = await serveSite(dir);
+  return { url: own.url, stop: () => { own.stop(); rmSync(dir, { recursive: true, force: true }); } };
+}
+
 test('without its synth the page runs silent', async () => {
+  const site = await siteWithout('synth.wasm');
   const page = await browser.newPage();
-  // The site's offline copy would answer for the missing file.
-  await page.setBypassServiceWorker(true);
-  await page.setRequestInterception(true);
-  page.on('request', (r) => (r.url().endsWith('/synth.wasm') ? r.respond({ status: 404, body: '' }) : r.continue()));
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(site.url, { waitUntil: 'load' });
   await page.click('#power-button');
   await waitForText(page, 'Me diga qual e o seu nome, meu filho ->');
   assert.equal(await page.evaluate(() => window.chatoSound.context), null);
   await page.keyboard.type('Zeca');
   await waitForText(page, 'meu filho ->Zeca');
   await page.close();
+  site.stop();
 });
 
 // As a page opened from disk carries them, where nothing can be fetched.
 test('the synth\'s files handed to the page as text sound the same', async () => {
+  const site = await siteWithout('synth.wasm', 'synth-worklet.js');
   const page = await browser.newPage();
   const embedded = {
     'synth.wasm': readFileSync(`${siteDir}/synth.wasm`).toString('base64'),
@@ -279,14 +305,127 @@ test('the synth\'s files handed to the page as text sound the same', async () =>
   await page.evaluateOnNewDocument((files) => {
     window.chatoEmbedded = files;
   }, embedded);
-  await page.setBypassServiceWorker(true);
-  await page.setRequestInterception(true);
-  page.on('request', (r) => (/\/synth[.-]/.test(r.url()) ? r.respond({ status: 404, body: '' }) : r.continue()));
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(site.url, { waitUntil: 'load' });
   const events = [{ frame: 0, hz: 1000 }];
   const wave = await page.evaluate(async (e) => Array.from(await window.chato.renderOffline(e, 4800)), events);
   const crossings = wave.filter((x, i) => i > 0 && wave[i - 1] < 0 && x >= 0).length;
   assert.ok(Math.abs(crossings - 100) <= 1, `${crossings} waves of 1000 Hz in 100 ms`);
+  await page.close();
+  site.stop();
+});
+
+// Runs in the page before its scripts: an audio context that starts only
+// when `how` says: 'never' (its resume() never settles), or 'late' (a
+// second and more after it is asked).
+function stubTheContext(how) {
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    constructor(...args) {
+      super(...args);
+      Real.prototype.suspend.call(this);
+    }
+
+    resume() {
+      if (how === 'never') return new Promise(() => {});
+      return new Promise((resolve) => setTimeout(resolve, 1200)).then(() => Real.prototype.resume.call(this));
+    }
+  };
+}
+
+test('a context that never starts, or starts late, leaves a program that answers keys', async (t) => {
+  for (const how of ['never', 'late']) {
+    await t.test(how, async () => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(stubTheContext, how);
+      await page.goto(server.url, { waitUntil: 'load' });
+      await page.click('#power-button');
+      await waitForText(page, 'Me diga qual e o seu nome, meu filho ->');
+      await page.keyboard.type('Zeca');
+      await waitForText(page, 'meu filho ->Zeca');
+      await page.keyboard.press('Enter');
+      await waitForText(page, 'Zeca');
+      await page.close();
+    });
+  }
+});
+
+test('a browser without AudioWorklet, or without the synth\'s rate, is told once, and the program runs silent', async (t) => {
+  const lacks = {
+    AudioWorklet: () => {
+      delete window.AudioWorkletNode;
+      window.AudioWorkletNode = undefined;
+    },
+    'the rate': () => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(options) {
+          if (options && options.sampleRate) throw new DOMException('no such rate', 'NotSupportedError');
+          super(options);
+        }
+      };
+    },
+  };
+  for (const [what, stub] of Object.entries(lacks)) {
+    await t.test(what, async () => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(stub);
+      await page.goto(server.url, { waitUntil: 'load' });
+      await page.click('#power-button');
+      await waitForText(page, 'meu filho ->');
+      const said = await page.$eval('#problem', (e) => e.textContent);
+      assert.match(said, /não toca o som do computador/);
+      assert.equal(said.split('som do computador').length, 2, 'said once');
+      assert.equal(await page.evaluate(() => window.chatoSound.context), null);
+      await page.keyboard.type('Zeca');
+      await waitForText(page, 'meu filho ->Zeca');
+      await page.close();
+    });
+  }
+});
+
+test('the page declares itself a player before its audio starts, where the browser has audio sessions', async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    // Safari's object, where the engine has none.
+    if (!navigator.audioSession) Object.defineProperty(navigator, 'audioSession', { value: { type: 'auto' }, configurable: true });
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...args) {
+        window.__sessionTypeAtStart = navigator.audioSession.type;
+        super(...args);
+      }
+    };
+  });
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.click('#power-button');
+  await waitForText(page, 'meu filho ->');
+  assert.equal(await page.evaluate(() => window.__sessionTypeAtStart), 'playback');
+  await page.close();
+});
+
+// As a phone's call or another app does: the context suspended from
+// outside the page, during the siren.
+test('sound stopped from outside during the siren comes back, at 340.0 ms a cycle', async () => {
+  const page = await openPage(straightToTheMenu);
+  await page.click('#power-button');
+  await waitForText(page, 'meu filho ->');
+  await page.keyboard.type('Zeca');
+  await pressWhenAsked(page, 'Enter', 'the name');
+  await waitForText(page, '[0,1,2,3,4,5,6]?');
+  await pressWhenAsked(page, '5', 'the menu');
+  await waitForText(page, 'TARADO');
+  const from = await page.evaluate(() => window.__heard.now());
+  await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 0.5, { timeout: 10000 }, from);
+  await page.evaluate(() => window.chatoSound.context.suspend());
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  await page.waitForFunction(() => window.chatoSound.context.state === 'running', { timeout: 5000 });
+  const back = await page.evaluate(() => window.__heard.now());
+  await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 1.5, { timeout: 10000 }, back);
+  const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), back + 4800);
+  assert.ok(cycles.length >= 3, `${cycles.length} cycles heard after it came back`);
+  for (const ms of cycles) assert.ok(Math.abs(ms - 340) < CYCLE_WITHIN_MS, `cycles of ${cycles.map((c) => c.toFixed(2)).join(', ')} ms`);
+  await page.keyboard.press(' ');
+  await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   await page.close();
 });
 

@@ -481,6 +481,8 @@
     // In the tap itself, so that a phone opens its keyboard.
     focusKeyboard();
     await window.chatoSound.start();
+    const lacking = window.chatoSound.unsupported;
+    if (lacking) fail(`Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`);
     wantStart = true;
     run();
   }
@@ -502,7 +504,7 @@
     window.chatoSound.silence();
     // Drawn once more, still: then nothing runs until "Ligar de novo".
     frameSoon();
-    status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (codigo ${code}).`;
+    status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (código ${code}).`;
     restartButton.hidden = false;
     restartButton.focus();
     if (window.chatoShare) window.chatoShare.ended(code);

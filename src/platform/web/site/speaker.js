@@ -133,8 +133,20 @@
       this.resting = false; // asked to rest at a key wait
       this.rested = false; // suspended by us
       this.askTimer = 0;
+      this.hz = 0; // the tone in force on the program's timeline
+      this.stampsFrom = context.currentTime + STAMPS_AFTER_SECONDS;
+      this.resuming = false;
+      this.stopped = context.state !== 'running'; // not running since the last change posted
+      context.addEventListener('statechange', () => this.onState());
+      // How far the audio thread renders ahead of the context's clock as
+      // the page reads it (WebKit's runs tens of milliseconds ahead): a
+      // change must be posted ahead of what it has rendered, not of
+      // currentTime. Learnt from each frame the worklet reports.
+      this.ahead = 0;
       node.port.onmessage = (e) => {
         if ('sounding' in e.data) {
+          const ahead = e.data.frame - context.currentTime * rate;
+          if (ahead > this.ahead) this.ahead = Math.min(ahead, AHEAD_LIMIT_SECONDS * rate);
           this.heard = e.data;
           this.restIfQuiet();
         }
@@ -142,22 +154,31 @@
     }
 
     // The clocks now: where the audio thread renders at this page time.
+    // The output's own timestamp is read only once the output has run a
+    // while since it last started: Firefox's blocks the page's thread for
+    // good when asked while the output is still starting.
     reading() {
       const c = this.context;
-      const rendered = c.currentTime * this.rate;
-      if (c.state !== 'running') return { offset: c.currentTime - performance.now() / 1000, rendered };
+      const rendered = c.currentTime * this.rate + this.ahead;
+      const now = performance.now();
+      if (c.state !== 'running' || c.currentTime < this.stampsFrom) return { offset: c.currentTime - now / 1000, rendered };
+      // The offset moves only as the two clocks drift: read afresh a few
+      // times a second, not on each of the siren's thousand steps.
+      if (this.stamped && now - this.stamped.at < STAMP_EVERY_MS) return { offset: this.stamped.offset, rendered };
       let audioTime = c.currentTime;
-      let pageTime = performance.now();
+      let pageTime = now;
       const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
       if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
         audioTime = stamp.contextTime + (c.outputLatency || c.baseLatency || 0);
         pageTime = stamp.performanceTime;
       }
-      return { offset: audioTime - pageTime / 1000, rendered };
+      this.stamped = { at: now, offset: audioTime - pageTime / 1000 };
+      return { offset: this.stamped.offset, rendered };
     }
 
     change(timelineMs, hz, kind) {
       this.wake();
+      this.comeBack();
       const frame = this.clock.frameOf(timelineMs, this.reading(), this.toneOn);
       this.events.push(frame, hz, kind);
       if (!this.flushTimer) this.flushTimer = setTimeout(() => this.flush(), 0);
@@ -173,6 +194,7 @@
 
     setTone(timelineMs, hz) {
       const on = hz > 0;
+      this.hz = hz;
       if (!on && !this.toneOn) return;
       this.change(timelineMs, hz, 0);
       this.toneOn = on;
@@ -186,6 +208,7 @@
     // rests (no audio thread runs meanwhile).
     rest() {
       this.flush();
+      if (!this.resting) this.restingSince = performance.now();
       this.resting = true;
       this.ask();
     }
@@ -200,6 +223,14 @@
     // posted (a beep just posted has not sounded yet).
     restIfQuiet() {
       if (!this.resting || this.rested || this.toneOn || this.events.length > 0 || this.heard.sounding) return;
+      // Not for a key typed at once: someone typing would stop and start
+      // the device on every key (and WebKitGTK's web process has crashed
+      // on a context stopped and started that often).
+      const waited = performance.now() - this.restingSince;
+      if (waited < REST_AFTER_MS) {
+        if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), REST_AFTER_MS - waited);
+        return;
+      }
       if (this.heard.frame <= this.clock.last) {
         const ms = ((this.clock.last - this.heard.frame) * 1000) / this.rate;
         if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), ms + 20);
@@ -216,7 +247,59 @@
       if (!this.rested) return;
       this.rested = false;
       this.clock.restart();
-      this.context.resume().catch(() => {});
+      this.resume();
+    }
+
+    resume() {
+      if (this.resuming) return;
+      this.resuming = true;
+      this.stampsFrom = Infinity;
+      this.context.resume().catch(() => {}).finally(() => {
+        this.resuming = false;
+        const c = this.context;
+        if (c.state === 'running' && this.stampsFrom === Infinity) this.stampsFrom = c.currentTime + STAMPS_AFTER_SECONDS;
+      });
+    }
+
+    // Sound is wanted and the context is not running: whoever stopped it
+    // (a call on a phone, another app, the browser), it is asked to run
+    // again, and the audio clock will have stood still meanwhile.
+    comeBack() {
+      if (this.rested || this.context.state === 'running') return;
+      if (!this.stopped) {
+        this.stopped = true;
+        this.clock.restart();
+      }
+      this.resume();
+    }
+
+    // Running again: if what was posted while it stood is further ahead
+    // than the lead (it stood longer than a restart takes), that backlog
+    // is dropped and the tone in force sounds from now, so the sound goes
+    // on in step with the program instead of late.
+    onState() {
+      const c = this.context;
+      if (c.state !== 'running') {
+        this.stampsFrom = Infinity;
+        return;
+      }
+      this.stampsFrom = c.currentTime + STAMPS_AFTER_SECONDS;
+      const wasStopped = this.stopped;
+      this.stopped = false;
+      if (this.rested || !wasStopped) return;
+      const rendered = c.currentTime * this.rate;
+      if (this.clock.last - rendered <= BACKLOG_SECONDS * this.rate) return;
+      this.events = [];
+      this.node.port.postMessage({ reset: true });
+      this.clock = new AudioClock(this.rate);
+      if (this.toneOn) this.change(performance.now(), this.hz, 0);
+      this.flush();
+    }
+
+    // Sound is wanted (a tap, the page shown again): a context stopped
+    // from outside is asked to run again.
+    wanted() {
+      if (this.context.state !== 'running') this.comeBack();
     }
 
     // Silent for good, and a fresh speaker for a next run; the device rests
@@ -232,39 +315,104 @@
   }
 
   let audio = null; // { context, master, speaker }
-  const SETTLED_SECONDS = 0.05;
-  const SETTLE_LIMIT_MS = 300;
+  // The output's timestamps are read this long after it (re)starts.
+  const STAMPS_AFTER_SECONDS = 0.25;
+  const STAMP_EVERY_MS = 50;
+  // A key wait this long, in silence, rests the audio device.
+  const REST_AFTER_MS = 2000;
+  const AHEAD_LIMIT_SECONDS = 0.1;
+  // A context that stood this much longer than the lead drops what waited.
+  const BACKLOG_SECONDS = 0.2;
+  // How long the switch-on waits for sound before the program starts
+  // anyway: a context that starts later joins in then.
+  const START_LIMIT_MS = 1500;
+  const RESUME_LIMIT_MS = 500;
+  const SYNTH_LIMIT_MS = 2000;
+  const SETTLE_LIMIT_MS = 400;
+  let starting = null;
+  let unsupported = null; // what this browser lacks for sound, said once
 
-  async function startAudio() {
-    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextClass || !window.AudioWorkletNode) return;
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const within = (promise, ms) =>
+    Promise.race([promise, new Promise((resolve, reject) => setTimeout(() => reject(new Error('no audio')), ms))]);
+
+  // On a phone, the page plays: Safari then sounds even with the ringer
+  // switch off. Said before the context starts.
+  function declarePlayback() {
     try {
-      const { wasm, rate } = await synthLoad();
+      if (navigator.audioSession) navigator.audioSession.type = 'playback';
+    } catch {
+      // an older form of the object: the default session then
+    }
+  }
+
+  async function openAudio() {
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass || !window.AudioWorkletNode) {
+      unsupported = 'sem AudioWorklet';
+      return;
+    }
+    let loaded;
+    try {
+      loaded = await within(synthLoad(), SYNTH_LIMIT_MS);
+    } catch {
+      return; // no synth: the program runs silent
+    }
+    const { wasm, rate } = loaded;
+    declarePlayback();
+    let context;
+    try {
       // The synth's own rate: the browser converts to the device's.
-      const context = new AudioContextClass({ latencyHint: 'interactive', sampleRate: rate });
+      context = new AudioContextClass({ latencyHint: 'interactive', sampleRate: rate });
+    } catch {
+      unsupported = `sem som a ${rate} Hz`;
+      return;
+    }
+    try {
       const master = context.createGain();
       master.gain.value = muted ? 0 : 1;
       master.connect(context.destination);
       // A machine without an output may never start it, nor the synth on
       // it: go on silent.
-      const within = (promise, ms) =>
-        Promise.race([promise, new Promise((resolve, reject) => setTimeout(() => reject(new Error('no audio')), ms))]);
-      if (context.state !== 'running') await within(context.resume(), 500).catch(() => {});
-      const node = await within(synthNode(context, wasm), 2000);
+      if (context.state !== 'running') await within(context.resume(), RESUME_LIMIT_MS).catch(() => {});
+      const node = await within(synthNode(context, wasm), SYNTH_LIMIT_MS);
       node.connect(master);
-      // Anchored once the output has settled, not while it starts: its first
-      // reports put the audio clock some 20 ms off where it then runs.
+      // Anchored once the output has settled, not while it starts: its
+      // first moments put the audio clock some 20 ms off where it then
+      // runs, and its timestamps can be read only from then on. Judged by
+      // the context's own clock, polled with a bound.
+      // Meanwhile the worklet is asked where it renders, to learn how far
+      // it runs ahead.
+      const speaker = new Speaker(context, node, rate);
       const started = performance.now();
-      while (performance.now() - started < SETTLE_LIMIT_MS) {
-        const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-        if (stamp && stamp.contextTime >= SETTLED_SECONDS && stamp.performanceTime > 0) break;
-        await new Promise((resolve) => setTimeout(resolve, 5));
+      const from = context.currentTime;
+      while (performance.now() - started < SETTLE_LIMIT_MS && context.currentTime - from < STAMPS_AFTER_SECONDS) {
+        speaker.ask();
+        await sleep(5);
       }
-      audio = { context, master, speaker: new Speaker(context, node, rate) };
+      speaker.stampsFrom = from + STAMPS_AFTER_SECONDS;
+      audio = { context, master, speaker };
     } catch {
+      context.close().catch(() => {});
       audio = null; // no sound here: the program runs silent
     }
   }
+
+  // Resolves once sound is ready, or has failed, or has taken long enough:
+  // the program never waits longer for it.
+  function startAudio() {
+    if (!starting) starting = openAudio();
+    return within(starting, START_LIMIT_MS).catch(() => {});
+  }
+
+  // A tap or a key, or the page shown again: sound stopped from outside
+  // is asked back.
+  const wantSound = () => audio && audio.speaker.wanted();
+  window.addEventListener('pointerdown', wantSound, true);
+  window.addEventListener('keydown', wantSound, true);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') wantSound();
+  });
 
   // The synth rendered offline: events as [{ frame, hz, beep }], the
   // samples of `frames` frames from frame 0.
@@ -283,6 +431,11 @@
       synthLoad();
     },
     start: startAudio,
+    // What this browser lacks for sound (null: nothing), once sound was
+    // started.
+    get unsupported() {
+      return unsupported;
+    },
     useFacts(facts) {
       pc = facts;
     },

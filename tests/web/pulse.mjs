@@ -1,0 +1,53 @@
+// A private PulseAudio server with a null sink, as the native sound tests
+// start theirs: a real sound device for a browser, nobody's speakers.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const SINK = 'module-null-sink rate=48000 format=float32le channels=1 norewinds=1';
+
+function answers(socket) {
+  return new Promise((resolve) => {
+    const c = connect(socket);
+    c.once('connect', () => {
+      c.destroy();
+      resolve(true);
+    });
+    c.once('error', () => resolve(false));
+  });
+}
+
+// Resolves to { env, stop } once the server answers on its socket; `env`
+// makes a client use it. Null where pulseaudio cannot start.
+export async function startPulse() {
+  const dir = mkdtempSync(join(tmpdir(), 'chato-pulse-'));
+  const socket = join(dir, 'socket');
+  mkdirSync(join(dir, 'home'), { mode: 0o700 });
+  mkdirSync(join(dir, 'run'), { mode: 0o700 });
+  const env = { ...process.env, HOME: join(dir, 'home'), XDG_RUNTIME_DIR: join(dir, 'run') };
+  delete env.PULSE_SERVER;
+  const child = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--log-target=stderr',
+    '-L', SINK, '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`], { env, stdio: 'ignore', detached: true });
+  let ended = false;
+  child.once('exit', () => {
+    ended = true;
+  });
+  child.once('error', () => {
+    ended = true;
+  });
+  const stop = () => {
+    process.off('exit', stop);
+    if (!ended) child.kill('SIGTERM');
+    rmSync(dir, { recursive: true, force: true });
+  };
+  // A test that ends without closing its browser leaves no server behind.
+  process.once('exit', stop);
+  for (let i = 0; i < 500 && !ended; ++i) {
+    if (existsSync(socket) && (await answers(socket))) return { env: { PULSE_SERVER: `unix:${socket}` }, stop };
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  stop();
+  return null;
+}
