@@ -161,7 +161,7 @@ test('a record made in the terminal replays in the page', async () => {
   await waitForText(page, MENU);
   // The terminal's run ended with a Ctrl+C, and so does its replay.
   await page.waitForSelector('#restart:not([hidden])', { timeout: 30000 });
-  assert.match(await page.$eval('#status', (e) => e.textContent), /codigo 255/);
+  assert.match(await page.$eval('#status', (e) => e.textContent), /código 255/);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

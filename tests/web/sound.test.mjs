@@ -373,8 +373,10 @@ test('a browser without AudioWorklet, or without the synth\'s rate, is told once
       await page.click('#power-button');
       await waitForText(page, 'meu filho ->');
       const said = await page.$eval('#problem', (e) => e.textContent);
-      assert.match(said, /não toca o som do computador/);
-      assert.equal(said.split('som do computador').length, 2, 'said once');
+      // Named once: at load where there is no worklet, at the switch-on
+      // where the worklet will not run the synth.
+      assert.match(said, /roda sem som|mas sem som/);
+      assert.equal(said.split(/roda sem som|mas sem som/).length, 2, `said once: ${said}`);
       assert.equal(await page.evaluate(() => window.chatoSound.context), null);
       await page.keyboard.type('Zeca');
       await waitForText(page, 'meu filho ->Zeca');

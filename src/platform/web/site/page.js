@@ -482,7 +482,9 @@
     focusKeyboard();
     await window.chatoSound.start();
     const lacking = window.chatoSound.unsupported;
-    if (lacking) fail(`Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`);
+    // No worklet at all was named at load; what is left is a worklet that
+    // will not run the synth (its rate, say).
+    if (lacking && hasAudioWorklet) fail(`Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`);
     wantStart = true;
     run();
   }
