@@ -5,7 +5,7 @@
 // Usage: node --test keys.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { launchBrowser, serveSite, timesOfDay } from './browser.mjs';
+import { chromiumOnly, launchBrowser, serveSite, timesOfDay } from './browser.mjs';
 import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
@@ -92,7 +92,8 @@ test('a button pressed never keeps the keyboard: Space and Enter reach the progr
   await close();
 });
 
-test('characters outside the code page: letters spelled, the rest dropped, accents joined', async () => {
+test('characters outside the code page: letters spelled, the rest dropped, accents joined',
+  chromiumOnly('a whole text handed to the page at once, as CDP\'s Input.insertText does'), async () => {
   const { page, problems, close } = await openPage();
   await page.click('#power-button');
   await screenHas(page, 'meu filho ->');

@@ -21,8 +21,8 @@ const RATE = await synthRate(siteDir);
 const MS = RATE / 1000;
 // How close a siren cycle heard is to 340.0 ms: to the frame, but in
 // WebKitGTK, which drops or repeats a render quantum now and then on a
-// loaded machine, to a quantum.
-const CYCLE_WITHIN_MS = engine === 'webkit' ? 128 / MS + 0.05 : 0.05;
+// loaded machine, to two quanta.
+const CYCLE_WITHIN_MS = engine === 'webkit' ? (2 * 128) / MS + 0.05 : 0.05;
 
 // ---- The mapping, under node -------------------------------------------------
 
@@ -151,9 +151,9 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     tones[3].end = sound.end;
     const lengths = tones.map((s) => (s.end - s.start) / MS);
     // WebKitGTK now and then drops or repeats a render quantum or a few
-    // (128 frames each) on a loaded machine, which the tones' lengths show;
+    // (128 frames each, up to 8 seen on a loaded machine), which the tones' lengths show;
     // elsewhere they are to the frame.
-    const within = engine === 'webkit' ? (4 * 128) / MS : 0.1;
+    const within = engine === 'webkit' ? (8 * 128) / MS : 0.1;
     for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= within, `tone ${i}: ${lengths[i]} ms`);
     console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
   });
