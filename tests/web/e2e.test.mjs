@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { chromiumOnly, drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
+import { pcFacts } from './facts.mjs';
 import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
@@ -92,9 +93,10 @@ async function typeComposed(cdp, character) {
 }
 // How many pixels of each colour a cell range shows on the canvas.
 async function countColours(column, row, width, rgbList) {
+  const { cellWidth, cellHeight } = await pcFacts(page);
   return page.evaluate(
-    (x, y, w, wanted) => {
-      const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, 16).data;
+    (x, y, w, h, wanted) => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, h).data;
       const counts = wanted.map(() => 0);
       for (let i = 0; i < data.length; i += 4) {
         const rgb = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
@@ -103,7 +105,7 @@ async function countColours(column, row, width, rgbList) {
       }
       return counts;
     },
-    (column - 1) * 8, (row - 1) * 16, width * 8, rgbList);
+    (column - 1) * cellWidth, (row - 1) * cellHeight, width * cellWidth, cellHeight, rgbList);
 }
 
 before(async () => {

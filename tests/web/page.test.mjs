@@ -251,7 +251,8 @@ test('at rest the page asks for no frames; the cursor and the blink redraw their
 
   // The cursor, and then the alarm's blinking text, shown or not as the
   // program's phases say at each moment the canvas takes them.
-  const watch = (row, column) => page.evaluate((r, c) => {
+  const { cellWidth, cellHeight, columns } = facts;
+  const watch = (row, column) => page.evaluate((r, c, cw, ch, width) => {
     window.__shown = [];
     window.__watched = [r, c];
     const context = document.getElementById('screen').getContext('2d');
@@ -260,23 +261,23 @@ test('at rest the page asks for no frames; the cursor and the blink redraw their
     context.putImageData = function (image, ...rest) {
       const [wr, wc] = window.__watched;
       const colours = new Set();
-      for (let y = 0; y < 16; ++y)
-        for (let x = 0; x < 8; ++x) {
-          const at = (((wr - 1) * 16 + y) * 640 + (wc - 1) * 8 + x) * 4;
+      for (let y = 0; y < ch; ++y)
+        for (let x = 0; x < cw; ++x) {
+          const at = (((wr - 1) * ch + y) * width * cw + (wc - 1) * cw + x) * 4;
           colours.add((image.data[at] << 16) | (image.data[at + 1] << 8) | image.data[at + 2]);
         }
       window.__shown.push({ at: performance.now(), shown: colours.size > 1 });
       return put.call(this, image, ...rest);
     };
     context.putImageData.watching = true;
-  }, row, column);
+  }, row, column, cellWidth, cellHeight, columns);
   const agree = async (phaseMs, what) => {
     await page.waitForFunction(() => window.__shown.length >= 6, { timeout: 10000, polling: 50 });
     const shown = await page.evaluate(() => window.__shown);
     for (const s of shown) assert.equal(s.shown, Math.floor(s.at / phaseMs) % 2 === 0, `${what} at ${s.at}`);
     assert.ok(new Set(shown.map((s) => s.shown)).size === 2, `${what} turns`);
   };
-  const [column, row] = [rest.puts[0][0] / 8 + 1, rest.puts[0][1] / 16 + 1];
+  const [column, row] = [rest.puts[0][0] / cellWidth + 1, rest.puts[0][1] / cellHeight + 1];
   await watch(row, column);
   await agree(facts.cursorPhaseMs, 'the cursor');
   await page.keyboard.press('5');

@@ -76,8 +76,10 @@ test('the link preview: its tags in Portuguese, and a 1200x630 PNG of the openin
   const compared = await page.evaluate(async (decodedSource, cursorColumn) => {
     const decode = (0, eval)(`(${decodedSource})`);
     const preview = await decode('preview.png');
-    const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
     const facts = JSON.parse(window.Module.UTF8ToString(window.Module._chato_pc_facts()));
+    const { cellWidth, cellHeight } = facts;
+    const width = facts.columns * cellWidth;
+    const screen = document.getElementById('screen').getContext('2d').getImageData(0, 0, width, facts.rows * cellHeight).data;
     const black = facts.colours[0];
     const rgb = (data, at) => (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
     const left = (1200 - 960) / 2;
@@ -95,8 +97,8 @@ test('the link preview: its tags in Portuguese, and a 1200x630 PNG of the openin
         }
         const sx = Math.floor(((x - left) * 2) / 3);
         const sy = Math.floor(((y - top) * 2) / 3);
-        if (Math.floor(sy / 16) === 3 && Math.floor(sx / 8) === cursorColumn - 1) continue;
-        const shown = rgb(screen, (sy * 640 + sx) * 4);
+        if (Math.floor(sy / cellHeight) === 3 && Math.floor(sx / cellWidth) === cursorColumn - 1) continue;
+        const shown = rgb(screen, (sy * width + sx) * 4);
         if (rgb(preview.pixels, at) !== shown) ++differ;
         if (shown === facts.colours[14]) ++yellow;
       }
