@@ -9,6 +9,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { startPulse } from './pulse.mjs';
 import { launchWebKit } from './webkit.mjs';
@@ -199,4 +200,22 @@ export function wholeTour(pianoNotes, until = null) {
     else throw new Error(`unknown step: ${line}`);
   }
   return steps;
+}
+
+// What a suite of browser tests shares: the built site served and a
+// browser, for the whole file, and both gone at its end. `site.browser`
+// and `site.server` are there once the suite's first test runs;
+// `prepare(site)`, if given, runs after them (a time of day to find, say).
+export function useSite(siteDir, prepare) {
+  const site = {};
+  before(async () => {
+    site.server = await serveSite(siteDir);
+    site.browser = await launchBrowser();
+    if (prepare) await prepare(site);
+  });
+  after(async () => {
+    await site.browser?.close();
+    site.server?.stop();
+  });
+  return site;
 }

@@ -3,24 +3,14 @@
 // draw, no audio thread). The built site in Debian's chromium.
 // Usage: node --test end.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launchBrowser, serveSite } from './browser.mjs';
+import { test } from 'node:test';
+import { useSite } from './browser.mjs';
 import { pcFacts } from './facts.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
 
-let browser;
-let server;
-
-before(async () => {
-  server = await serveSite(siteDir);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const site = useSite(siteDir);
 
 // Runs before the page's scripts: every animation frame, timer callback
 // and canvas draw counted by kind while window.__ran.counting is set.
@@ -62,12 +52,12 @@ async function ranFor(page, ms) {
 }
 
 test('after the end nothing runs: no cursor, no blink, no frames, no timers, no audio, until "Ligar de novo"', async () => {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   await page.setViewport({ width: 1280, height: 800 });
   await page.evaluateOnNewDocument(instrument);
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(site.server.url, { waitUntil: 'load' });
   const facts = await pcFacts(page);
   // Long enough for several turns of the cursor and the blink.
   const watchMs = Math.max(8 * facts.cursorPhaseMs, 4 * facts.blinkPhaseMs);

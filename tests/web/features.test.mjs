@@ -6,23 +6,13 @@
 // page's scripts run.
 // Usage: node --test features.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launchBrowser, serveSite } from './browser.mjs';
+import { test } from 'node:test';
+import { useSite } from './browser.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
 
-let browser;
-let server;
-
-before(async () => {
-  server = await serveSite(siteDir);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const site = useSite(siteDir);
 
 // Each part as a browser lacks it: `stub` runs before the page's scripts
 // (or `block` names a file the browser cannot have); `said` is what the page
@@ -76,7 +66,7 @@ const PARTS = [
 test('each part the browser lacks is named, and the rest runs', async (t) => {
   for (const { part, stub, block, said, runs } of PARTS) {
     await t.test(part, async () => {
-      const context = await browser.createBrowserContext();
+      const context = await site.browser.createBrowserContext();
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
@@ -86,7 +76,7 @@ test('each part the browser lacks is named, and the rest runs', async (t) => {
         await page.setRequestInterception(true);
         page.on('request', (request) => (request.url().endsWith(`/${block}`) ? request.abort() : request.continue()));
       }
-      await page.goto(server.url, { waitUntil: 'load' });
+      await page.goto(site.server.url, { waitUntil: 'load' });
       await page.waitForFunction(() => document.getElementById('problem').textContent !== '', { timeout: 10000, polling: 50 });
       if (runs) {
         await page.click('#power-button');

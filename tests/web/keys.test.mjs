@@ -4,30 +4,21 @@
 // of its own (its own storage, no service worker), in Debian's chromium.
 // Usage: node --test keys.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { chromiumOnly, launchBrowser, serveSite, timesOfDay } from './browser.mjs';
+import { test } from 'node:test';
+import { chromiumOnly, timesOfDay, useSite } from './browser.mjs';
 import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
 
-let browser;
-let server;
 let frozen; // the opening's remark 3 and its echo, then the menu
-
-before(async () => {
-  server = await serveSite(siteDir);
-  browser = await launchBrowser();
-  ({ straightToTheMenu: frozen } = await timesOfDay(browser, server.url));
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
+const site = useSite(siteDir, async ({ browser, server }) => {
+  ({ straightToTheMenu: frozen } = await timesOfDay(browser, site.server.url));
 });
 
 // A page in a fresh context; with `wasmLateMs`, chato.wasm answers that late.
 async function openPage({ wasmLateMs = 0 } = {}) {
-  const context = await browser.createBrowserContext();
+  const context = await site.browser.createBrowserContext();
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
@@ -41,7 +32,7 @@ async function openPage({ wasmLateMs = 0 } = {}) {
       else request.continue();
     });
   }
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(site.server.url, { waitUntil: 'load' });
   return { page, problems, close: () => context.close() };
 }
 

@@ -6,27 +6,17 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { launchBrowser, serveSite } from './browser.mjs';
+import { test } from 'node:test';
+import { serveSite, useSite } from './browser.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
 
 const PROMPT = 'Me diga qual e o seu nome, meu filho ->';
 
-let browser;
-let server;
+const site = useSite(siteDir);
 
-before(async () => {
-  server = await serveSite(siteDir);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-async function openPage(url, context = browser) {
+async function openPage(url, context = site.browser) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
@@ -51,7 +41,7 @@ async function decoded(src, width, height) {
 }
 
 test('the link preview: its tags in Portuguese, and a 1200x630 PNG of the opening screen as the page draws it', async () => {
-  const { page, problems } = await openPage(server.url);
+  const { page, problems } = await openPage(site.server.url);
   const tags = await page.evaluate(() => Object.fromEntries(
     [...document.querySelectorAll('meta[property^="og:"], meta[name^="twitter:"]')].map((m) => [m.getAttribute('property') ?? m.name, m.content])));
   assert.equal(tags['og:title'], 'O computador chato');
@@ -62,7 +52,7 @@ test('the link preview: its tags in Portuguese, and a 1200x630 PNG of the openin
   assert.match(tags['og:image'], /^(preview\.png|https?:\/\/.+\/preview\.png)$/);
   assert.deepEqual([tags['og:image:width'], tags['og:image:height'], tags['og:image:type']], ['1200', '630', 'image/png']);
   for (const [name, value] of Object.entries(tags)) assert.doesNotMatch(value, /@/, `${name} is filled in`);
-  const served = await fetch(new URL('preview.png', server.url));
+  const served = await fetch(new URL('preview.png', site.server.url));
   assert.equal(served.headers.get('content-type'), 'image/png');
 
   // The page's own screen at the name's question, the cursor's cell aside
@@ -114,8 +104,8 @@ test('the link preview: its tags in Portuguese, and a 1200x630 PNG of the openin
 });
 
 test('the manifest\'s PNG icons: at their sizes, the SVG icon\'s very pixels', async () => {
-  const { page, problems } = await openPage(server.url);
-  const manifest = await (await fetch(new URL('manifest.webmanifest', server.url))).json();
+  const { page, problems } = await openPage(site.server.url);
+  const manifest = await (await fetch(new URL('manifest.webmanifest', site.server.url))).json();
   const icons = manifest.icons.filter((icon) => icon.type === 'image/png');
   assert.deepEqual(icons.map((icon) => icon.sizes), ['192x192', '512x512']);
   assert.ok(manifest.icons.some((icon) => icon.src === 'icon.svg'), 'beside the SVG');
@@ -140,13 +130,13 @@ test('?embed in an iframe on another site: the screen alone fills the frame and 
   // Someone else's page: another origin, a frame of their own size.
   const hostDir = mkdtempSync(join(tmpdir(), 'chato-host-'));
   writeFileSync(join(hostDir, 'index.html'), `<!doctype html><title>Outro site</title><link rel="icon" href="data:,"><p>Olhe isto:</p>
-<iframe id="chato" src="${server.url}?embed" width="800" height="500" allow="autoplay" style="border:0"></iframe>
-<iframe id="square" src="${server.url}?embed" width="400" height="400" style="border:0"></iframe>`);
+<iframe id="chato" src="${site.server.url}?embed" width="800" height="500" allow="autoplay" style="border:0"></iframe>
+<iframe id="square" src="${site.server.url}?embed" width="400" height="400" style="border:0"></iframe>`);
   const host = await serveSite(hostDir);
   try {
-    assert.notEqual(new URL(host.url).origin, new URL(server.url).origin);
+    assert.notEqual(new URL(host.url).origin, new URL(site.server.url).origin);
     // A visitor new to the site: no worker kept from a visit of its own.
-    const context = await browser.createBrowserContext();
+    const context = await site.browser.createBrowserContext();
     const { page, problems } = await openPage(host.url, context);
     const frame = await (await page.waitForSelector('#chato')).contentFrame();
     await frame.waitForFunction(() => window.Module && window.Module.calledRun, { timeout: 20000 });

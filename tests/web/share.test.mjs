@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
-import { launchBrowser, serveSite, timesOfDay } from './browser.mjs';
+import { test } from 'node:test';
+import { timesOfDay, useSite } from './browser.mjs';
 import { freezeClock } from './script.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -17,8 +17,6 @@ assert.ok(siteDir, 'SITE_DIR must name the built site');
 const SPEED = 4;
 const MENU = '[0,1,2,3,4,5,6]?';
 
-let browser;
-let server;
 let straight;
 
 // Runs in the page before its own scripts: every frame the program hands
@@ -57,7 +55,7 @@ function watch() {
 }
 
 async function openPage(url, time) {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
@@ -72,21 +70,14 @@ const waitForText = (page, text, timeout = 30000) =>
   page.waitForFunction((t) => document.getElementById('screen-text').textContent.includes(t), { timeout }, text);
 const seen = (page) => page.evaluate(() => window.__seen);
 
-before(async () => {
-  server = await serveSite(siteDir);
-  browser = await launchBrowser();
-  ({ straightToTheMenu: straight } = await timesOfDay(browser, server.url));
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
+const site = useSite(siteDir, async ({ browser, server }) => {
+  ({ straightToTheMenu: straight } = await timesOfDay(browser, site.server.url));
 });
 
 const elsewhere = { hours: 3, minute: 4, second: 5, hundredth: 6 };
 
 test('a run shared, then replayed in another page at another time of day, then the visitor goes on', async (t) => {
-  const live = await openPage(server.url, straight);
+  const live = await openPage(site.server.url, straight);
   await live.click('#power-button');
   await waitForText(live, 'Me diga qual e o seu nome');
   assert.equal(await live.$eval('#share', (e) => getComputedStyle(e).visibility), 'visible', 'Compartilhar is there once switched on');
@@ -107,7 +98,7 @@ test('a run shared, then replayed in another page at another time of day, then t
   await live.waitForSelector('#share-link:not([hidden])');
   const link = await live.$eval('#share-link', (e) => e.value);
   assert.equal(await live.evaluate(() => window.chato.replayLink()), link);
-  assert.ok(link.startsWith(`${server.url}#r=`), link);
+  assert.ok(link.startsWith(`${site.server.url}#r=`), link);
   assert.ok(link.length <= 2048, `a link of ${link.length} bytes`);
   const recorded = await seen(live);
   assert.deepEqual(live.errors, []);
@@ -155,7 +146,7 @@ test('a run shared, then replayed in another page at another time of day, then t
 
 test('a record made in the terminal replays in the page', async () => {
   const text = readFileSync(join(here, '../data/terminal_record.txt'), 'utf8').trim();
-  const page = await openPage(`${server.url}#r=${text}`, elsewhere);
+  const page = await openPage(`${site.server.url}#r=${text}`, elsewhere);
   await page.click('#power-button');
   await waitForText(page, 'Rodolfo');
   await waitForText(page, MENU);
@@ -167,7 +158,7 @@ test('a record made in the terminal replays in the page', async () => {
 });
 
 test('a bad link is refused with a note, and the computer starts live', async () => {
-  const page = await openPage(`${server.url}#r=isto-nao-e-nada&t=5`, straight);
+  const page = await openPage(`${site.server.url}#r=isto-nao-e-nada&t=5`, straight);
   await page.click('#power-button');
   await waitForText(page, 'Me diga qual e o seu nome');
   assert.match(await page.$eval('#share-status', (e) => e.textContent), /não trouxe uma conversa/);
@@ -178,12 +169,12 @@ test('a bad link is refused with a note, and the computer starts live', async ()
 });
 
 test('Baixar vídeo: the run replayed from its start as a video with a picture and a sound track', async () => {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.evaluateOnNewDocument(freezeClock, straight, 1);
   await page.evaluateOnNewDocument(watch);
-  await page.goto(server.url, { waitUntil: 'load' });
+  await page.goto(site.server.url, { waitUntil: 'load' });
   await page.click('#power-button');
   await waitForText(page, 'Me diga qual e o seu nome');
   await page.keyboard.type('Rodolfo');
@@ -226,12 +217,12 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
 });
 
 test('on a phone Compartilhar hands the link to the share sheet, and shows it too', async () => {
-  const page = await browser.newPage();
+  const page = await site.browser.newPage();
   await page.evaluateOnNewDocument(() => {
     Object.defineProperty(navigator, 'share', { configurable: true, value: async (data) => { window.__shared = data; } });
   });
   await page.evaluateOnNewDocument(freezeClock, straight, SPEED);
-  await page.goto(`${server.url}?nodisk`, { waitUntil: 'load' });
+  await page.goto(`${site.server.url}?nodisk`, { waitUntil: 'load' });
   await page.click('#power-button');
   await waitForText(page, 'Me diga qual e o seu nome');
   await page.keyboard.type('Zeca');
@@ -244,6 +235,6 @@ test('on a phone Compartilhar hands the link to the share sheet, and shows it to
   assert.equal(shared.url, field);
   assert.equal(link, field, 'the program waited meanwhile: the same link');
   // The site's own address, its query kept; the record only in the fragment.
-  assert.ok(field.startsWith(`${server.url}?nodisk#r=`), field);
+  assert.ok(field.startsWith(`${site.server.url}?nodisk#r=`), field);
   await page.close();
 });
