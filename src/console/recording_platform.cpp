@@ -78,6 +78,17 @@ void RecordingPlatform::Keep(TimelinePlace place, std::uint8_t byte) {
   if (writer_ && writer_->AddKey(place, byte) && saved_) saved_(*writer_);
 }
 
+void RecordingPlatform::KeepBreak(TimelinePlace place) {
+  if (writer_ && writer_->AddBreak(place) && saved_) saved_(*writer_);
+}
+
+void RecordingPlatform::Spend(std::uint16_t ms) {
+  const bool ahead = seeking_;
+  if (!ahead) live_.Pause(ms);
+  AdvanceTo(ms_ + ms);
+  if (ahead && !seeking_ && ms_ > start_ms_) live_.Pause(static_cast<std::uint16_t>(ms_ - start_ms_));
+}
+
 void RecordingPlatform::Present(const Screen& screen) {
   if (seeking_)
     unseen_ = screen;
@@ -102,7 +113,7 @@ bool RecordingPlatform::BreakRequested() {
   }
   if (!now) return false;
   broken_ = true;
-  if (writer_ && writer_->AddBreak(place) && saved_) saved_(*writer_);
+  KeepBreak(place);
   return true;
 }
 
@@ -124,11 +135,7 @@ std::uint8_t RecordingPlatform::ReadKey() {
   if (place < next.place) {
     // The program waits for the key as long as it waited in the record.
     while (ms_ < next.place.ms) {
-      const std::uint64_t step = std::min(kWaitStepMs, next.place.ms - ms_);
-      const bool ahead = seeking_;
-      if (!ahead) live_.Pause(static_cast<std::uint16_t>(step));
-      AdvanceTo(ms_ + step);
-      if (ahead && !seeking_ && ms_ > start_ms_) live_.Pause(static_cast<std::uint16_t>(ms_ - start_ms_));
+      Spend(static_cast<std::uint16_t>(std::min(kWaitStepMs, next.place.ms - ms_)));
       if (LiveInterrupts()) {
         const TimelinePlace now = Look();
         // A break with no key: what a live platform's read gives then.
@@ -147,7 +154,7 @@ std::uint8_t RecordingPlatform::ReadKey() {
   if (!next.is_break) Keep(next.place, byte);
   if (next.is_break) {
     broken_ = true;
-    if (writer_ && writer_->AddBreak(next.place) && saved_) saved_(*writer_);
+    KeepBreak(next.place);
   }
   return byte;
 }
@@ -178,13 +185,7 @@ std::uint8_t RecordingPlatform::LiveKey(TimelinePlace place) {
   return byte;
 }
 
-void RecordingPlatform::Pause(std::uint16_t ms) {
-  const bool ahead = seeking_;
-  if (!ahead) live_.Pause(ms);
-  AdvanceTo(ms_ + ms);
-  // The part of the pause past the moment to start at is played.
-  if (ahead && !seeking_ && ms_ > start_ms_) live_.Pause(static_cast<std::uint16_t>(ms_ - start_ms_));
-}
+void RecordingPlatform::Pause(std::uint16_t ms) { Spend(ms); }
 
 TimeOfDay RecordingPlatform::Now() {
   TimeOfDay t;

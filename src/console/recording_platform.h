@@ -70,6 +70,10 @@ class RecordingPlatform final : public Platform {
   void EndSeek();
   std::uint8_t LiveKey(TimelinePlace place);
   void Keep(TimelinePlace place, std::uint8_t byte);
+  void KeepBreak(TimelinePlace place);
+  // A pause of the program's: slept live, or run ahead while seeking, the
+  // part past the moment to start at then played.
+  void Spend(std::uint16_t ms);
 
   Platform& live_;
   Clock clock_;
