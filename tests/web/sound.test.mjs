@@ -150,10 +150,13 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     tones[0].start = sound.start;
     tones[3].end = sound.end;
     const lengths = tones.map((s) => (s.end - s.start) / MS);
-    // WebKitGTK now and then drops or repeats a render quantum or a few
-    // (128 frames each, up to 8 seen on a loaded machine), which the tones' lengths show;
-    // elsewhere they are to the frame.
-    const within = engine === 'webkit' ? (8 * 128) / MS : 0.1;
+    // To the frame, but in WebKitGTK on a busy machine: its audio thread
+    // renders up to a tenth of a second ahead, its page thread's timers come
+    // late, and a change posted too late for its frame is anchored afresh,
+    // which moved a boundary by up to 44 ms with every core busy. Loose
+    // enough for that, tight enough to catch a tone lost, doubled or at the
+    // wrong scale.
+    const within = engine === 'webkit' ? 60 : 0.1;
     for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= within, `tone ${i}: ${lengths[i]} ms`);
     console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
   });
