@@ -337,11 +337,7 @@ function stubTheContext(how) {
 
 test('a context that never starts, or starts late, leaves a program that answers keys', async (t) => {
   for (const how of ['never', 'late']) {
-    // Firefox ESR now and then (about one run in five) stops answering in
-    // the late start, the whole browser with it: still open, not to be
-    // taken for a pass.
-    const skip = how === 'late' && engine === 'firefox' ? 'Firefox: an intermittent stall in the late start, still open' : false;
-    await t.test(how, { skip }, async () => {
+    await t.test(how, async () => {
       const page = await browser.newPage();
       await page.evaluateOnNewDocument(stubTheContext, how);
       await page.goto(server.url, { waitUntil: 'load' });

@@ -155,13 +155,15 @@
 
     // The clocks now: where the audio thread renders at this page time.
     // The output's own timestamp is read only once the output has run a
-    // while since it last started: Firefox's blocks the page's thread for
-    // good when asked while the output is still starting.
+    // while since it last started, and never in Firefox: there, now and
+    // then (one start in eight), the call deadlocks the page's thread
+    // against the audio graph's for good, even half a second after the
+    // start. Its context's own clock is close enough.
     reading() {
       const c = this.context;
       const rendered = c.currentTime * this.rate + this.ahead;
       const now = performance.now();
-      if (c.state !== 'running' || c.currentTime < this.stampsFrom) return { offset: c.currentTime - now / 1000, rendered };
+      if (!STAMPS_SAFE || c.state !== 'running' || c.currentTime < this.stampsFrom) return { offset: c.currentTime - now / 1000, rendered };
       // The offset moves only as the two clocks drift: read afresh a few
       // times a second, not on each of the siren's thousand steps.
       if (this.stamped && now - this.stamped.at < STAMP_EVERY_MS) return { offset: this.stamped.offset, rendered };
@@ -317,6 +319,8 @@
   let audio = null; // { context, master, speaker }
   // The output's timestamps are read this long after it (re)starts.
   const STAMPS_AFTER_SECONDS = 0.25;
+  // No feature test can tell a call that may never return.
+  const STAMPS_SAFE = !/\bFirefox\//.test(navigator.userAgent || '');
   const STAMP_EVERY_MS = 50;
   // A key wait this long, in silence, rests the audio device.
   const REST_AFTER_MS = 2000;
