@@ -1,14 +1,13 @@
 // The page's speaker as heard: the program's own synth in the browser's
 // audio worklet (the engine CHATO_BROWSER names, browser.mjs), its output
-// recorded sample by sample, and the page's mapping of the program's
-// timeline onto the audio clock.
+// recorded sample by sample. (The mapping of the program's timeline onto
+// the audio clock is the program's: audio_clock_test.cpp.)
 // Usage: node --test sound.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import vm from 'node:vm';
 import { drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
 import { synthRate } from './facts.mjs';
 import { recordTheSpeaker } from './hearing.mjs';
@@ -23,61 +22,6 @@ const MS = RATE / 1000;
 // WebKitGTK, which drops or repeats a render quantum now and then on a
 // loaded machine, to two quanta.
 const CYCLE_WITHIN_MS = engine === 'webkit' ? (2 * 128) / MS + 0.05 : 0.05;
-
-// ---- The mapping, under node -------------------------------------------------
-
-function loadAudioClock() {
-  const source = readFileSync(new URL('../../src/platform/web/site/speaker.js', import.meta.url), 'utf8');
-  const events = { addEventListener() {} };
-  const sandbox = { window: { ...events }, document: { ...events }, navigator: {}, fetch: () => Promise.reject(new Error('no site here')), setTimeout, clearTimeout };
-  vm.runInNewContext(source, sandbox);
-  return sandbox.window.chato.AudioClock;
-}
-
-test('the timeline onto audio frames', async (t) => {
-  const AudioClock = loadAudioClock();
-  // The clocks as the page reads them at page time `ms`: the audio thread
-  // renders `offset` seconds ahead of the page's clock, give or take `jitter`.
-  const reading = (ms, offset, jitter = 0) => ({ offset: offset + jitter, rendered: (ms / 1000 + offset) * RATE });
-  const steps = (clock, from, count, offset, sounding = true) =>
-    Array.from({ length: count }, (_, i) => clock.frameOf(from + i, reading(from + i, offset, (((i * 7919) % 21) - 10) / 1000), sounding));
-
-  await t.test('1 ms steps land a millisecond of frames apart whatever the readings\' jitter', () => {
-    const frames = steps(new AudioClock(RATE), 5000.25, 1000, 2.5);
-    assert.ok(frames.slice(1).every((f, i) => f - frames[i] === MS), `every step ${MS} frames on`);
-    assert.equal(frames[340] - frames[0], 340 * MS, 'a siren cycle of 340.0 ms');
-  });
-
-  await t.test('a change too late for the audio thread is anchored afresh, and the spacing holds after it', () => {
-    const clock = new AudioClock(RATE);
-    steps(clock, 1000, 10, 1);
-    // Descheduled: the audio thread rendered 80 ms on while the program slept.
-    const late = reading(1089, 1);
-    const frame = clock.frameOf(1009, late, true);
-    assert.ok(frame >= late.rendered + AudioClock.MARGIN_FRAMES, `frame ${frame} not yet rendered (${late.rendered})`);
-    assert.equal(clock.frameOf(1010, late, true), frame + MS);
-  });
-
-  await t.test('clocks drifting apart move no boundary while a tone sounds, and are caught up in silence', () => {
-    const clock = new AudioClock(RATE);
-    const first = clock.frameOf(0, reading(0, 1), true);
-    // The audio clock falls 40 ms behind: the tone keeps its length.
-    assert.equal(clock.frameOf(300, reading(300, 0.96), true), first + 300 * MS);
-    // In the silence after it, the next change is on the clocks as they are.
-    assert.equal(clock.frameOf(400, reading(400, 0.96), false), Math.round((0.4 + 0.96 + AudioClock.LEAD_SECONDS) * RATE));
-  });
-
-  await t.test('after a rest the next change lands ahead of the standing audio clock, never before the last', () => {
-    const clock = new AudioClock(RATE);
-    const last = steps(clock, 0, 5, 1).at(-1);
-    clock.restart();
-    // Suspended: the audio clock stands at the last change, the page's runs on.
-    const standing = { offset: last / RATE - 60, rendered: last };
-    const next = clock.frameOf(60000, standing, false);
-    assert.ok(next > last && next <= last + AudioClock.LEAD_SECONDS * RATE + 1, `${next} after ${last}`);
-    assert.equal(clock.frameOf(60001, standing, true), next + MS);
-  });
-});
 
 // ---- In the browser ---------------------------------------------------------
 

@@ -652,6 +652,15 @@
       paste: () => Module._chato_paste(),
       fieldChanged: () => Module._chato_field_changed(),
       fieldEdit: (fieldEmpty) => Module._chato_field_edit(fieldEmpty),
+      // The speaker's clock (speaker.js reads the browser's clocks, the
+      // program says where each change is heard).
+      audioClock: {
+        frameOf: (timelineMs, { audioSeconds, pageMs, rendered }, sounding) =>
+          Module._chato_audio_frame_of(timelineMs, audioSeconds, pageMs, rendered, sounding ? 1 : 0),
+        restart: () => Module._chato_audio_clock_restart(),
+        reset: () => Module._chato_audio_clock_reset(),
+        last: () => Module._chato_audio_clock_last(),
+      },
       // Sharing (share.js). Called directly, never through ccall: ccall
       // would wait for the program, which may be waiting for a key.
       loaded: () => runtimeReady,
@@ -679,7 +688,7 @@
     },
     onRuntimeInitialized() {
       pc = border.program.pcFacts();
-      window.chatoSound.useFacts(pc);
+      window.chatoSound.useProgram(pc, border.program.audioClock);
       cells = new Uint8Array(pc.columns * pc.rows * CELL_BYTES);
       drawn = new Uint8Array(cells.length);
       image = context2d.createImageData(pc.columns * pc.cellWidth, pc.rows * pc.cellHeight);

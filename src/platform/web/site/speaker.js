@@ -2,9 +2,10 @@
 // SquareSynth) running in an audio worklet, fed with the program's tones
 // and beeps, each stamped with the frame of the audio clock on which it is
 // heard. Changes come at their time on the program's timeline
-// (performance.now() milliseconds); AudioClock maps that onto frames. The
-// page calls in through window.chatoSound; the PC's facts come from the
-// program through useFacts.
+// (performance.now() milliseconds); the program's AudioClock maps that
+// onto frames from the clocks read here. The page calls in through
+// window.chatoSound; the PC's facts and the clock come from the program
+// through useProgram.
 //
 // The synth's files load from the site, or from window.chatoEmbedded where
 // a page opened from disk carries them: { 'synth.wasm': bytes (an
@@ -12,54 +13,10 @@
 'use strict';
 
 (() => {
-  // Where the program's timeline is heard on the audio clock: a frame for
-  // each change, so that every boundary lands on its exact frame. Anchored
-  // once, each later change lands at the anchor plus its distance on the
-  // timeline, so no tone ever changes its length by a rounding. Anchored
-  // afresh when a change would come too late for the audio thread, or,
-  // while no tone sounds, when the two clocks have drifted apart.
-  class AudioClock {
-    // Heard this long after the program's time, so that every change is
-    // posted before the audio thread renders its frame.
-    static LEAD_SECONDS = 0.03;
-    static DRIFT_SECONDS = 0.015;
-    // A change due within this many frames of what has been rendered is
-    // too late to be sure of its frame.
-    static MARGIN_FRAMES = 256;
-
-    constructor(rate) {
-      this.rate = rate;
-      this.anchor = null; // { ms, frame }
-      this.last = 0;
-    }
-
-    // After a rest (the audio clock stood still): anchor at the next change.
-    restart() {
-      this.anchor = null;
-    }
-
-    // The frame on which a change at timelineMs is heard. `reading` is the
-    // clocks now: `offset`, audio seconds minus page seconds where the audio
-    // thread renders; `rendered`, the frames rendered so far. `sounding`:
-    // a tone sounds, whose length a new anchor would change.
-    frameOf(timelineMs, reading, sounding) {
-      const ideal = timelineMs / 1000 + reading.offset + AudioClock.LEAD_SECONDS;
-      let frame = this.anchor ? this.anchor.frame + Math.round(((timelineMs - this.anchor.ms) * this.rate) / 1000) : 0;
-      const late = this.anchor && frame < reading.rendered + AudioClock.MARGIN_FRAMES;
-      const drifted = this.anchor && Math.abs(frame / this.rate - ideal) > AudioClock.DRIFT_SECONDS;
-      if (!this.anchor || late || (drifted && !sounding)) {
-        const earliest = Math.max(Math.ceil(reading.rendered) + AudioClock.MARGIN_FRAMES, this.last);
-        this.anchor = { ms: timelineMs, frame: Math.max(Math.round(ideal * this.rate), earliest) };
-        frame = this.anchor.frame;
-      }
-      // Never before a change already made: the synth takes them in order.
-      frame = Math.max(frame, this.last);
-      this.last = frame;
-      return frame;
-    }
-  }
-
   let pc = null;
+  // Where each change is heard: the program's clock, once it has loaded
+  // (no change comes before).
+  let clock = { frameOf: () => 0, restart() {}, reset() {}, last: () => 0 };
   let muted = false;
 
   function bytesOf(value) {
@@ -124,7 +81,7 @@
     constructor(context, node, rate) {
       this.context = context;
       this.node = node;
-      this.clock = new AudioClock(rate);
+      clock.reset();
       this.rate = rate;
       this.events = [];
       this.flushTimer = 0;
@@ -163,25 +120,22 @@
       const c = this.context;
       const rendered = c.currentTime * this.rate + this.ahead;
       const now = performance.now();
-      if (!STAMPS_SAFE || c.state !== 'running' || c.currentTime < this.stampsFrom) return { offset: c.currentTime - now / 1000, rendered };
-      // The offset moves only as the two clocks drift: read afresh a few
+      if (!STAMPS_SAFE || c.state !== 'running' || c.currentTime < this.stampsFrom) return { audioSeconds: c.currentTime, pageMs: now, rendered };
+      // The two clocks move apart only as they drift: read afresh a few
       // times a second, not on each of the siren's thousand steps.
-      if (this.stamped && now - this.stamped.at < STAMP_EVERY_MS) return { offset: this.stamped.offset, rendered };
-      let audioTime = c.currentTime;
-      let pageTime = now;
-      const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
-      if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0) {
-        audioTime = stamp.contextTime + (c.outputLatency || c.baseLatency || 0);
-        pageTime = stamp.performanceTime;
+      if (!this.stamped || now - this.stamped.at >= STAMP_EVERY_MS) {
+        this.stamped = { at: now, audioSeconds: c.currentTime, pageMs: now };
+        const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
+        if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
+          this.stamped = { at: now, audioSeconds: stamp.contextTime + (c.outputLatency || c.baseLatency || 0), pageMs: stamp.performanceTime };
       }
-      this.stamped = { at: now, offset: audioTime - pageTime / 1000 };
-      return { offset: this.stamped.offset, rendered };
+      return { audioSeconds: this.stamped.audioSeconds, pageMs: this.stamped.pageMs, rendered };
     }
 
     change(timelineMs, hz, kind) {
       this.wake();
       this.comeBack();
-      const frame = this.clock.frameOf(timelineMs, this.reading(), this.toneOn);
+      const frame = clock.frameOf(timelineMs, this.reading(), this.toneOn);
       this.events.push(frame, hz, kind);
       if (!this.flushTimer) this.flushTimer = setTimeout(() => this.flush(), 0);
     }
@@ -233,8 +187,8 @@
         if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), REST_AFTER_MS - waited);
         return;
       }
-      if (this.heard.frame <= this.clock.last) {
-        const ms = ((this.clock.last - this.heard.frame) * 1000) / this.rate;
+      if (this.heard.frame <= clock.last()) {
+        const ms = ((clock.last() - this.heard.frame) * 1000) / this.rate;
         if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), ms + 20);
         return;
       }
@@ -248,7 +202,7 @@
       this.resting = false;
       if (!this.rested) return;
       this.rested = false;
-      this.clock.restart();
+      clock.restart();
       this.resume();
     }
 
@@ -270,7 +224,7 @@
       if (this.rested || this.context.state === 'running') return;
       if (!this.stopped) {
         this.stopped = true;
-        this.clock.restart();
+        clock.restart();
       }
       this.resume();
     }
@@ -290,10 +244,10 @@
       this.stopped = false;
       if (this.rested || !wasStopped) return;
       const rendered = c.currentTime * this.rate;
-      if (this.clock.last - rendered <= BACKLOG_SECONDS * this.rate) return;
+      if (clock.last() - rendered <= BACKLOG_SECONDS * this.rate) return;
       this.events = [];
       this.node.port.postMessage({ reset: true });
-      this.clock = new AudioClock(this.rate);
+      clock.reset();
       if (this.toneOn) this.change(performance.now(), this.hz, 0);
       this.flush();
     }
@@ -311,7 +265,7 @@
       this.flush();
       this.node.port.postMessage({ reset: true });
       this.toneOn = false;
-      this.clock = new AudioClock(this.rate);
+      clock.reset();
       this.rest();
     }
   }
@@ -440,8 +394,9 @@
     get unsupported() {
       return unsupported;
     },
-    useFacts(facts) {
+    useProgram(facts, audioClock) {
       pc = facts;
+      clock = audioClock;
     },
     setMuted(on) {
       muted = on;
@@ -473,7 +428,6 @@
       return audio ? audio.context : null;
     },
   };
-  // What other scripts may use: the clock mapping, and the synth rendered
-  // offline.
-  window.chato = { AudioClock, renderOffline, synthRate: () => synthLoad().then((s) => s.rate) };
+  // What other scripts may use: the synth rendered offline.
+  window.chato = { renderOffline, synthRate: () => synthLoad().then((s) => s.rate) };
 })();

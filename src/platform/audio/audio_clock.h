@@ -1,0 +1,57 @@
+// Where a timeline kept on another clock is heard on a sound device's
+// frames, when all the device tells is a reading now and then: the page's
+// audio context, whose thread renders on its own. A frame for each tone
+// change, so that every boundary lands on its exact frame. Anchored once,
+// each later change lands at the anchor plus its distance on the
+// timeline, so no tone ever changes its length by a rounding. Anchored
+// afresh when a change would come too late for the audio thread, or,
+// while no tone sounds, when the two clocks have drifted apart. Pure
+// arithmetic; the page passes each reading in.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/audio/synth.h"
+
+namespace chato {
+
+// The clocks at one moment: the audio clock (seconds) where the audio
+// thread renders at the page's time (milliseconds), and the frames
+// rendered so far.
+struct AudioReading {
+  double audio_seconds = 0;
+  double page_ms = 0;
+  double rendered = 0;
+};
+
+class AudioClock {
+ public:
+  // Heard this long after the timeline's time, so that every change is
+  // posted before the audio thread renders its frame.
+  static constexpr double kLeadSeconds = 0.03;
+  static constexpr double kDriftSeconds = 0.015;
+  // A change due within this many frames of what has been rendered is too
+  // late to be sure of its frame.
+  static constexpr std::int64_t kMarginFrames = 256;
+
+  explicit AudioClock(int rate = kSampleRate) : rate_(rate) {}
+
+  // The frame on which a change at `timeline_ms` is heard. `sounding`: a
+  // tone sounds, whose length a new anchor would change.
+  std::int64_t FrameOf(double timeline_ms, const AudioReading& reading, bool sounding);
+  // After a rest (the audio clock stood still): anchored at the next change.
+  void Restart() { anchored_ = false; }
+  // The frame of the last change made.
+  std::int64_t last() const { return last_; }
+
+ private:
+  std::int64_t Frames(double seconds) const;
+
+  int rate_;
+  bool anchored_ = false;
+  double anchor_ms_ = 0;
+  std::int64_t anchor_frame_ = 0;
+  std::int64_t last_ = 0;
+};
+
+}  // namespace chato
