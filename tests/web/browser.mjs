@@ -27,12 +27,14 @@ export function chromiumOnly(why) {
   return { skip: engine === 'chromium' ? false : `Chromium only: ${why}` };
 }
 
-// The tours at twenty times the pace, with the page's sound on: WebKitGTK
-// 2.50's web process crashes there (a heap corruption the driver reports
-// as "WebProcess CRASHED"), at five times the pace too, with the sound on
-// only; at a visitor's pace it plays the same scenes whole.
+// The tours at twenty times the pace: WebKitGTK 2.50's web process crashes
+// there (a heap corruption the driver reports as "WebProcess CRASHED"), at
+// five times the pace too; nearly always with the page's sound on, now and
+// then without it (with no audio context at all, and with the speaker
+// handed nothing, it crashed as well). At a visitor's pace it plays the
+// same scenes whole.
 export const fastTourWithSound = engine === 'webkit'
-  ? { skip: 'WebKitGTK: its web process crashes when the page\'s sound runs at a multiple of the real pace' }
+  ? { skip: 'WebKitGTK: its web process crashes when a tour runs at a multiple of the real pace' }
   : {};
 
 const command = (name) => execSync(`command -v ${name}`, { shell: '/bin/sh' }).toString().trim();
