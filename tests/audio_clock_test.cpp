@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -17,11 +18,13 @@ constexpr std::int64_t kMs = kSampleRate / 1000;
 // The clocks as the page reads them at page time `ms`: the audio thread
 // renders `offset` seconds ahead of the page's clock, give or take `jitter`.
 AudioReading At(double ms, double offset, double jitter = 0) {
-  return {ms / 1000 + offset + jitter, ms, (ms / 1000 + offset) * kSampleRate};
+  return {ms / 1000 + offset + jitter, ms, ms / 1000 + offset};
 }
+double Rendered(const AudioReading& reading) { return reading.device_seconds * kSampleRate; }
 
 // A change every millisecond from `from`, each read with up to 10 ms of jitter.
-std::vector<std::int64_t> Steps(AudioClock& clock, double from, int count, double offset, bool sounding = true) {
+std::vector<std::int64_t> Steps(AudioClock& clock, double from, int count, double offset,
+                                bool sounding = true) {
   std::vector<std::int64_t> frames;
   for (int i = 0; i < count; ++i) {
     const double jitter = static_cast<double>((i * 7919) % 21 - 10) / 1000;
@@ -43,7 +46,7 @@ TEST(AudioClock, AChangeTooLateForTheAudioThreadIsAnchoredAfreshAndTheSpacingHol
   // Descheduled: the audio thread rendered 80 ms on while the program slept.
   const AudioReading late = At(1089, 1);
   const std::int64_t frame = clock.FrameOf(1009, late, true);
-  EXPECT_GE(static_cast<double>(frame), late.rendered + AudioClock::kMarginFrames);
+  EXPECT_GE(static_cast<double>(frame), Rendered(late) + AudioClock::kMarginFrames);
   EXPECT_EQ(clock.FrameOf(1010, late, true), frame + kMs);
 }
 
@@ -62,11 +65,37 @@ TEST(AudioClock, AfterARestTheNextChangeLandsAheadOfTheStandingClockNeverBeforeT
   const std::int64_t last = Steps(clock, 0, 5, 1).back();
   clock.Restart();
   // Suspended: the audio clock stands at the last change, the page's runs on.
-  const AudioReading standing{static_cast<double>(last) / kSampleRate, 60000, static_cast<double>(last)};
+  const double stood = static_cast<double>(last) / kSampleRate;
+  const AudioReading standing{stood, 60000, stood};
   const std::int64_t next = clock.FrameOf(60000, standing, false);
   EXPECT_GT(next, last);
   EXPECT_LE(next, last + static_cast<std::int64_t>(std::llround(AudioClock::kLeadSeconds * kSampleRate)) + 1);
   EXPECT_EQ(clock.FrameOf(60001, standing, true), next + kMs);
+}
+
+// WebKit's audio thread renders tens of milliseconds ahead of the clock the
+// page reads: a change must land past what it has rendered, not the clock.
+TEST(AudioClock, AnAudioThreadAheadOfItsClockPushesTheFirstFrameOnUpToATenthOfASecond) {
+  for (const double ahead_ms : {40.0, 500.0}) {
+    AudioClock clock;
+    const AudioReading now = At(1000, 1);
+    clock.Rendered(Rendered(now) + ahead_ms * kMs, now.device_seconds);
+    const double reached = Rendered(now) + std::min(ahead_ms, 100.0) * kMs;
+    EXPECT_EQ(clock.FrameOf(1000, now, false), static_cast<std::int64_t>(reached) + AudioClock::kMarginFrames)
+        << ahead_ms << " ms ahead";
+  }
+}
+
+TEST(AudioClock, TheLastChangeIsAwaitedAndABacklogPastAFifthOfASecondIsDropped) {
+  AudioClock clock;
+  const std::int64_t last = Steps(clock, 0, 5, 1).back();
+  EXPECT_DOUBLE_EQ(clock.MsUntilLast(static_cast<double>(last - 48 * kMs)), 48);
+  EXPECT_LT(clock.MsUntilLast(static_cast<double>(last + 1)), 0);
+  const double at_last = static_cast<double>(last) / kSampleRate;
+  EXPECT_FALSE(clock.Backlogged(at_last - 0.19));
+  EXPECT_TRUE(clock.Backlogged(at_last - 0.21));
+  clock.Reset();
+  EXPECT_FALSE(clock.Backlogged(0));
 }
 
 }  // namespace

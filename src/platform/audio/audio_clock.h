@@ -16,12 +16,12 @@
 namespace chato {
 
 // The clocks at one moment: the audio clock (seconds) where the audio
-// thread renders at the page's time (milliseconds), and the frames
-// rendered so far.
+// thread renders at the page's time (milliseconds), and the device's own
+// clock (seconds), whose frames it has rendered and a little more.
 struct AudioReading {
   double audio_seconds = 0;
   double page_ms = 0;
-  double rendered = 0;
+  double device_seconds = 0;
 };
 
 class AudioClock {
@@ -33,6 +33,12 @@ class AudioClock {
   // A change due within this many frames of what has been rendered is too
   // late to be sure of its frame.
   static constexpr std::int64_t kMarginFrames = 256;
+  // The most the audio thread is believed to render ahead of the device's
+  // clock as the page reads it (WebKit's runs tens of milliseconds ahead).
+  static constexpr double kAheadLimitSeconds = 0.1;
+  // A device that stood this much longer than the lead leaves a backlog
+  // better dropped than played late.
+  static constexpr double kBacklogSeconds = 0.2;
 
   explicit AudioClock(int rate = kSampleRate) : rate_(rate) {}
 
@@ -41,8 +47,20 @@ class AudioClock {
   std::int64_t FrameOf(double timeline_ms, const AudioReading& reading, bool sounding);
   // After a rest (the audio clock stood still): anchored at the next change.
   void Restart() { anchored_ = false; }
+  // Afresh, for a next run or once a backlog is dropped; what was learnt of
+  // the device stays.
+  void Reset();
+  // The audio thread said it had rendered up to `frame` when the device's
+  // clock read `device_seconds`: how far it runs ahead of that clock.
+  void Rendered(double frame, double device_seconds);
   // The frame of the last change made.
   std::int64_t last() const { return last_; }
+  // How long until the last change is heard, from `frame` heard now;
+  // negative once past it.
+  double MsUntilLast(double frame) const;
+  // The device runs again at `device_seconds`, and what was posted while
+  // it stood lies further ahead than the backlog allows.
+  bool Backlogged(double device_seconds) const;
 
  private:
   std::int64_t Frames(double seconds) const;
@@ -52,6 +70,7 @@ class AudioClock {
   double anchor_ms_ = 0;
   std::int64_t anchor_frame_ = 0;
   std::int64_t last_ = 0;
+  double ahead_ = 0;  // frames
 };
 
 }  // namespace chato

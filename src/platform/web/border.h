@@ -61,13 +61,17 @@ int chato_field_edit(int field_empty);
 // The speaker's clock (clock_exports.cpp, AudioClock): the frame on which
 // a change at timeline_ms is heard, from one reading of the clocks (the
 // audio clock in seconds where the audio thread renders at page_ms, and the
-// frames rendered); anchored afresh at the next change (after a rest); a
-// fresh clock (a next run, a backlog dropped); the frame of the last change.
-double chato_audio_frame_of(double timeline_ms, double audio_seconds, double page_ms, double rendered,
+// context's own time); where the worklet said it rendered; anchored afresh
+// at the next change (after a rest); afresh (a next run, a backlog
+// dropped); ms until the last change is heard from `frame` (negative: past
+// it); whether what waited while the context stood is better dropped.
+double chato_audio_frame_of(double timeline_ms, double audio_seconds, double page_ms, double device_seconds,
                             int sounding);
+void chato_audio_rendered(double frame, double device_seconds);
 void chato_audio_clock_restart();
 void chato_audio_clock_reset();
-double chato_audio_clock_last();
+double chato_audio_ms_until_last(double frame);
+int chato_audio_backlogged(double device_seconds);
 // How many keys the program has read (the browser tests wait on it).
 double chato_keys_taken();
 // Sharing (web_sharing.cpp): the record of the run so far as a link's

@@ -19,11 +19,18 @@ chato::AudioClock& Clock() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE double chato_audio_frame_of(double timeline_ms, double audio_seconds, double page_ms,
-                                                 double rendered, int sounding) {
-  return static_cast<double>(Clock().FrameOf(timeline_ms, {audio_seconds, page_ms, rendered}, sounding != 0));
+                                                 double device_seconds, int sounding) {
+  return static_cast<double>(
+      Clock().FrameOf(timeline_ms, {audio_seconds, page_ms, device_seconds}, sounding != 0));
+}
+EMSCRIPTEN_KEEPALIVE void chato_audio_rendered(double frame, double device_seconds) {
+  Clock().Rendered(frame, device_seconds);
 }
 EMSCRIPTEN_KEEPALIVE void chato_audio_clock_restart() { Clock().Restart(); }
-EMSCRIPTEN_KEEPALIVE void chato_audio_clock_reset() { Clock() = chato::AudioClock(); }
-EMSCRIPTEN_KEEPALIVE double chato_audio_clock_last() { return static_cast<double>(Clock().last()); }
+EMSCRIPTEN_KEEPALIVE void chato_audio_clock_reset() { Clock().Reset(); }
+EMSCRIPTEN_KEEPALIVE double chato_audio_ms_until_last(double frame) { return Clock().MsUntilLast(frame); }
+EMSCRIPTEN_KEEPALIVE int chato_audio_backlogged(double device_seconds) {
+  return Clock().Backlogged(device_seconds) ? 1 : 0;
+}
 
 }  // extern "C"

@@ -655,11 +655,13 @@
       // The speaker's clock (speaker.js reads the browser's clocks, the
       // program says where each change is heard).
       audioClock: {
-        frameOf: (timelineMs, { audioSeconds, pageMs, rendered }, sounding) =>
-          Module._chato_audio_frame_of(timelineMs, audioSeconds, pageMs, rendered, sounding ? 1 : 0),
+        frameOf: (timelineMs, { audioSeconds, pageMs, deviceSeconds }, sounding) =>
+          Module._chato_audio_frame_of(timelineMs, audioSeconds, pageMs, deviceSeconds, sounding ? 1 : 0),
+        rendered: (frame, deviceSeconds) => Module._chato_audio_rendered(frame, deviceSeconds),
         restart: () => Module._chato_audio_clock_restart(),
         reset: () => Module._chato_audio_clock_reset(),
-        last: () => Module._chato_audio_clock_last(),
+        msUntilLast: (frame) => Module._chato_audio_ms_until_last(frame),
+        backlogged: (deviceSeconds) => Module._chato_audio_backlogged(deviceSeconds) === 1,
       },
       // Sharing (share.js). Called directly, never through ccall: ccall
       // would wait for the program, which may be waiting for a key.

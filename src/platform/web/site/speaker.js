@@ -16,7 +16,7 @@
   let pc = null;
   // Where each change is heard: the program's clock, once it has loaded
   // (no change comes before).
-  let clock = { frameOf: () => 0, restart() {}, reset() {}, last: () => 0 };
+  let clock = { frameOf: () => 0, rendered() {}, restart() {}, reset() {}, msUntilLast: () => -1, backlogged: () => false };
   let muted = false;
 
   function bytesOf(value) {
@@ -78,11 +78,10 @@
 
   // The speaker on a live context: changes gathered and posted together.
   class Speaker {
-    constructor(context, node, rate) {
+    constructor(context, node) {
       this.context = context;
       this.node = node;
       clock.reset();
-      this.rate = rate;
       this.events = [];
       this.flushTimer = 0;
       this.toneOn = false;
@@ -95,15 +94,11 @@
       this.resuming = false;
       this.stopped = context.state !== 'running'; // not running since the last change posted
       context.addEventListener('statechange', () => this.onState());
-      // How far the audio thread renders ahead of the context's clock as
-      // the page reads it (WebKit's runs tens of milliseconds ahead): a
-      // change must be posted ahead of what it has rendered, not of
-      // currentTime. Learnt from each frame the worklet reports.
-      this.ahead = 0;
+      // Where the worklet says it renders, against the context's clock as
+      // the page reads it: the clock learns how far ahead it runs.
       node.port.onmessage = (e) => {
         if ('sounding' in e.data) {
-          const ahead = e.data.frame - context.currentTime * rate;
-          if (ahead > this.ahead) this.ahead = Math.min(ahead, AHEAD_LIMIT_SECONDS * rate);
+          clock.rendered(e.data.frame, context.currentTime);
           this.heard = e.data;
           this.restIfQuiet();
         }
@@ -118,9 +113,9 @@
     // start. Its context's own clock is close enough.
     reading() {
       const c = this.context;
-      const rendered = c.currentTime * this.rate + this.ahead;
+      const deviceSeconds = c.currentTime;
       const now = performance.now();
-      if (!STAMPS_SAFE || c.state !== 'running' || c.currentTime < this.stampsFrom) return { audioSeconds: c.currentTime, pageMs: now, rendered };
+      if (!STAMPS_SAFE || c.state !== 'running' || c.currentTime < this.stampsFrom) return { audioSeconds: c.currentTime, pageMs: now, deviceSeconds };
       // The two clocks move apart only as they drift: read afresh a few
       // times a second, not on each of the siren's thousand steps.
       if (!this.stamped || now - this.stamped.at >= STAMP_EVERY_MS) {
@@ -129,7 +124,7 @@
         if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
           this.stamped = { at: now, audioSeconds: stamp.contextTime + (c.outputLatency || c.baseLatency || 0), pageMs: stamp.performanceTime };
       }
-      return { audioSeconds: this.stamped.audioSeconds, pageMs: this.stamped.pageMs, rendered };
+      return { audioSeconds: this.stamped.audioSeconds, pageMs: this.stamped.pageMs, deviceSeconds };
     }
 
     change(timelineMs, hz, kind) {
@@ -187,8 +182,8 @@
         if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), REST_AFTER_MS - waited);
         return;
       }
-      if (this.heard.frame <= clock.last()) {
-        const ms = ((clock.last() - this.heard.frame) * 1000) / this.rate;
+      const ms = clock.msUntilLast(this.heard.frame);
+      if (ms >= 0) {
         if (!this.askTimer) this.askTimer = setTimeout(() => this.ask(), ms + 20);
         return;
       }
@@ -243,8 +238,7 @@
       const wasStopped = this.stopped;
       this.stopped = false;
       if (this.rested || !wasStopped) return;
-      const rendered = c.currentTime * this.rate;
-      if (clock.last() - rendered <= BACKLOG_SECONDS * this.rate) return;
+      if (!clock.backlogged(c.currentTime)) return;
       this.events = [];
       this.node.port.postMessage({ reset: true });
       clock.reset();
@@ -278,9 +272,6 @@
   const STAMP_EVERY_MS = 50;
   // A key wait this long, in silence, rests the audio device.
   const REST_AFTER_MS = 2000;
-  const AHEAD_LIMIT_SECONDS = 0.1;
-  // A context that stood this much longer than the lead drops what waited.
-  const BACKLOG_SECONDS = 0.2;
   // How long the switch-on waits for sound before the program starts
   // anyway: a context that starts later joins in then.
   const START_LIMIT_MS = 1500;
@@ -341,7 +332,7 @@
       // the context's own clock, polled with a bound.
       // Meanwhile the worklet is asked where it renders, to learn how far
       // it runs ahead.
-      const speaker = new Speaker(context, node, rate);
+      const speaker = new Speaker(context, node);
       const started = performance.now();
       const from = context.currentTime;
       while (performance.now() - started < SETTLE_LIMIT_MS && context.currentTime - from < STAMPS_AFTER_SECONDS) {
