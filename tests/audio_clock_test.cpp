@@ -38,6 +38,7 @@ TEST(AudioClock, MillisecondStepsLandAMillisecondOfFramesApartWhateverTheJitter)
   const auto frames = Steps(clock, 5000.25, 1000, 2.5);
   for (std::size_t i = 1; i < frames.size(); ++i) ASSERT_EQ(frames[i] - frames[i - 1], kMs) << "step " << i;
   EXPECT_EQ(frames[340] - frames[0], 340 * kMs) << "a siren cycle of 340.0 ms";
+  EXPECT_EQ(clock.late_changes(), 0);
 }
 
 TEST(AudioClock, AChangeTooLateForTheAudioThreadIsAnchoredAfreshAndTheSpacingHolds) {
@@ -48,6 +49,7 @@ TEST(AudioClock, AChangeTooLateForTheAudioThreadIsAnchoredAfreshAndTheSpacingHol
   const std::int64_t frame = clock.FrameOf(1009, late, true);
   EXPECT_GE(static_cast<double>(frame), Rendered(late) + AudioClock::kMarginFrames);
   EXPECT_EQ(clock.FrameOf(1010, late, true), frame + kMs);
+  EXPECT_EQ(clock.late_changes(), 1);
 }
 
 TEST(AudioClock, DriftMovesNoBoundaryWhileAToneSoundsAndIsCaughtUpInSilence) {

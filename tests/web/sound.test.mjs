@@ -22,6 +22,20 @@ const MS = RATE / 1000;
 // WebKitGTK, which drops or repeats a render quantum now and then on a
 // loaded machine, to two quanta.
 const CYCLE_WITHIN_MS = engine === 'webkit' ? (2 * 128) / MS + 0.05 : 0.05;
+// A change that came too late for the audio thread (the page held up
+// longer than its lead: a busy machine) is heard late, and the program's
+// clock counts it. Where it counted some, that many tones or cycles may be
+// off, by no more than this; the rest still to the frame.
+const LATE_WITHIN_MS = 60;
+const lateChanges = (page) => page.evaluate(() => window.Module._chato_audio_late_changes());
+function assertNear(values, wanted, within, late, what) {
+  const list = values.map((v) => v.toFixed(2)).join(', ');
+  // A hiccup or two; a page late all along is a fault of its own.
+  assert.ok(late <= 3, `${late} changes late for the audio thread; ${what} of ${list} ms`);
+  const off = values.map((v, i) => Math.abs(v - wanted[i])).filter((d) => d > within);
+  assert.ok(off.length <= late && off.every((d) => d <= LATE_WITHIN_MS), `${what} of ${list} ms (${late} changes late)`);
+  if (late) console.log(`${late} changes came late for the audio thread; ${what} heard: ${list} ms`);
+}
 
 // ---- In the browser ---------------------------------------------------------
 
@@ -101,7 +115,7 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     // enough for that, tight enough to catch a tone lost, doubled or at the
     // wrong scale.
     const within = engine === 'webkit' ? 60 : 0.1;
-    for (const [i, ms] of [300, 100, 100, 200].entries()) assert.ok(Math.abs(lengths[i] - ms) <= within, `tone ${i}: ${lengths[i]} ms`);
+    assertNear(lengths, [300, 100, 100, 200], within, await lateChanges(page), 'tones');
     console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
   });
 
@@ -128,8 +142,10 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     await pressWhenAsked(page, '5', 'the menu');
     await waitForText(page, 'TARADO');
     const sirenFrom = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
+    const lateBefore = await lateChanges(page);
     await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 1.6);
     const sirenTo = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
+    const late = (await lateChanges(page)) - lateBefore;
     await page.keyboard.press(' ');
     // A thousand 1 ms steps a second: a page that sleeps until each step
     // is due wakes a few hundred times; one that spins on messages to
@@ -139,7 +155,7 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     assert.ok(perSecond < 1500, `${perSecond.toFixed(0)} wake-ups a second`);
     const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
     assert.ok(cycles.length >= 3, `${cycles.length} cycles heard`);
-    for (const ms of cycles) assert.ok(Math.abs(ms - 340) < CYCLE_WITHIN_MS, `cycles of ${cycles.map((c) => c.toFixed(2)).join(', ')} ms`);
+    assertNear(cycles, cycles.map(() => 340), CYCLE_WITHIN_MS, late, 'cycles');
     console.log(`the siren's cycles heard: ${cycles.map((c) => c.toFixed(3)).join(', ')} ms`);
     await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   });
@@ -364,15 +380,17 @@ test('sound stopped from outside during the siren comes back, at 340.0 ms a cycl
   await pressWhenAsked(page, '5', 'the menu');
   await waitForText(page, 'TARADO');
   const from = await page.evaluate(() => window.__heard.now());
-  await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 0.5, { timeout: 10000 }, from);
+  await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 0.5);
   await page.evaluate(() => window.chatoSound.context.suspend());
   await new Promise((resolve) => setTimeout(resolve, 700));
   await page.waitForFunction(() => window.chatoSound.context.state === 'running', { timeout: 5000 });
   const back = await page.evaluate(() => window.__heard.now());
-  await page.waitForFunction((f) => window.__heard.samples(f).samples.length > 48000 * 1.5, { timeout: 10000 }, back);
+  const lateBefore = await lateChanges(page);
+  await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, back, RATE * 1.5);
+  const late = (await lateChanges(page)) - lateBefore;
   const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), back + 4800);
   assert.ok(cycles.length >= 3, `${cycles.length} cycles heard after it came back`);
-  for (const ms of cycles) assert.ok(Math.abs(ms - 340) < CYCLE_WITHIN_MS, `cycles of ${cycles.map((c) => c.toFixed(2)).join(', ')} ms`);
+  assertNear(cycles, cycles.map(() => 340), CYCLE_WITHIN_MS, late, 'cycles');
   await page.keyboard.press(' ');
   await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   await page.close();

@@ -16,6 +16,7 @@ std::int64_t AudioClock::FrameOf(double timeline_ms, const AudioReading& reading
   std::int64_t frame = anchored_ ? anchor_frame_ + Frames((timeline_ms - anchor_ms_) / 1000) : 0;
   const bool late = anchored_ && static_cast<double>(frame) < rendered + kMarginFrames;
   const bool drifted = anchored_ && std::abs(static_cast<double>(frame) / rate_ - ideal) > kDriftSeconds;
+  if (late) ++late_changes_;
   if (!anchored_ || late || (drifted && !sounding)) {
     const std::int64_t earliest =
         std::max(static_cast<std::int64_t>(std::ceil(rendered)) + kMarginFrames, last_);

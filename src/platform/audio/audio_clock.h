@@ -55,6 +55,10 @@ class AudioClock {
   void Rendered(double frame, double device_seconds);
   // The frame of the last change made.
   std::int64_t last() const { return last_; }
+  // How many changes came too late for the audio thread, so that a tone
+  // sounding then was cut or stretched: the page was held up longer than
+  // the lead (a busy machine), which no mapping can mend.
+  int late_changes() const { return late_changes_; }
   // How long until the last change is heard, from `frame` heard now;
   // negative once past it.
   double MsUntilLast(double frame) const;
@@ -71,6 +75,7 @@ class AudioClock {
   std::int64_t anchor_frame_ = 0;
   std::int64_t last_ = 0;
   double ahead_ = 0;  // frames
+  int late_changes_ = 0;
 };
 
 }  // namespace chato

@@ -72,6 +72,9 @@ void chato_audio_clock_restart();
 void chato_audio_clock_reset();
 double chato_audio_ms_until_last(double frame);
 int chato_audio_backlogged(double device_seconds);
+// How many changes came too late for the audio thread (the sound tests
+// tell a busy machine's hiccup from a fault by it).
+int chato_audio_late_changes();
 // How many keys the program has read (the browser tests wait on it).
 double chato_keys_taken();
 // Sharing (web_sharing.cpp): the record of the run so far as a link's

@@ -29,6 +29,7 @@ EMSCRIPTEN_KEEPALIVE void chato_audio_rendered(double frame, double device_secon
 EMSCRIPTEN_KEEPALIVE void chato_audio_clock_restart() { Clock().Restart(); }
 EMSCRIPTEN_KEEPALIVE void chato_audio_clock_reset() { Clock().Reset(); }
 EMSCRIPTEN_KEEPALIVE double chato_audio_ms_until_last(double frame) { return Clock().MsUntilLast(frame); }
+EMSCRIPTEN_KEEPALIVE int chato_audio_late_changes() { return Clock().late_changes(); }
 EMSCRIPTEN_KEEPALIVE int chato_audio_backlogged(double device_seconds) {
   return Clock().Backlogged(device_seconds) ? 1 : 0;
 }

@@ -15,8 +15,18 @@
 (() => {
   let pc = null;
   // Where each change is heard: the program's clock, once it has loaded
-  // (no change comes before).
-  let clock = { frameOf: () => 0, rendered() {}, restart() {}, reset() {}, msUntilLast: () => -1, backlogged: () => false };
+  // (no change comes before). What the worklet says it rendered before
+  // then (the start's reports, which tell how far ahead its thread runs)
+  // waits for it.
+  const earlyReports = [];
+  let clock = {
+    frameOf: () => 0,
+    rendered: (...report) => earlyReports.length < 256 && earlyReports.push(report),
+    restart() {},
+    reset() {},
+    msUntilLast: () => -1,
+    backlogged: () => false,
+  };
   let muted = false;
 
   function bytesOf(value) {
@@ -388,6 +398,7 @@
     useProgram(facts, audioClock) {
       pc = facts;
       clock = audioClock;
+      for (const report of earlyReports.splice(0)) clock.rendered(...report);
     },
     setMuted(on) {
       muted = on;
