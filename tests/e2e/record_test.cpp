@@ -28,6 +28,13 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Past the computer's remark on the name, whichever it drew (some do not
+// repeat the name): the screen with the name's question is cleared.
+bool PastTheRemark(PtySession& s) {
+  return s.WaitForText("Me diga qual e o seu nome, meu filho ->") &&
+         s.WaitFor([&] { return s.ScreenText().find("meu filho ->") == std::string::npos; });
+}
+
 TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereItDid) {
   TempDir dir;
   const std::string file = dir.path + "/conversa";
@@ -35,11 +42,8 @@ TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereIt
     PtySession s({kChato, "--mute", "--record", file});
     ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
     s.Send("Rodolfo\r");
-    ASSERT_TRUE(s.WaitForText("Rodolfo")) << s.ScreenText();
-    ASSERT_TRUE(s.WaitFor([&] {
-      return s.ScreenText().find("Rodolfo", s.ScreenText().find("Rodolfo") + 7) != std::string::npos;
-    })) << s.ScreenText();  // the computer's remark on the name
-    s.Send("\x03");         // Ctrl+C: the record keeps the break too
+    ASSERT_TRUE(PastTheRemark(s)) << s.ScreenText();
+    s.Send("\x03");  // Ctrl+C: the record keeps the break too
     EXPECT_EQ(s.Wait(), 255);
   }
   const std::string text = Slurp(file);
@@ -51,9 +55,7 @@ TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereIt
   for (const std::string& source : {file, link}) {
     SCOPED_TRACE(source);
     PtySession s({kChato, "--mute", "--replay", source});
-    EXPECT_TRUE(s.WaitFor([&] {
-      return s.ScreenText().find("Rodolfo", s.ScreenText().find("Rodolfo") + 7) != std::string::npos;
-    })) << s.ScreenText();
+    EXPECT_TRUE(PastTheRemark(s)) << s.ScreenText();
     EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
   }
 }
