@@ -221,7 +221,8 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     await page.keyboard.press('KeyC');
     await page.keyboard.up('Control');
     await page.waitForSelector('#restart:not([hidden])', { timeout: 10000 });
-    assert.match(await screenText(), /\^C/);
+    // The last screen is drawn on the next frame after the end.
+    await waitForText('^C');
     assert.match(await page.$eval('#status', (e) => e.textContent), /255/);
   });
 
