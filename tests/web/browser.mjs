@@ -52,7 +52,7 @@ export async function launchBrowser() {
     else if (engine === 'firefox') browser = await launchFirefox(env);
     else browser = await launchWebKit(env);
   } catch (e) {
-    pulse?.stop();
+    await pulse?.stop();
     throw e;
   }
   const close = browser.close.bind(browser);
@@ -60,7 +60,7 @@ export async function launchBrowser() {
     try {
       await close();
     } finally {
-      pulse?.stop();
+      await pulse?.stop();
     }
   };
   browser.engine = engine;
@@ -85,7 +85,12 @@ async function launchChromium(env) {
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
-    rmSync(userDataDir, { recursive: true, force: true });
+    // Its helpers may still be writing there a moment after it closed.
+    try {
+      rmSync(userDataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
+    } catch {
+      // A temporary folder left behind is no test's failure.
+    }
   };
   return browser;
 }
@@ -216,8 +221,11 @@ export function useSite(siteDir, prepare) {
     if (prepare) await prepare(site);
   });
   after(async () => {
-    await site.browser?.close();
-    site.server?.stop();
+    try {
+      await site.browser?.close();
+    } finally {
+      site.server?.stop();
+    }
   });
   return site;
 }

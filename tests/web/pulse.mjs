@@ -31,23 +31,43 @@ export async function startPulse() {
   const child = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--log-target=stderr',
     '-L', SINK, '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`], { env, stdio: 'ignore', detached: true });
   let ended = false;
-  child.once('exit', () => {
-    ended = true;
+  const exited = new Promise((resolve) => {
+    const end = () => {
+      ended = true;
+      resolve();
+    };
+    child.once('exit', end);
+    child.once('error', end);
   });
-  child.once('error', () => {
-    ended = true;
-  });
-  const stop = () => {
-    process.off('exit', stop);
+  // Its folder goes once the server has let go of it: removed while the
+  // server was still writing there, it was found not empty.
+  const remove = () => {
+    try {
+      rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
+    } catch {
+      // A temporary folder left behind is no test's failure.
+    }
+  };
+  const stopNow = () => {
     if (!ended) child.kill('SIGTERM');
-    rmSync(dir, { recursive: true, force: true });
+    remove();
+  };
+  const stop = async () => {
+    process.off('exit', stopNow);
+    if (!ended) {
+      child.kill('SIGTERM');
+      let timer;
+      await Promise.race([exited, new Promise((resolve) => (timer = setTimeout(resolve, 2000)))]);
+      clearTimeout(timer);
+    }
+    remove();
   };
   // A test that ends without closing its browser leaves no server behind.
-  process.once('exit', stop);
+  process.once('exit', stopNow);
   for (let i = 0; i < 500 && !ended; ++i) {
     if (existsSync(socket) && (await answers(socket))) return { env: { PULSE_SERVER: `unix:${socket}` }, stop };
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
-  stop();
+  await stop();
   return null;
 }
