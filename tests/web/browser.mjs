@@ -5,13 +5,13 @@
 // and the benchmark share.
 // CHATO_BROWSER picks the engine: chromium (the default), firefox, webkit.
 import { spawn, execSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
-import { startPulse } from './pulse.mjs';
+import { removeQuietly, startPulse } from './pulse.mjs';
 import { launchWebKit } from './webkit.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -86,11 +86,7 @@ async function launchChromium(env) {
   browser.close = async () => {
     await close();
     // Its helpers may still be writing there a moment after it closed.
-    try {
-      rmSync(userDataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
-    } catch {
-      // A temporary folder left behind is no test's failure.
-    }
+    removeQuietly(userDataDir);
   };
   return browser;
 }

@@ -19,6 +19,16 @@ function answers(socket) {
   });
 }
 
+// A temporary folder removed, retried while a process that is ending still
+// writes there; one left behind is no test's failure.
+export function removeQuietly(dir) {
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
+  } catch {
+    // left behind
+  }
+}
+
 // Resolves to { env, stop } once the server answers on its socket; `env`
 // makes a client use it. Null where pulseaudio cannot start.
 export async function startPulse() {
@@ -41,13 +51,7 @@ export async function startPulse() {
   });
   // Its folder goes once the server has let go of it: removed while the
   // server was still writing there, it was found not empty.
-  const remove = () => {
-    try {
-      rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 });
-    } catch {
-      // A temporary folder left behind is no test's failure.
-    }
-  };
+  const remove = () => removeQuietly(dir);
   const stopNow = () => {
     if (!ended) child.kill('SIGTERM');
     remove();
