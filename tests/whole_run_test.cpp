@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -387,6 +392,113 @@ TEST_F(ReplayTest, AStartMomentShowsThatMomentsScreenThenPlaysOn) {
       if (b >= start) expected.beeps.push_back(b - start);
     SCOPED_TRACE(start);
     ExpectSameRun(expected, watched.seen);
+  }
+}
+
+}  // namespace
+}  // namespace chato::testing
+
+namespace chato::testing {
+namespace {
+
+// The records people have been sent must keep replaying: each one in
+// tests/data/records/ (a record's text or a link) replays here to the
+// frames, tones and beeps its .expect file holds, in every build. A change
+// that alters them fails this test; CHATO_WRITE_CORPUS=1 writes the
+// expectations afresh, which is only right together with a new behaviour
+// number and a new record of it (see tests/data/records/README.md).
+// FNV-1a, over what a visitor sees and hears and when.
+class Digest {
+ public:
+  void Add(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) Byte(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void Add(const Screen& s) {
+    Add(static_cast<std::uint64_t>(s.Column()) << 16 | static_cast<std::uint64_t>(s.Row()) << 1 |
+        (s.CursorVisible() ? 1 : 0));
+    for (int r = 1; r <= Screen::kRows; ++r)
+      for (int c = 1; c <= Screen::kColumns; ++c) {
+        const Cell cell = s.At(c, r);
+        Byte(cell.ch), Byte(cell.fg), Byte(cell.bg), Byte(cell.blink ? 1 : 0);
+      }
+  }
+  std::string Hex() const {
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h_));
+    return out;
+  }
+
+ private:
+  void Byte(std::uint8_t b) { h_ = (h_ ^ b) * 0x100000001b3ull; }
+  std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a replay of `text` gives on a platform that shares nothing with the
+// one it was made on: another clock, another computer's name, no word, no
+// interpreter.
+std::string ReplayOutcome(const std::string& text) {
+  std::uint32_t start = 0;
+  const DecodedRecord decoded = DecodeRecordLink(text, &start);
+  if (!decoded.record) return "refused " + decoded.error + "\n";
+  VirtualPlatform other;
+  other.SetTimeOfDay({3, 4, 5, 6});
+  other.now_ms = 7 * 3600 * 1000 + 321;
+  other.volume_label = Text<12>("OUTRO");
+  other.current_directory = "/outro/lugar";
+  Visitor watched(other, false);
+  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+  replay.Replay(*decoded.record, std::uint64_t{start} * 1000);
+  std::string failure;
+  const int code = RunChato(replay, &failure);
+  Digest frames, tones, beeps;
+  for (const auto& [at, screen] : watched.seen.frames) frames.Add(at), frames.Add(screen);
+  for (const ToneEvent& t : watched.seen.tones) tones.Add(t.at_ms), tones.Add(t.hz);
+  for (const std::uint64_t b : watched.seen.beeps) beeps.Add(b);
+  std::ostringstream out;
+  // A record that stops before the end leaves the program waiting for a
+  // key no one types: the run ends there, as the test's platform ends it.
+  out << "code " << code << (failure.find("the script lacks") != std::string::npos ? " waiting" : "") << "\n"
+      << "frames " << watched.seen.frames.size() << " " << frames.Hex() << "\n"
+      << "tones " << watched.seen.tones.size() << " " << tones.Hex() << "\n"
+      << "beeps " << watched.seen.beeps.size() << " " << beeps.Hex() << "\n";
+  if (!watched.seen.frames.empty()) out << "last screen\n" << ScreenText(watched.seen.frames.back().second);
+  return out.str();
+}
+
+using RecordCorpus = ReplayTest;
+
+TEST_F(RecordCorpus, EveryRecordKeptReplaysAsItDidWhenItWasMade) {
+  const std::filesystem::path folder = CHATO_RECORD_CORPUS;
+  const bool write = std::getenv("CHATO_WRITE_CORPUS") != nullptr;
+  // The whole tour as this build records it joins the corpus, once, on a
+  // computer with a name of its own.
+  const std::filesystem::path tour = folder / "format1-tour.txt";
+  if (write && !std::filesystem::exists(tour)) {
+    vp.volume_label = Text<12>("VM");
+    TypeTheWholeTour();
+    RecordLive();
+    std::ofstream(tour, std::ios::binary) << text_ << "\n";
+  }
+  std::vector<std::filesystem::path> records;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".txt") records.push_back(entry.path());
+  std::sort(records.begin(), records.end());
+  ASSERT_GE(records.size(), 3u) << folder;
+  for (const auto& record : records) {
+    SCOPED_TRACE(record.filename().string());
+    const std::string outcome = ReplayOutcome(Slurp(record.string()));
+    std::filesystem::path expect = record;
+    expect.replace_extension(".expect");
+    if (write) {
+      std::ofstream(expect, std::ios::binary) << outcome;
+      continue;
+    }
+    EXPECT_EQ(outcome, Slurp(expect.string()));
   }
 }
 
