@@ -1,4 +1,7 @@
-#include "console/record.h"
+#include "record/format.h"
+#include "record/behaviour.h"
+#include "record/codecs.h"
+#include "record/link.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,8 @@ namespace {
 
 Record Sample() {
   Record r;
-  r.version = std::string(ProgramVersion());
+  r.format = 2;
+  r.behaviour = kBehaviour;
   r.word = "nodisk";
   r.readings = {{false, 3'000'000}, {true, -4'320'000}, {true, 4'319'999},
                 {false, 0},         {true, -31},        {false, 32}};
@@ -21,12 +25,19 @@ Record Sample() {
             {{1500, 200}, 13},
             {{kMaxGapMs + 1500, 70000}, 0},
             {{kMaxGapMs + 1500, 70001}, 0x48},
-            {{kMaxGapMs + 1501, 0}, 0, true}};
+            {{kMaxGapMs + 1501, 0}, 0, true},
+            {{kMaxGapMs + 1501, 40}, 0, true}};
+  r.answers = {{AnswerKind::kVolumeLabel, "VM"},
+               {AnswerKind::kCurrentDirectory, "/home/mane"},
+               {AnswerKind::kEnvironment, std::string("COMSPEC\0/bin/sh", 15)},
+               {AnswerKind::kProgramOutput, std::string(3000, 'x') + "\r\n"},
+               {AnswerKind::kNoVolumeLabel, ""}};
   return r;
 }
 
 bool Same(const Record& a, const Record& b) {
-  return a.version == b.version && a.word == b.word && a.keys == b.keys && a.readings == b.readings;
+  return a.format == b.format && a.behaviour == b.behaviour && a.word == b.word && a.keys == b.keys &&
+         a.readings == b.readings && a.answers == b.answers;
 }
 
 std::uint32_t Hundredths(TimeOfDay t) {
@@ -52,10 +63,10 @@ TEST(Record, AReadingOfAClockThatRunsOrStandsTakesOneByteAndComesBack) {
                                static_cast<std::uint8_t>(h / 6000 % 60),
                                static_cast<std::uint8_t>(h / 100 % 60), static_cast<std::uint8_t>(h % 100)});
       at.push_back(ms);
-      const std::size_t before = w.Body().size();
+      const std::size_t before = w.Bytes().size();
       ASSERT_TRUE(w.AddReading(read.back(), ms));
       if (i > 0) {
-        EXPECT_EQ(w.Body().size() - before, 1u) << i;
+        EXPECT_EQ(w.Bytes().size() - before, 1u) << i;
       }
     }
     const DecodedRecord d = DecodeRecord(w.Bytes());
@@ -80,9 +91,9 @@ TEST(Record, EveryFieldComesBackFromItsBytesAndFromItsText) {
 
 TEST(Record, AKeyAboutASecondAfterTheLastTakesFourBytes) {
   RecordWriter w("");
-  const std::size_t empty = w.Body().size();
+  const std::size_t empty = w.Bytes().size();
   ASSERT_TRUE(w.AddKey({1200, 3}, 'a'));
-  EXPECT_EQ(w.Body().size() - empty, 4u);
+  EXPECT_EQ(w.Bytes().size() - empty, 4u);
 }
 
 TEST(Record, TheWriterRefusesWhatTheFormatCannotHold) {
@@ -101,29 +112,6 @@ TEST(Record, TheWriterRefusesWhatTheFormatCannotHold) {
   EXPECT_TRUE(w.Full());
   EXPECT_LE(w.Bytes().size(), kMaxRecordBytes);
   EXPECT_TRUE(DecodeRecord(w.Bytes()).record);
-}
-
-// The file a recording keeps, patched at its tail after every event, holds
-// the text of the whole record each time.
-TEST(Record, TheFileKeptByItsTailIsTheWholeTextAfterEveryEvent) {
-  RecordWriter w("Zeca");
-  RecordTextTail tail;
-  std::string file;
-  auto apply = [&] {
-    const RecordTextTail::Update u = tail.Next(w);
-    ASSERT_LE(u.offset, file.size());
-    file.resize(u.offset);
-    file += u.text;
-    EXPECT_EQ(file, RecordText(w.Bytes()) + "\n");
-  };
-  apply();
-  for (std::uint32_t i = 0; i < 40; ++i) {
-    if (i % 7 == 0)
-      ASSERT_TRUE(w.AddReading({10, 0, static_cast<std::uint8_t>(i), 0}, i * 300ull));
-    else
-      ASSERT_TRUE(w.AddKey({i * 300ull, i % 3}, static_cast<std::uint8_t>('a' + i % 26)));
-    apply();
-  }
 }
 
 TEST(RecordText, Base64urlWithoutPaddingBothWays) {
@@ -168,10 +156,18 @@ TEST(RecordRefused, EachBadRecordWithItsReason) {
     std::string bytes;
     const char* reason;
   };
-  std::string other_version = good;
-  other_version[4] = static_cast<char>(other_version[4] + 1);
-  std::string other_format = good;
-  other_format[2] = 9;
+  std::string later_behaviour = good;
+  later_behaviour[3] = static_cast<char>(kBehaviour + 1);
+  std::string unknown_behaviour = good;
+  unknown_behaviour[3] = 0;
+  std::string later_format = good;
+  later_format[2] = 9;
+  // A record of the first format, named by the release that wrote it.
+  std::string format1(codecs::Base64UrlDecode("Y2gBBTEuMS4wAABSphsDbwAEZAAEbwAEbAAEZgAEbwAEDQD_7ZJ-wg5zqj0AANgVQQALAAACABmp7fw")
+                          .value_or(""));
+  ASSERT_TRUE(DecodeRecord(format1).record);
+  std::string format1_other = format1;
+  format1_other[6] = '0';  // "1.0.0"
   std::string flipped = good;
   flipped[good.size() / 2] ^= 0x10;
   const std::vector<Case> cases = {
@@ -179,8 +175,10 @@ TEST(RecordRefused, EachBadRecordWithItsReason) {
       {"not one", "PK\x03\x04 a zip file", "nao e uma gravacao"},
       {"cut", good.substr(0, good.size() - 1), "incompleta ou corrompida"},
       {"a bit flipped", flipped, "incompleta ou corrompida"},
-      {"another version", other_version, "outra versao"},
-      {"another format", other_format, "outra versao"},
+      {"a later behaviour", later_behaviour, "versao mais nova do chato"},
+      {"a behaviour no release had", unknown_behaviour, "outra versao do chato"},
+      {"a later format", later_format, "versao mais nova do chato"},
+      {"the first format from another release", format1_other, "outra versao do chato (1.0.0; esta e "},
       {"too big", std::string(kMaxRecordBytes + 1, 'c'), "grande demais"},
   };
   for (const Case& c : cases) {
@@ -200,17 +198,15 @@ TEST(RecordRefused, EachBadRecordWithItsReason) {
 // Numbers no record holds, sealed with a right checksum, so only their
 // sense refuses them.
 TEST(RecordRefused, AbsurdNumbersUnderARightChecksum) {
-  auto sealed = [](std::string body, std::uint32_t keys, std::uint32_t readings) {
-    body.push_back(static_cast<char>(keys & 0xFF));
-    body.push_back(static_cast<char>(keys >> 8 & 0xFF));
-    body.push_back(static_cast<char>(keys >> 16 & 0xFF));
-    body.push_back(static_cast<char>(readings & 0xFF));
-    body.push_back(static_cast<char>(readings >> 8 & 0xFF));
-    const std::uint32_t crc = RecordChecksum(body);
-    for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>(crc >> (8 * i) & 0xFF));
+  auto sealed = [](std::string body, std::uint32_t keys, std::uint32_t readings, std::uint32_t answers = 0) {
+    codecs::PutLittle(body, keys, 3);
+    codecs::PutLittle(body, readings, 2);
+    codecs::PutLittle(body, answers, 2);
+    codecs::PutLittle(body, codecs::Crc32(body), 4);
     return body;
   };
-  const std::string header = RecordWriter("").Body();
+  const std::string empty = RecordWriter("").Bytes();
+  const std::string header = empty.substr(0, empty.size() - 11);
   struct Case {
     const char* what;
     std::string bytes;
@@ -238,6 +234,9 @@ TEST(RecordRefused, AbsurdNumbersUnderARightChecksum) {
                                                                "b\x01",
                                                                6),
                                           1, 0)},
+      {"an answer of no kind", sealed(header + std::string("\x7F\x00", 2), 0, 0, 1)},
+      {"an answer past the longest", sealed(header + "\x64\x81\x80\x04" + std::string(66000, 'x'), 0, 0, 1)},
+      {"more answers than it claims", sealed(header + std::string("\x60\x00\x60\x00", 4), 0, 0, 1)},
   };
   for (const Case& c : cases) {
     const DecodedRecord d = DecodeRecord(c.bytes);

@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "console/record.h"
-#include "console/recording_platform.h"
+#include "record/behaviour.h"
+#include "record/format.h"
+#include "record/link.h"
+#include "record/recording_platform.h"
 #include "flow/flow.h"
 #include "scene_test.h"
 
@@ -360,6 +362,59 @@ TEST_F(ReplayTest, ALiveBreakDuringTheReplayEndsTheProgram) {
   EXPECT_LT(watched.seen.frames.size(), live_.frames.size());
 }
 
+// What the machine said goes with the record: watched on another computer
+// (another name, folder and interpreter, or none), the replay shows the
+// recorded computer's, word for word, and runs no program of its own.
+TEST_F(ReplayTest, TheMachinesAnswersReplayWithTheRecordNotTheWatchersMachine) {
+  vp.volume_label = Text<12>("VM");
+  vp.current_directory = "/home/zeca";
+  vp.environment["COMSPEC"] = "/bin/vol";
+  vp.program = [](std::string_view, std::string_view) { return std::string("\r\n O volume e VM\r\n"); };
+  vp.Line("Zeca");
+  EveryRequiredTopicBut6();
+  Computers('s');
+  vp.Type("xnsk");
+  vp.Line("dir");
+  for (int i = 0; i < 6; ++i) vp.Line("sair");
+  vp.Line("nao");
+  vp.Type("x");
+  const Record record = RecordLive();
+  ASSERT_EQ(vp.programs_run.size(), 1u);
+  EXPECT_FALSE(FrameShowing(vp, " O volume e VM").empty());
+
+  VirtualPlatform other = Elsewhere();
+  other.volume_label = Text<12>("OUTRO");
+  other.current_directory = "/outro";
+  Visitor watched(other, false);
+  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+  replay.Replay(record);
+  EXPECT_EQ(RunChato(replay), 0);
+  ExpectSameRun(live_, watched.seen);
+  EXPECT_TRUE(other.programs_run.empty());
+}
+
+// A safety word given now holds over the record's for what touches the
+// machine: the replay shows the recorded tantrum, the drives stay still.
+TEST_F(ReplayTest, NodiskGivenNowKeepsTheDrivesStillUnderARecordMadeWithout) {
+  vp.arguments = {};
+  vp.Line("Zeca");
+  EveryRequiredTopicBut6();
+  Computers('s');
+  vp.Type("xnn");
+  vp.Type("x");
+  const Record record = RecordLive();
+  ASSERT_FALSE(vp.drive_queries.empty());
+
+  VirtualPlatform other = Elsewhere();
+  other.arguments = {"NoDisk"};
+  Visitor watched(other, false);
+  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+  replay.Replay(record);
+  EXPECT_EQ(RunChato(replay), 0);
+  ExpectSameRun(live_, watched.seen);
+  EXPECT_TRUE(other.drive_queries.empty());
+}
+
 // &t=: the program runs ahead without a sound or a frame to that moment;
 // from there on it is the live run, shifted to start at once.
 TEST_F(ReplayTest, AStartMomentShowsThatMomentsScreenThenPlaysOn) {
@@ -475,14 +530,15 @@ using RecordCorpus = ReplayTest;
 TEST_F(RecordCorpus, EveryRecordKeptReplaysAsItDidWhenItWasMade) {
   const std::filesystem::path folder = CHATO_RECORD_CORPUS;
   const bool write = std::getenv("CHATO_WRITE_CORPUS") != nullptr;
-  // The whole tour as this build records it joins the corpus, once, on a
-  // computer with a name of its own.
-  const std::filesystem::path tour = folder / "format1-tour.txt";
-  if (write && !std::filesystem::exists(tour)) {
+  // The whole tour as this build records it joins the corpus, once per
+  // behaviour and format, on a computer with a name of its own.
+  if (write) {
     vp.volume_label = Text<12>("VM");
     TypeTheWholeTour();
-    RecordLive();
-    std::ofstream(tour, std::ios::binary) << text_ << "\n";
+    const Record made = RecordLive();
+    const std::filesystem::path tour =
+        folder / ("b" + std::to_string(made.behaviour) + "-format" + std::to_string(made.format) + "-tour.txt");
+    if (!std::filesystem::exists(tour)) std::ofstream(tour, std::ios::binary) << text_ << "\n";
   }
   std::vector<std::filesystem::path> records;
   for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -31,6 +31,7 @@
 #include "console/platform.h"
 #include "console/screen.h"
 #include "flow/flow.h"
+#include "record/codecs.h"
 
 namespace {
 
@@ -110,23 +111,6 @@ std::string JsQuoted(std::string_view text) {
       case '\r': out += "\\r"; break;
       default: out += c;
     }
-  }
-  return out;
-}
-
-std::string Base64(std::string_view bytes) {
-  constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t left = bytes.size() - i;
-    std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (left > 1) group |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-    if (left > 2) group |= static_cast<std::uint8_t>(bytes[i + 2]);
-    out += kDigits[(group >> 18) & 63];
-    out += kDigits[(group >> 12) & 63];
-    out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
-    out += left > 2 ? kDigits[group & 63] : '=';
   }
   return out;
 }
@@ -301,7 +285,7 @@ int main(int argc, char** argv) {
       // A script is handed over as its text (it is run from a Blob), the
       // rest as base64.
       const bool text = name.ends_with(".js");
-      script += "  '" + name + "': '" + (text ? JsQuoted(bytes) : Base64(bytes)) + "',\n";
+      script += "  '" + name + "': '" + (text ? JsQuoted(bytes) : chato::codecs::Base64Encode(bytes, chato::codecs::Base64Alphabet::kStandard)) + "',\n";
     }
     return Write(argv[2], script + "};\n") ? 0 : 1;
   }

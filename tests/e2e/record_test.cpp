@@ -103,7 +103,7 @@ TEST(RecordEndToEnd, AReplayRecordedAgainKeepsTheContinuation) {
   EXPECT_EQ(Slurp(second), Slurp(first));
 }
 
-// A link the page's "Compartilhar" made (tests/data/records/format1-page-link.txt, made
+// A link the page's "Compartilhar" made (tests/data/records/b1-format1-page-link.txt, made
 // again whenever the version changes), pasted as it is.
 TEST(RecordEndToEnd, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) {
   std::string link = Slurp(CHATO_PAGE_LINK);

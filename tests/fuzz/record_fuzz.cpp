@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/record.h"
+#include "record/format.h"
+#include "record/link.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string again = chato::EncodeRecord(r);
     const chato::DecodedRecord back = chato::DecodeRecord(again);
     if (!back.record || back.record->keys != r.keys || back.record->word != r.word ||
-        back.record->readings.size() != r.readings.size())
+        back.record->readings.size() != r.readings.size() || back.record->answers != r.answers)
       std::abort();
   }
   // The text form goes both ways for any bytes.

@@ -145,7 +145,7 @@ test('a run shared, then replayed in another page at another time of day, then t
 });
 
 test('a record made in the terminal replays in the page', async () => {
-  const text = readFileSync(join(here, '../data/records/format1-terminal-break.txt'), 'utf8').trim();
+  const text = readFileSync(join(here, '../data/records/b1-format1-terminal-break.txt'), 'utf8').trim();
   const page = await openPage(`${site.server.url}#r=${text}`, elsewhere);
   await page.click('#power-button');
   await waitForText(page, 'Rodolfo');

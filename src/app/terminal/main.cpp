@@ -1,25 +1,33 @@
 // chato: the grumpy computer that would rather chat than work.
+#include <optional>
 #include <string>
 
 #include "app/terminal/options.h"
-#include "app/terminal/sharing.h"
-#include "console/recording_platform.h"
+#include "app/terminal/record_files.h"
 #include "flow/flow.h"
 #include "platform/terminal/edition.h"
+#include "record/recording_platform.h"
 
 int main(int argc, char** argv) {
   chato::Options options;
   if (const int code = chato::ParseOptions(argc, argv, options); code >= 0) return code;
-  // A record is read before anything starts, so a bad one is refused alone.
-  chato::Sharing sharing;
-  if (const int code = sharing.Prepare(options.replay_source, options.record_file); code >= 0) return code;
+  // A record is read, and the file to record into claimed, before anything
+  // starts, so a bad one is refused alone and nothing is written yet.
+  std::optional<chato::ReplaySource> replay;
+  if (!options.replay_source.empty())
+    if (const int code = chato::ReadReplaySource(options.replay_source, replay); code >= 0) return code;
+  chato::RecordFile record_file;
+  if (!options.record_file.empty())
+    if (const int code = record_file.Claim(options.record_file); code >= 0) return code;
   chato::TerminalEdition edition({options.blink, options.palette, options.mute, options.words});
-  return edition.Run([&sharing](chato::Platform& platform, std::string* error) {
-    if (!sharing.Active()) return chato::RunChato(platform, error);
+  return edition.Run([&](chato::Platform& platform, std::string* error) {
+    if (!replay && !record_file.Claimed()) return chato::RunChato(platform, error);
     chato::RecordingPlatform shared(platform, chato::SteadyMilliseconds);
-    sharing.Attach(shared);
+    if (replay) shared.Replay(std::move(replay->record), std::uint64_t{replay->start_seconds} * 1000);
+    if (record_file.Claimed())
+      shared.RecordInto([&record_file](const chato::RecordWriter& writer) { record_file.Save(writer); });
     const int code = chato::RunChato(shared, error);
-    if (error->empty()) *error = sharing.WriteError();
+    if (error->empty()) *error = record_file.WriteError();
     return code;
   });
 }

@@ -6,7 +6,7 @@
 #include "flow/flow.h"
 #include "platform/web/border.h"
 #include "platform/web/web_platform.h"
-#include "platform/web/web_sharing.h"
+#include "app/web/sharing.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE void chato_run() {
   static chato::WebPlatform platform;

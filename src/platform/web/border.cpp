@@ -4,6 +4,9 @@
 
 #include <emscripten.h>
 
+#include <cstring>
+#include <string>
+
 // clang-format off
 EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int row, int cursor_visible, int blinking), {
   Module.chato.present(HEAPU8.subarray(cells, cells + size), column, row, cursor_visible != 0, blinking != 0);
@@ -22,9 +25,6 @@ EM_JS(void, web_host_name, (char* buffer, int size), {
   stringToUTF8(here && here.protocol !== "file:" ? here.hostname : "", buffer, size);
 });
 EM_JS(void, web_ended, (int code), { Module.chato.ended(code); });
-EM_JS(void, web_share_link, (char* buffer, int size), {
-  stringToUTF8(Module.chato.shareLink(), buffer, size);
-});
 // clang-format on
 
 namespace chato::page {
@@ -39,6 +39,24 @@ std::uint32_t TimeOfDay() { return web_time_of_day(); }
 void Argument(int n, char* buffer, int size) { web_argument(n, buffer, size); }
 void HostName(char* buffer, int size) { web_host_name(buffer, size); }
 void Ended(int code) { web_ended(code); }
-void ShareLink(char* buffer, int size) { web_share_link(buffer, size); }
+
+namespace {
+std::string& EventRoom() {
+  static std::string room;
+  return room;
+}
+}  // namespace
+
+char* MakeEventRoom(int size) {
+  EventRoom().assign(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+  return EventRoom().data();
+}
+
+const char* EventText(int n) {
+  const char* text = EventRoom().c_str();
+  const char* end = text + EventRoom().size();
+  for (; n > 0 && text < end; --n) text += std::strlen(text) + 1;
+  return text < end ? text : "";
+}
 
 }  // namespace chato::page

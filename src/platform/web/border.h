@@ -34,9 +34,12 @@ void Argument(int n, char* buffer, int size);
 void HostName(char* buffer, int size);
 // [ended] The program ended with `code`.
 void Ended(int code);
-// [shareLink] The link (or a record's text) the page hands over for the
-// next run to replay into `buffer`; empty for none (web_sharing.cpp).
-void ShareLink(char* buffer, int size);
+
+// The texts the page hands over with its next call (a key's name, a
+// paste, a link's fragment), written into the room chato_event_text
+// made, each ending in a NUL: the n-th of them, from 0.
+char* MakeEventRoom(int size);
+const char* EventText(int n);
 
 }  // namespace chato::page
 
@@ -77,12 +80,14 @@ int chato_audio_backlogged(double device_seconds);
 int chato_audio_late_changes();
 // How many keys the program has read (the browser tests wait on it).
 double chato_keys_taken();
-// Sharing (web_sharing.cpp): the record of the run so far as a link's
-// text; the link handed over by shareLink taken for the next run (an empty
-// text, or why it cannot be replayed); 0 live, 1 replaying, 2 replayed and
-// at the visitor's keyboard; how much of the replay has run, 0 to 1.
-const char* chato_record_text();
-const char* chato_replay();
+// Sharing (app/web/sharing.cpp): the fragment of a link to the run so far
+// (r=DATA); the page's fragment, handed over as the event's text, armed
+// for the next run, answered as JSON ({} for no record, {"replay":true}
+// or {"refused":WHY, "behaviour":N} where the record is another
+// behaviour's); 0 live, 1 replaying, 2 replayed and at the visitor's
+// keyboard; how much of the replay has run, 0 to 1.
+const char* chato_record_link();
+const char* chato_take_link();
 int chato_replaying();
 double chato_replayed_share();
 // The program's generator, for the browser tests: the seed a time of day

@@ -10,8 +10,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
-#include <string>
 
 #include "platform/web/border.h"
 #include "platform/web/web_platform.h"
@@ -21,12 +19,8 @@ namespace {
 constexpr int kTaken = 1;
 constexpr int kForTheProgram = 2;
 
-std::string& EventText() {
-  static std::string text;
-  return text;
-}
-const char* First() { return EventText().c_str(); }
-const char* Second() { return First() + std::strlen(First()) + 1; }
+const char* First() { return chato::page::EventText(0); }
+const char* Second() { return chato::page::EventText(1); }
 
 int Answer(bool taken) {
   const chato::PageKeys& keys = chato::WebPlatform::Keys();
@@ -39,8 +33,7 @@ extern "C" {
 
 // Room for `size` bytes of texts; the page writes into it.
 EMSCRIPTEN_KEEPALIVE char* chato_event_text(int size) {
-  EventText().assign(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-  return EventText().data();
+  return chato::page::MakeEventRoom(size);
 }
 // The key's name (KeyboardEvent.key).
 EMSCRIPTEN_KEEPALIVE int chato_key_down(int modifiers) {

@@ -638,8 +638,6 @@
       timeOfDay,
       argument: (n) => words[n - 1] || '',
       ended,
-      // The link share.js hands the next run to replay.
-      shareLink: () => (window.chatoShare && window.chatoShare.link) || '',
     },
     program: {
       // It sleeps (in pauses and waits for keys), so it runs asynchronously.
@@ -666,8 +664,13 @@
       // Sharing (share.js). Called directly, never through ccall: ccall
       // would wait for the program, which may be waiting for a key.
       loaded: () => runtimeReady,
-      recordText: () => Module.UTF8ToString(Module._chato_record_text()),
-      replay: () => Module.UTF8ToString(Module._chato_replay()),
+      recordLink: () => Module.UTF8ToString(Module._chato_record_link()),
+      // The page's fragment, handed over as an event's text; the program
+      // answers what it makes of it.
+      takeLink: (fragment) => {
+        texts(fragment);
+        return JSON.parse(Module.UTF8ToString(Module._chato_take_link()));
+      },
       replaying: () => Module._chato_replaying(),
       replayedShare: () => Module._chato_replayed_share(),
     },
@@ -701,6 +704,7 @@
       for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(border.program.cp850Glyph(code)));
       if (fontFailed) useSystemFont();
       runtimeReady = true;
+      if (window.chatoShare) window.chatoShare.loaded();
       for (const send of early.splice(0)) forward(send);
       textDirty = true;
       frameSoon();

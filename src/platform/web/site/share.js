@@ -12,24 +12,18 @@
   const progress = document.getElementById('video-progress');
   const note = document.getElementById('share-status');
 
-  // The link the page was opened with, replayed by its first run only.
-  const fragment = window.location.hash.slice(1);
-  let toReplay = /(^|&)r=/.test(fragment) ? fragment : '';
   let page = null; // what page.js lets this part do
   let filming = null; // { recorder, chunks, stop } while a video is made
+  // What the program made of the link it was last handed, until the run
+  // it arms says so.
+  let taken = null;
 
   const say = (text) => {
     note.textContent = text;
   };
   // The program, through the page's border once it has loaded.
   const ready = () => Boolean(page && page.program.loaded());
-  const recordText = () => page.program.recordText();
-  function replayNext(link) {
-    window.chatoShare.link = link;
-    const why = page.program.replay();
-    window.chatoShare.link = '';
-    return why;
-  }
+  const recordLink = () => page.program.recordLink();
   const replaying = () => page.program.replaying() === 1;
   const atTheKeyboard = () => page.program.replaying() === 2;
 
@@ -38,15 +32,38 @@
     return window.location.href.split('#')[0];
   }
 
-  function linkOf(text) {
-    return `${address()}#r=${text}`;
+  // A record of another behaviour of the program replays the same only in
+  // the build of that behaviour, which a site may keep beside itself in
+  // behaviour/N/; the visitor is sent there with the link.
+  async function toKeptBehaviour(behaviour) {
+    if (window.location.protocol === 'file:') return false;
+    const folder = `behaviour/${behaviour}/`;
+    try {
+      const response = await fetch(`${folder}chato.wasm`, { method: 'HEAD', cache: 'no-store' });
+      if (!response.ok) return false;
+    } catch {
+      return false;
+    }
+    window.location.replace(`${folder}${window.location.search}${window.location.hash}`);
+    return true;
+  }
+
+  // Hands the program a fragment (the page's, or a link's): the next run
+  // replays the record in it. The answer: {} for no record, {replay: true},
+  // or {refused, behaviour}; the next run tells the visitor of it unless
+  // `quietly`.
+  function take(fragment, quietly = false) {
+    const answer = page.program.takeLink(fragment);
+    taken = !quietly && (answer.replay || answer.refused) ? answer : null;
+    if (answer.behaviour) toKeptBehaviour(answer.behaviour);
+    return answer;
   }
 
   async function replayLink() {
     while (!ready()) await new Promise((resolve) => setTimeout(resolve, 50));
-    const text = recordText();
-    if (!text) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
-    return linkOf(text);
+    const fragment = recordLink();
+    if (!fragment) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
+    return `${address()}#${fragment}`;
   }
 
   async function copy(link) {
@@ -92,10 +109,10 @@
     if (typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream) {
       throw new Error('Este navegador não grava vídeo.');
     }
-    const text = recordText();
-    if (!text || !page) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
-    const why = replayNext(text);
-    if (why) throw new Error(why);
+    const fragment = page && recordLink();
+    if (!fragment) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
+    const answer = take(fragment, true);
+    if (!answer.replay) throw new Error(answer.refused || 'A conversa não pôde ser repetida.');
     await page.stopRun();
 
     const stream = document.getElementById('screen').captureStream(30);
@@ -172,20 +189,45 @@
   shareButton.addEventListener('click', share);
   videoButton.addEventListener('click', download);
 
-  // What page.js calls: before each run (the link's replay goes to the
-  // first), and when a run has ended.
+  // A link opened in a tab that shows the site already changes only the
+  // fragment: it is taken then, as at a load. At the power screen the next
+  // switch-on replays it; after the end it replays at once; during a run
+  // the visitor is asked first.
+  window.addEventListener('hashchange', () => {
+    if (!ready()) return; // taken when the program has loaded
+    const fragment = window.location.hash.slice(1);
+    const phase = page.phase();
+    if (phase === 'on' && !window.confirm('Chegou um link de outra conversa. Largar esta para assistir àquela?')) return;
+    const answer = take(fragment);
+    if (!answer.replay) {
+      if (answer.refused) say(refusal(answer.refused));
+      return;
+    }
+    if (phase === 'off') {
+      say('Conversa compartilhada: ligue o computador para assistir.');
+    } else if (phase === 'ended') {
+      page.startRun();
+    } else if (phase === 'on') {
+      page.stopRun().then(() => page.startRun());
+    }
+  });
+
+  function refusal(why) {
+    return `O link não trouxe uma conversa que este computador repita (${why}). Ele liga do jeito normal.`;
+  }
+
+  // What page.js calls: once the program has loaded (the page's own link is
+  // taken then), before each run, and when a run has ended.
   window.chatoShare = {
-    link: '', // what the program reads when asked to replay
     attach(hooks) {
       page = hooks;
     },
+    loaded() {
+      take(window.location.hash.slice(1));
+    },
     beforeRun() {
-      if (toReplay) {
-        const why = replayNext(toReplay);
-        toReplay = '';
-        say(why ? `O link não trouxe uma conversa que este computador repita (${why}). Ele liga do jeito normal.`
-          : 'Repetindo a conversa do link. Aperte uma tecla para assumir dali.');
-      }
+      if (taken) say(taken.replay ? 'Repetindo a conversa do link. Aperte uma tecla para assumir dali.' : refusal(taken.refused));
+      taken = null;
       showButtons();
     },
     ended() {

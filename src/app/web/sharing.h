@@ -3,12 +3,11 @@
 #pragma once
 
 #include "console/platform.h"
-#include "console/recording_platform.h"
 
 namespace chato {
 
 // A fresh recording platform over the page's for one run, replaying the
-// link the page asked for (chato_replay) if any.
+// link the page handed over (chato_take_link) if any.
 Platform& SharedRun(Platform& web);
 
 }  // namespace chato

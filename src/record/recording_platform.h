@@ -1,17 +1,18 @@
 // Recording and replay over any platform. The program's readings of the
-// time of day and its keys (and breaks) are what make one conversation
-// differ from another; this platform answers them from a record where it
-// has one, and notes every answer it gives in a record of its own. The
-// screen, the sound and the disk services always run live.
+// time of day, the machine's answers and its keys (and breaks) are what
+// make one conversation differ from another; this platform answers them
+// from a record where it has one, and notes every answer it gives in a
+// record of its own. The screen and the sound always run live.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "console/platform.h"
-#include "console/record.h"
 #include "console/screen.h"
+#include "record/format.h"
 
 namespace chato {
 
@@ -19,7 +20,8 @@ class RecordingPlatform final : public Platform {
  public:
   // Live milliseconds, never going back: how long a wait for a key took.
   using Clock = std::function<std::uint64_t()>;
-  // Called after every event the record gained, with the whole record.
+  // Called with the whole record after every event it gained, once it
+  // holds at least the record replayed.
   using Saved = std::function<void(const RecordWriter&)>;
 
   RecordingPlatform(Platform& live, Clock clock);
@@ -49,50 +51,59 @@ class RecordingPlatform final : public Platform {
   TimeOfDay Now() override;
   void ToneOn(std::uint16_t hz) override;
   void ToneOff() override;
-  std::optional<Text<12>> VolumeLabel() override { return live_.VolumeLabel(); }
+  std::optional<Text<12>> VolumeLabel() override;
   void QueryDriveSize(int drive) override;
   Text<255> ProgramArgument(int n) override;
-  Text<67> CurrentDirectory() override { return live_.CurrentDirectory(); }
-  Text<255> EnvironmentValue(std::string_view name) override { return live_.EnvironmentValue(name); }
-  std::string RunProgram(std::string_view path, std::string_view command_line) override {
-    return live_.RunProgram(path, command_line);
-  }
+  Text<67> CurrentDirectory() override;
+  Text<255> EnvironmentValue(std::string_view name) override;
+  std::string RunProgram(std::string_view path, std::string_view command_line) override;
 
  private:
-  TimelinePlace Look();
+  // The place of this question about keys or breaks, counted.
+  TimelinePlace CountLook();
   void AdvanceTo(std::uint64_t ms);
   bool KeysLeft() const { return replaying_ && next_key_ < record_.keys.size(); }
-  const RecordedKey* Next() const { return KeysLeft() ? &record_.keys[next_key_] : nullptr; }
+  const RecordedKey* NextKey() const { return KeysLeft() ? &record_.keys[next_key_] : nullptr; }
   // A live key or break ends the replay; true when one did.
-  bool LiveInterrupts();
+  bool LiveTakesOver();
   void EndReplay();
-  void Consumed();
-  void EndSeek();
+  // After a recorded key or reading was used: the replay ends with the last.
+  void AfterRecordedEvent();
+  void EndRunAhead();
   std::uint8_t LiveKey(TimelinePlace place);
-  void Keep(TimelinePlace place, std::uint8_t byte);
-  void KeepBreak(TimelinePlace place);
+  void Saw(bool added);
+  void NoteKey(TimelinePlace place, std::uint8_t byte);
+  void NoteBreak(TimelinePlace place);
+  void NoteAnswer(const RecordedAnswer& answer);
+  // The recorded answer of this kind (its text beginning with `prefix`),
+  // next in the record, if the replay still follows the recorded run.
+  const RecordedAnswer* RecordedAnswerOf(AnswerKind kind, AnswerKind or_kind, std::string_view prefix = {});
   // A pause of the program's: slept live, or run ahead while seeking, the
   // part past the moment to start at then played.
-  void Spend(std::uint16_t ms);
+  void SpendPause(std::uint16_t ms);
 
   Platform& live_;
   Clock clock_;
   Record record_;
   std::size_t next_key_ = 0;
   std::size_t next_reading_ = 0;
+  std::size_t next_answer_ = 0;
   ClockGuess guess_;
   std::optional<std::string> word_;
   bool replaying_ = false;
+  bool answers_from_record_ = false;  // until a live key takes over
+  bool live_forbids_disks_ = false;   // the word given now keeps the drives out, whatever the record's
   bool seeking_ = false;
   std::uint64_t start_ms_ = 0;
   bool broken_ = false;
+  bool cut_short_ = false;  // a live break ended the replay before its end
   std::uint16_t tone_ = 0;
   std::optional<Screen> unseen_;  // the screen the silent run-ahead last drew
 
   std::uint64_t ms_ = 0;
   std::uint32_t look_ = 0;
-  std::optional<TimelinePlace> seen_;
-  bool waiting_live_ = false;  // where the live key now waiting was first seen
+  std::optional<TimelinePlace> seen_;  // where the live key now waiting was first seen
+  bool waiting_live_ = false;
 
   std::optional<RecordWriter> writer_;
   Saved saved_;

@@ -1,9 +1,9 @@
 // A record of a conversation: everything the program read from outside
-// that decides what it does. Given the same readings of the time of day and
-// the same keys at the same places on its timeline, the program says and
-// plays the same, to the frame; the screens, the sound and the disk services
-// run live. One format for every edition: bytes for a file, text for the
-// fragment of a link (#r=DATA).
+// that decides what it does. Given the same readings of the time of day,
+// the same answers of the machine (its name, its folder, its interpreter)
+// and the same keys at the same places on its timeline, the program says
+// and plays the same, to the frame. One format for every edition: these
+// bytes, kept in a file or a link as text (link.h).
 #pragma once
 
 #include <compare>
@@ -60,29 +60,49 @@ class ClockGuess {
   std::uint64_t last_ms_ = 0;
 };
 
-struct Record {
-  std::string version;  // the program's, which alone replays it the same
-  std::string word;     // the command-line word, as the program read it
-  std::vector<RecordedReading> readings;
-  std::vector<RecordedKey> keys;
+// What the machine told the program when asked, in the order it asked.
+enum class AnswerKind : std::uint8_t {
+  kVolumeLabel,       // the computer's name
+  kNoVolumeLabel,     // it has none
+  kCurrentDirectory,  // the folder the fake prompt shows
+  kEnvironment,       // a variable: its name, a NUL, its value
+  kProgramOutput,     // what the interpreter printed, in code page 850
+};
+inline constexpr int kAnswerKinds = 5;
+struct RecordedAnswer {
+  AnswerKind kind = AnswerKind::kNoVolumeLabel;
+  std::string text;
+  friend bool operator==(const RecordedAnswer&, const RecordedAnswer&) = default;
 };
 
-// The version records are made and replayed by.
+struct Record {
+  std::uint8_t format = 0;      // the layout it was read from
+  std::uint32_t behaviour = 0;  // the program's behaviour that made it (behaviour.h)
+  std::string word;             // the command-line word, as the program read it
+  std::vector<RecordedReading> readings;
+  std::vector<RecordedKey> keys;
+  // Empty in a record of the first format, which left them to the machine
+  // that replays it.
+  std::vector<RecordedAnswer> answers;
+};
+
+// The release this program is, for messages only: no record depends on it.
 std::string_view ProgramVersion();
 
 // Past this a record is refused, and a recording stops growing: hours of
 // typing fit many times over, a stuck key does not.
 inline constexpr std::size_t kMaxRecordBytes = 256 * 1024;
 inline constexpr std::size_t kMaxWordBytes = 255;
+// The longest answer kept: the interpreter's output, beyond what is shown.
+inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
 // A wait longer than this between two keys is no conversation.
 inline constexpr std::uint64_t kMaxGapMs = 24ull * 3600 * 1000;
 
 // Builds a record as the conversation goes, one event at a time, so a
-// record of any length costs the same per key. The bytes so far only grow
-// (Body()); the short trailer after them (Trailer()) changes each time.
+// record of any length costs the same per key.
 class RecordWriter {
  public:
-  explicit RecordWriter(std::string_view word, std::string_view version = ProgramVersion());
+  explicit RecordWriter(std::string_view word);
   // False, with nothing added, once the record is full (or for a reading
   // no clock gives, or a place before the last one).
   // `ms`: where on the program's timeline it was read.
@@ -90,73 +110,39 @@ class RecordWriter {
   bool AddReading(RecordedReading r);
   bool AddKey(TimelinePlace place, std::uint8_t byte);
   bool AddBreak(TimelinePlace place);
+  bool AddAnswer(const RecordedAnswer& answer);
   bool Full() const { return full_; }
   std::uint32_t Keys() const { return key_count_; }
 
-  const std::string& Body() const { return body_; }
-  std::string Trailer() const;
-  std::string Bytes() const { return body_ + Trailer(); }
+  // The whole record so far: the events, then a short trailer that
+  // changes each time.
+  std::string Bytes() const;
 
  private:
-  bool AddPlaced(TimelinePlace place, std::uint8_t tag, const std::uint8_t* byte);
+  bool AddPlaced(TimelinePlace place, std::uint8_t tag, std::uint8_t look_mask, const std::uint8_t* byte);
   bool Add(const std::string& event);
   std::string body_;
   std::uint32_t body_crc_;  // the running checksum of body_
   std::uint32_t key_count_ = 0;
   std::uint32_t reading_count_ = 0;
+  std::uint32_t answer_count_ = 0;
   TimelinePlace last_place_{};
   ClockGuess guess_;
   bool full_ = false;
 };
 
 // A record, or why it cannot be replayed ("gravacao incompleta", ...).
+// A whole record of another behaviour is refused too; `behaviour` then
+// names it, so the page can send the visitor to the build that replays it.
 struct DecodedRecord {
   std::optional<Record> record;
   std::string error;
+  std::uint32_t behaviour = 0;
 };
+// Reads every format there has been.
 DecodedRecord DecodeRecord(std::string_view bytes);
-// Empty when the record cannot be written (a place before the one before,
-// a reading no clock gives, past the limit).
+// The current format; empty when the record cannot be written (a place
+// before the one before, a reading no clock gives, past the limit).
 std::string EncodeRecord(const Record& record);
-
-// The CRC-32 (as zlib's) that seals a record.
-std::uint32_t RecordChecksum(std::string_view bytes);
-
-// The text form: base64url without padding, safe in a link's fragment.
-std::string RecordText(std::string_view bytes);
-std::optional<std::string> RecordBytes(std::string_view text);
-
-// What a link, a record's text (a file holding one), or r=DATA&t=SECONDS
-// give: the record's text and where the replay starts, in seconds.
-struct RecordLink {
-  std::string data;
-  std::uint32_t start_seconds = 0;
-};
-// Empty `error` on success; the message otherwise.
-struct ParsedLink {
-  RecordLink link;
-  std::string error;
-};
-// A start past this is no moment of any conversation.
-inline constexpr std::uint32_t kMaxStartSeconds = 24 * 3600;
-ParsedLink ParseRecordLink(std::string_view text);
-// A link's text all the way to a record, or the one reason it is refused.
-DecodedRecord DecodeRecordLink(std::string_view text, std::uint32_t* start_seconds = nullptr);
-
-// Keeps a record's text in a file up to date at the cost of its last few
-// bytes per event: the text of the body's complete three-byte groups never
-// changes, so only what follows them is written again. The file holds the
-// text and a line end.
-class RecordTextTail {
- public:
-  struct Update {
-    std::size_t offset;  // where in the file `text` goes; the file ends after it
-    std::string text;
-  };
-  Update Next(const RecordWriter& writer);
-
- private:
-  std::size_t settled_ = 0;  // body bytes whose text is written for good (a multiple of 3)
-};
 
 }  // namespace chato
