@@ -530,15 +530,24 @@ using RecordCorpus = ReplayTest;
 TEST_F(RecordCorpus, EveryRecordKeptReplaysAsItDidWhenItWasMade) {
   const std::filesystem::path folder = CHATO_RECORD_CORPUS;
   const bool write = std::getenv("CHATO_WRITE_CORPUS") != nullptr;
-  // The whole tour as this build records it joins the corpus, once per
-  // behaviour and format, on a computer with a name of its own.
+  // Records as this build makes them join the corpus, once per behaviour
+  // and format, on a computer with a name of its own: the whole tour, and
+  // an opening that says the computer's name (then waits at the menu).
   if (write) {
+    auto keep = [&folder, this](const Record& made, const std::string& what) {
+      const std::filesystem::path file = folder / ("b" + std::to_string(made.behaviour) + "-format" +
+                                                   std::to_string(made.format) + "-" + what + ".txt");
+      if (!std::filesystem::exists(file)) std::ofstream(file, std::ios::binary) << text_ << "\n";
+    };
     vp.volume_label = Text<12>("VM");
     TypeTheWholeTour();
-    const Record made = RecordLive();
-    const std::filesystem::path tour =
-        folder / ("b" + std::to_string(made.behaviour) + "-format" + std::to_string(made.format) + "-tour.txt");
-    if (!std::filesystem::exists(tour)) std::ofstream(tour, std::ios::binary) << text_ << "\n";
+    keep(RecordLive(), "tour");
+    vp = VirtualPlatform();
+    vp.volume_label = Text<12>("VM");
+    vp.SetTimeOfDay(TimeOfDayWhere([](Generator g) { return g.Below(3) == 0; }));
+    vp.Line("Zeca");
+    vp.Type("sns");
+    keep(RecordLive(1), "computer-name");
   }
   std::vector<std::filesystem::path> records;
   for (const auto& entry : std::filesystem::directory_iterator(folder))

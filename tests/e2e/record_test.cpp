@@ -116,6 +116,122 @@ TEST(RecordEndToEnd, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) 
   EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
 }
 
+// What the machine said is in the record: replayed here, a run made on a
+// computer named VM shows VM, whatever this filesystem is called.
+TEST(RecordEndToEnd, AReplayShowsTheRecordedComputersName) {
+  PtySession s({kChato, "--mute", "--replay", CHATO_COMPUTER_NAME_RECORD});
+  EXPECT_TRUE(s.WaitForText("Pois meu nome e o volume VM")) << s.ScreenText();
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+}
+
+// ---- Records on a hostile disk ------------------------------------------------
+
+// A source that says nothing of its size is read no further than a record
+// may be.
+TEST(RecordEndToEnd, ASourceWithoutASizeIsReadOnlyUpToTheLimit) {
+  for (const char* source : {"/dev/zero", "/dev/urandom"}) {
+    SCOPED_TRACE(source);
+    PtySession s({kChato, "--mute", "--replay", source});
+    EXPECT_EQ(s.Wait(), 2);
+    EXPECT_NE(s.Output().find("grande demais"), std::string::npos) << s.Output();
+  }
+}
+
+// The file to record into is left as it was by a run that never starts,
+// and by a replay of that same file cut short before its end.
+TEST(RecordEndToEnd, TheRecordFileIsUntouchedUntilTheRunHasSomethingNew) {
+  TempDir dir;
+  const std::string file = dir.path + "/conversa";
+  {
+    PtySession s({kChato, "--mute", "--record", file});
+    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+    s.Send("Rodolfo\r");
+    ASSERT_TRUE(PastTheRemark(s)) << s.ScreenText();
+    s.Send("\x03");
+    EXPECT_EQ(s.Wait(), 255);
+  }
+  const std::string recorded = Slurp(file);
+  ASSERT_FALSE(recorded.empty());
+  {
+    // A terminal the program cannot use: refused at once.
+    PtySession s({kChato, "--mute", "--record", file}, 25, 80, {"TERM=no-such-terminal"});
+    EXPECT_NE(s.Wait(), 0);
+  }
+  EXPECT_EQ(Slurp(file), recorded);
+  {
+    // Its own replay, cut short by a Ctrl+C before the record's end.
+    PtySession s({kChato, "--mute", "--replay", file, "--record", file});
+    ASSERT_TRUE(s.WaitForText("meu filho ->R")) << s.ScreenText();
+    s.Send("\x03");
+    EXPECT_EQ(s.Wait(), 255);
+  }
+  EXPECT_EQ(Slurp(file), recorded);
+  {
+    // Replayed to its end into itself, it holds the same conversation.
+    PtySession s({kChato, "--mute", "--replay", file, "--record", file});
+    EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+  }
+  EXPECT_EQ(Slurp(file), recorded);
+}
+
+TEST(RecordEndToEnd, ASecondRunRecordingIntoTheSameFileIsRefused) {
+  TempDir dir;
+  const std::string file = dir.path + "/conversa";
+  PtySession first({kChato, "--mute", "--record", file});
+  ASSERT_TRUE(first.WaitForText("Me diga qual e o seu nome, meu filho ->")) << first.ScreenText();
+  first.Send("Ana");
+  ASSERT_TRUE(first.WaitForText("Ana")) << first.ScreenText();
+  {
+    PtySession second({kChato, "--mute", "--record", file});
+    EXPECT_EQ(second.Wait(), 2);
+    EXPECT_NE(second.Output().find("outro chato ja esta gravando"), std::string::npos) << second.Output();
+  }
+  first.Send("\x03");
+  EXPECT_EQ(first.Wait(), 255);
+  PtySession again({kChato, "--mute", "--replay", file});
+  EXPECT_TRUE(again.WaitForText("meu filho ->Ana")) << again.ScreenText();
+  again.Send("\x03");
+  EXPECT_EQ(again.Wait(), 255);
+}
+
+// A disk that fills: the file keeps the last whole record, which replays,
+// and the program says why it stopped once the terminal is given back.
+// On a filesystem of its own, 8 KiB free: the record's file and its next
+// version side by side no longer fit once the text passes 4 KiB.
+TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
+  if (system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here (unshare -rm)";
+  TempDir dir;
+  const std::string disk = dir.path + "/disk";
+  const std::string kept = dir.path + "/kept";
+  ASSERT_EQ(system(("mkdir " + ShellQuote(disk)).c_str()), 0);
+  const std::string script = "mount -t tmpfs -o size=64k tmpfs " + ShellQuote(disk) + " && dd if=/dev/zero of=" +
+                             ShellQuote(disk + "/filler") + " bs=4096 count=14 2>/dev/null && " + kChatoShell +
+                             " --mute --record " + ShellQuote(disk + "/conversa") + "; code=$?; cp " +
+                             ShellQuote(disk + "/conversa") + " " + ShellQuote(kept) + "; exit $code";
+  PtySession s({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script});
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  // A name typed and rubbed out, again and again: each key is read (and
+  // recorded) before the next round.
+  for (int round = 0; round < 45; ++round) {
+    s.Send(std::string(18, 'a'));
+    ASSERT_TRUE(s.WaitForText("meu filho ->aaaaaaaaaaaaaaaaaa")) << s.ScreenText();
+    s.Send(std::string(18, '\x7f'));
+    ASSERT_TRUE(s.WaitFor([&] { return s.ScreenText().find("->a") == std::string::npos; })) << s.ScreenText();
+  }
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255) << s.Output();
+  EXPECT_NE(s.Output().find("parou, e guarda a conversa ate ali"), std::string::npos) << s.Output();
+  EXPECT_NE(s.Output().find("No space left on device"), std::string::npos) << s.Output();
+  const std::string record = Slurp(kept);
+  EXPECT_GT(record.size(), 3000u);
+  EXPECT_LE(record.size(), 4096u);
+  PtySession replay({kChato, "--mute", "--replay", kept});
+  EXPECT_TRUE(replay.WaitForText("meu filho ->aaaaaaaaaaaaaaaaaa")) << replay.ScreenText();
+  replay.Send("\x03");
+  EXPECT_EQ(replay.Wait(), 255);
+}
+
 TEST(RecordEndToEnd, ABadRecordIsRefusedWithOneMessageAndExit2) {
   TempDir dir;
   std::ofstream(dir.path + "/lixo") << "isto nao e nada\n";

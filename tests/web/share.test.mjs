@@ -157,6 +157,74 @@ test('a record made in the terminal replays in the page', async () => {
   await page.close();
 });
 
+// What the recorded machine said travels with the record: this page's own
+// name for the computer (the site's host) never shows.
+const computerNamed = readFileSync(join(here, '../data/records/b1-format2-computer-name.txt'), 'utf8').trim();
+
+test('a record of a computer named VM says VM in the page', async () => {
+  const page = await openPage(`${site.server.url}#r=${computerNamed}`, elsewhere);
+  await page.click('#power-button');
+  await waitForText(page, 'Pois meu nome e o volume VM');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// A link opened in a tab that shows the site already changes only the
+// fragment: at the power screen the switch-on replays it; during a run
+// the visitor is asked, and a yes replays it at once.
+test('a link that arrives in an open page is taken, at the power screen and during a run', async () => {
+  const page = await openPage(site.server.url, elsewhere);
+  await page.waitForFunction(() => window.Module && window.Module._chato_take_link);
+  await page.evaluate((text) => { window.location.hash = `#r=${text}`; }, computerNamed);
+  await page.waitForFunction(() => /ligue o computador para assistir/.test(document.getElementById('share-status').textContent));
+  await page.click('#power-button');
+  await waitForText(page, 'Pois meu nome e o volume VM');
+  await waitForText(page, MENU);
+
+  // Live now: the visitor answers the menu, then another link comes.
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.keyboard.type('0');
+  await waitForText(page, 'que time e teu');
+  await page.evaluate((text) => { window.location.hash = `#t=0&r=${text}`; }, computerNamed);
+  await page.waitForFunction(() => !document.getElementById('screen-text').textContent.includes('que time e teu'));
+  await waitForText(page, 'Pois meu nome e o volume VM');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// A record of another behaviour is never replayed wrong: refused, and
+// where the site keeps that behaviour's own build (behaviour/N/), the
+// visitor is sent there with the link.
+test('a record of another behaviour goes to the build the site keeps for it', async () => {
+  const bytes = Buffer.from(computerNamed, 'base64url');
+  bytes[3] = 7;
+  const other = bytes.toString('base64url');
+  const page = await site.browser.newPage();
+  // The site's service worker would fetch past the stand-in build.
+  await page.setBypassServiceWorker(true);
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const { pathname } = new URL(request.url());
+    if (pathname === '/behaviour/7/chato.wasm') request.respond({ status: 200, body: '' });
+    else if (pathname === '/behaviour/7/') request.respond({ status: 200, contentType: 'text/html', body: '<title>kept</title>' });
+    else request.continue();
+  });
+  await page.goto(`${site.server.url}?nodisk#r=${other}`, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.title === 'kept', { timeout: 30000 });
+  const url = new URL(page.url());
+  assert.equal(url.pathname, '/behaviour/7/');
+  assert.equal(url.search, '?nodisk');
+  assert.equal(url.hash, `#r=${other}`);
+  await page.close();
+
+  // Where the site keeps none, the page says what made it and starts live.
+  const alone = await openPage(`${site.server.url}#r=${other}`, straight);
+  await alone.click('#power-button');
+  await waitForText(alone, 'Me diga qual e o seu nome');
+  assert.match(await alone.$eval('#share-status', (e) => e.textContent), /versao mais nova do chato/);
+  await alone.close();
+});
+
 test('a bad link is refused with a note, and the computer starts live', async () => {
   const page = await openPage(`${site.server.url}#r=isto-nao-e-nada&t=5`, straight);
   await page.click('#power-button');
