@@ -1,12 +1,12 @@
-#include "record/format.h"
-#include "record/behaviour.h"
-#include "record/codecs.h"
-#include "record/link.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "record/behaviour.h"
+#include "record/codecs.h"
+#include "record/format.h"
+#include "record/link.h"
 
 namespace chato {
 namespace {
@@ -163,7 +163,8 @@ TEST(RecordRefused, EachBadRecordWithItsReason) {
   std::string later_format = good;
   later_format[2] = 9;
   // A record of the first format, named by the release that wrote it.
-  std::string format1(codecs::Base64UrlDecode("Y2gBBTEuMS4wAABSphsDbwAEZAAEbwAEbAAEZgAEbwAEDQD_7ZJ-wg5zqj0AANgVQQALAAACABmp7fw")
+  std::string format1(codecs::Base64UrlDecode(
+                          "Y2gBBTEuMS4wAABSphsDbwAEZAAEbwAEbAAEZgAEbwAEDQD_7ZJ-wg5zqj0AANgVQQALAAACABmp7fw")
                           .value_or(""));
   ASSERT_TRUE(DecodeRecord(format1).record);
   std::string format1_other = format1;

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "flow/flow.h"
 #include "record/behaviour.h"
 #include "record/format.h"
 #include "record/link.h"
 #include "record/recording_platform.h"
-#include "flow/flow.h"
 #include "scene_test.h"
 
 namespace chato::testing {
@@ -510,7 +510,9 @@ std::string ReplayOutcome(const std::string& text) {
   replay.Replay(*decoded.record, std::uint64_t{start} * 1000);
   std::string failure;
   const int code = RunChato(replay, &failure);
-  Digest frames, tones, beeps;
+  Digest frames;
+  Digest tones;
+  Digest beeps;
   for (const auto& [at, screen] : watched.seen.frames) frames.Add(at), frames.Add(screen);
   for (const ToneEvent& t : watched.seen.tones) tones.Add(t.at_ms), tones.Add(t.hz);
   for (const std::uint64_t b : watched.seen.beeps) beeps.Add(b);

@@ -285,7 +285,10 @@ int main(int argc, char** argv) {
       // A script is handed over as its text (it is run from a Blob), the
       // rest as base64.
       const bool text = name.ends_with(".js");
-      script += "  '" + name + "': '" + (text ? JsQuoted(bytes) : chato::codecs::Base64Encode(bytes, chato::codecs::Base64Alphabet::kStandard)) + "',\n";
+      script += "  '" + name + "': '" +
+                (text ? JsQuoted(bytes)
+                      : chato::codecs::Base64Encode(bytes, chato::codecs::Base64Alphabet::kStandard)) +
+                "',\n";
     }
     return Write(argv[2], script + "};\n") ? 0 : 1;
   }

@@ -50,8 +50,7 @@ std::string OtherBehaviour(std::uint32_t behaviour, std::string_view made_by) {
     return "a gravacao e de uma versao mais nova do chato que esta (" + std::string(ProgramVersion()) + ")";
   if (made_by.empty()) made_by = FirstReleaseOf(behaviour);
   std::string why = "a gravacao e de outra versao do chato";
-  if (!made_by.empty())
-    why += " (" + Printable(made_by) + "; esta e " + std::string(ProgramVersion()) + ")";
+  if (!made_by.empty()) why += " (" + Printable(made_by) + "; esta e " + std::string(ProgramVersion()) + ")";
   return why;
 }
 
@@ -95,7 +94,8 @@ class EventReader {
     std::uint32_t readings = 0;
     std::uint32_t answers = 0;
   };
-  EventReader(codecs::ByteReader& in, Record& record, Counts counts) : in_(in), record_(record), counts_(counts) {}
+  EventReader(codecs::ByteReader& in, Record& record, Counts counts)
+      : in_(in), record_(record), counts_(counts) {}
 
   // Null when every event was read, the reason otherwise.
   const char* ReadAll() {

@@ -205,9 +205,10 @@ TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
   const std::string disk = dir.path + "/disk";
   const std::string kept = dir.path + "/kept";
   ASSERT_EQ(system(("mkdir " + ShellQuote(disk)).c_str()), 0);
-  const std::string script = "mount -t tmpfs -o size=64k tmpfs " + ShellQuote(disk) + " && dd if=/dev/zero of=" +
-                             ShellQuote(disk + "/filler") + " bs=4096 count=14 2>/dev/null && " + kChatoShell +
-                             " --mute --record " + ShellQuote(disk + "/conversa") + "; code=$?; cp " +
+  const std::string script = "mount -t tmpfs -o size=64k tmpfs " + ShellQuote(disk) +
+                             " && dd if=/dev/zero of=" + ShellQuote(disk + "/filler") +
+                             " bs=4096 count=14 2>/dev/null && " + kChatoShell + " --mute --record " +
+                             ShellQuote(disk + "/conversa") + "; code=$?; cp " +
                              ShellQuote(disk + "/conversa") + " " + ShellQuote(kept) + "; exit $code";
   PtySession s({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script});
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();

@@ -42,7 +42,7 @@ const char* ReadRecordFile(const std::string& path, std::string& text) {
     return "a gravacao e grande demais";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::strerror(errno);
-  std::vector<char> piece(64 * 1024);
+  std::vector<char> piece(std::size_t{64} * 1024);
   const char* problem = nullptr;
   for (;;) {
     const ssize_t got = read(fd, piece.data(), piece.size());
@@ -183,7 +183,8 @@ void RecordFile::Save(const RecordWriter& writer) {
     if (why != 0) unlink(temp.c_str());
   }
   if (why != 0)
-    write_error_ = "a gravacao em '" + Shown(path_) + "' parou, e guarda a conversa ate ali: " + std::strerror(why);
+    write_error_ =
+        "a gravacao em '" + Shown(path_) + "' parou, e guarda a conversa ate ali: " + std::strerror(why);
 }
 
 }  // namespace chato

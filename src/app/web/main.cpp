@@ -3,10 +3,10 @@
 // and again for every new start; it is told how each run ended.
 #include <emscripten.h>
 
+#include "app/web/sharing.h"
 #include "flow/flow.h"
 #include "platform/web/border.h"
 #include "platform/web/web_platform.h"
-#include "app/web/sharing.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE void chato_run() {
   static chato::WebPlatform platform;

@@ -32,9 +32,7 @@ int Answer(bool taken) {
 extern "C" {
 
 // Room for `size` bytes of texts; the page writes into it.
-EMSCRIPTEN_KEEPALIVE char* chato_event_text(int size) {
-  return chato::page::MakeEventRoom(size);
-}
+EMSCRIPTEN_KEEPALIVE char* chato_event_text(int size) { return chato::page::MakeEventRoom(size); }
 // The key's name (KeyboardEvent.key).
 EMSCRIPTEN_KEEPALIVE int chato_key_down(int modifiers) {
   return Answer(chato::WebPlatform::Keys().KeyDown(First(), static_cast<unsigned>(modifiers)));
