@@ -350,6 +350,33 @@ TEST_F(ReplayTest, ALiveKeyDuringTheReplayEndsItAndGoesOnLive) {
       << ScreenText(watched.seen.frames.back().second);
 }
 
+// The key that takes over is the program's next key, as a live key
+// pressed at that moment would be: at the menu, it answers the menu.
+TEST_F(ReplayTest, ALiveKeyAtTheMenuAnswersTheMenu) {
+  TypeTheWholeTour();
+  const Record record = RecordLive();
+  std::uint64_t menu_at = 0;
+  for (const auto& [at, screen] : live_.frames)
+    if (RowContaining(screen, "[0,1,2,3,4,5,6]?") != 0) {
+      menu_at = at;
+      break;
+    }
+  ASSERT_GT(menu_at, 0u);
+  VirtualPlatform other;
+  other.TypeAt(menu_at + 1, "2");
+  Visitor watched(other, false);
+  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+  replay.Replay(record);
+  std::string failure;
+  EXPECT_EQ(RunChato(replay, &failure), 1);  // the live visitor's keys ran out
+  EXPECT_FALSE(replay.Replaying());
+  const Screen* food = ScreenShowing(watched.seen.frames.empty() ? vp : other, "Comida", Which::kLast);
+  (void)food;
+  std::string shown;
+  for (const auto& [at, screen] : watched.seen.frames) shown += ScreenText(screen);
+  EXPECT_NE(shown.find("comida"), std::string::npos) << ScreenText(watched.seen.frames.back().second);
+}
+
 TEST_F(ReplayTest, ALiveBreakDuringTheReplayEndsTheProgram) {
   TypeTheWholeTour();
   const Record record = RecordLive();

@@ -125,6 +125,17 @@ TEST(RecordEndToEnd, AReplayShowsTheRecordedComputersName) {
   EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
 }
 
+// The key that takes over answers what the program asks then: pressed at
+// the menu during a replay, it chooses the topic.
+TEST(RecordEndToEnd, AKeyAtTheMenuDuringAReplayAnswersTheMenu) {
+  PtySession s({kChato, "--mute", "--replay", CHATO_TOUR_RECORD});
+  ASSERT_TRUE(s.WaitForText("[0,1,2,3,4,5,6]?")) << s.ScreenText();
+  s.Send("2");
+  EXPECT_TRUE(s.WaitForText("comida")) << s.ScreenText();
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+}
+
 // ---- Records on a hostile disk ------------------------------------------------
 
 // A source that says nothing of its size is read no further than a record
