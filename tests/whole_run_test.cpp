@@ -442,6 +442,81 @@ TEST_F(ReplayTest, NodiskGivenNowKeepsTheDrivesStillUnderARecordMadeWithout) {
   EXPECT_TRUE(other.drive_queries.empty());
 }
 
+// A player's outline: the record run ahead silently gives the chapters the
+// live run named, at the same places, and its length; stopped at a moment,
+// the screen of that moment (a link's poster).
+TEST_F(ReplayTest, ASurveyGivesTheChaptersTheLengthAndTheScreenOfAMoment) {
+  TypeTheWholeTour();
+  Visitor visitor(vp, true);
+  RecordingPlatform live(visitor, [this] { return vp.now_ms; });
+  live.RecordInto();
+  ASSERT_EQ(RunChato(live), 0);
+  const Record record = *DecodeRecord(live.Writer()->Bytes()).record;
+  std::vector<std::string> titles;
+  for (const ReplayChapter& c : live.Chapters()) titles.push_back(c.title);
+  ASSERT_GE(titles.size(), 14u);
+  EXPECT_EQ(titles.front(), "O nome");
+  EXPECT_EQ(titles[1], "Computadores");
+  EXPECT_EQ((std::vector<std::string>(titles.end() - 3, titles.end())),
+            (std::vector<std::string>{"Gostando?", "Os testes", "Fim"}));
+
+  VirtualPlatform nowhere;
+  RecordingPlatform survey(nowhere, [] { return std::uint64_t{0}; });
+  survey.Survey(record);
+  EXPECT_EQ(RunChato(survey), 0);
+  EXPECT_EQ(survey.Chapters(), live.Chapters());
+  EXPECT_EQ(survey.Place().ms, live.Place().ms);
+  EXPECT_TRUE(nowhere.frames.empty());
+  EXPECT_TRUE(nowhere.tones.empty());
+
+  const std::uint64_t moment = live.Chapters()[3].ms + 1;
+  const Screen* expected = nullptr;
+  for (const auto& [at, screen] : visitor.seen.frames)
+    if (at <= moment) expected = &screen;
+  ASSERT_NE(expected, nullptr);
+  RecordingPlatform poster(nowhere, [] { return std::uint64_t{0}; });
+  poster.Survey(record, moment);
+  EXPECT_EQ(RunChato(poster), 0);
+  ASSERT_TRUE(poster.LastScreen());
+  EXPECT_TRUE(SameScreen(*poster.LastScreen(), *expected)) << ScreenText(*poster.LastScreen());
+}
+
+// Twice as fast: the same screens and tones in the same order, in half the
+// time; with an idle limit, the same again, the long waits for keys cut.
+TEST_F(ReplayTest, FasterOrWithAnIdleLimitTheSameScreensInLessTime) {
+  TypeTheWholeTour();
+  const Record record = RecordLive();
+  const std::uint64_t length = live_.frames.back().first;
+  struct Case {
+    std::uint32_t speed;
+    std::uint64_t idle_ms;
+  };
+  for (const Case c : {Case{2, 0}, Case{1, 500}}) {
+    SCOPED_TRACE(c.speed);
+    VirtualPlatform other = Elsewhere();
+    Visitor watched(other, false);
+    RecordingPlatform replay(watched, [&other] { return other.now_ms; });
+    replay.Replay(record);
+    replay.SetSpeed(c.speed);
+    replay.SetIdleLimit(c.idle_ms);
+    ASSERT_EQ(RunChato(replay), 0);
+    ASSERT_EQ(watched.seen.frames.size(), live_.frames.size());
+    for (std::size_t i = 0; i < live_.frames.size(); ++i)
+      ASSERT_TRUE(SameScreen(watched.seen.frames[i].second, live_.frames[i].second)) << i;
+    std::vector<std::uint16_t> live_hz, replayed_hz;
+    for (const ToneEvent& t : live_.tones) live_hz.push_back(t.hz);
+    for (const ToneEvent& t : watched.seen.tones) replayed_hz.push_back(t.hz);
+    EXPECT_EQ(replayed_hz, live_hz);
+    const std::uint64_t took = watched.seen.frames.back().first;
+    if (c.speed == 2) {
+      EXPECT_LE(took, length / 2);
+      EXPECT_GE(took, length / 2 - length / 50);
+    } else {
+      EXPECT_LT(took, length);
+    }
+  }
+}
+
 // &t=: the program runs ahead without a sound or a frame to that moment;
 // from there on it is the live run, shifted to start at once.
 TEST_F(ReplayTest, AStartMomentShowsThatMomentsScreenThenPlaysOn) {

@@ -201,6 +201,8 @@ Text<255> ProgramArgument(int n) { return P().ProgramArgument(n); }
 Text<67> CurrentDirectory() { return P().CurrentDirectory(); }
 Text<255> EnvironmentValue(std::string_view name) { return P().EnvironmentValue(name); }
 
+void MarkChapter(std::string_view title) { P().Chapter(title); }
+
 void RunProgram(std::string_view program, std::string_view command_line) {
   CheckBreak();
   Show();

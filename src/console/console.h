@@ -52,4 +52,7 @@ Text<255> EnvironmentValue(std::string_view name);
 void RunProgram(std::string_view program, std::string_view command_line);
 [[noreturn]] void EndProgram(int exit_code);
 
+// Names the place the conversation has come to, for a replay's chapters.
+void MarkChapter(std::string_view title);
+
 }  // namespace chato

@@ -64,6 +64,10 @@ class Platform {
   // Runs the program directly (no shell) and returns what it printed,
   // already in code page 850. Empty on any failure.
   virtual std::string RunProgram(std::string_view path, std::string_view command_line) = 0;
+
+  // A place in the conversation a viewer may want to go back to (the name,
+  // a topic, a closing), named for a player's list; nothing on the screen.
+  virtual void Chapter(std::string_view /*title*/) {}
 };
 
 }  // namespace chato

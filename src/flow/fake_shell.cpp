@@ -176,6 +176,7 @@ void TalkOutOfSubmission() {
 }  // namespace
 
 void FakeShell() {
+  MarkChapter("O DOS");
   WriteLine("Ah e? Voce deseja sair para o DOS?");
   chat.LastKey = YesNoQuestion();
   if (chat.LastKey == 'N') {

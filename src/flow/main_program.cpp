@@ -14,7 +14,10 @@ namespace {
 
 void RunTopic(char key) {
   for (const Topic& topic : kTopics)
-    if (topic.key == key) topic.scene();
+    if (topic.key == key) {
+      MarkChapter(topic.chapter);
+      topic.scene();
+    }
 }
 
 bool RequiredTopicsDone() {
@@ -51,6 +54,7 @@ void MainProgram() {
   } while (!RequiredTopicsDone());
 
   ClearScreen();
+  MarkChapter("Gostando?");
   WriteText(chat.UserName);
   WriteLine(", voce ta ou nao ta gostando da nossa conversa?");
   chat.LastKey = YesNoQuestion();
@@ -59,6 +63,7 @@ void MainProgram() {
   else
     FakeShell();
 
+  MarkChapter("Fim");
   WriteLine("Pronto. Pode mexer agora, mane! Aperte alguma tecla.");
   AwaitAnyKey();
   ReturnToDos();

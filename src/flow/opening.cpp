@@ -149,6 +149,7 @@ void OpeningScene() {
   Pause(2000);
   WriteLine();
 
+  MarkChapter("O nome");
   AskName();
   if (UpperText(chat.UserName) == "EXIT") ReturnToDos();
 

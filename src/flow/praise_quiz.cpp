@@ -57,6 +57,7 @@ void Choose(const std::array<std::string_view, 12>& options) {
 }  // namespace
 
 void PraiseQuiz() {
+  MarkChapter("Os testes");
   Say("Que bom. Entao vamos conversar pelo menos mais meia hora!", 2000);
   WriteText("Me diga com sinceridade, ");
   WriteText(chat.UserName);

@@ -21,6 +21,7 @@ RecordingPlatform::RecordingPlatform(Platform& live, Clock clock) : live_(live),
 
 void RecordingPlatform::Replay(Record record, std::uint64_t start_ms) {
   record_ = std::move(record);
+  if (!record_.keys.empty() && record_.keys.back().is_break) record_.keys.pop_back();
   word_ = record_.word;
   // The safety word of whoever replays holds for their machine: the replay
   // shows the recorded run, but the drives are not touched.
@@ -29,6 +30,27 @@ void RecordingPlatform::Replay(Record record, std::uint64_t start_ms) {
   answers_from_record_ = replaying_;
   start_ms_ = start_ms;
   seeking_ = replaying_ && start_ms > 0;
+}
+
+void RecordingPlatform::Survey(Record record, std::uint64_t stop_ms) {
+  Replay(std::move(record), UINT64_MAX);
+  seeking_ = true;
+  surveying_ = true;
+  survey_stop_ms_ = stop_ms;
+}
+
+void RecordingPlatform::EndSurvey() {
+  last_screen_ = unseen_;
+  throw ProgramExit{0};
+}
+
+void RecordingPlatform::TakeOver() {
+  if (replaying_) EndReplay();
+}
+
+void RecordingPlatform::Chapter(std::string_view title) {
+  chapters_.push_back({ms_, std::string(title)});
+  live_.Chapter(title);
 }
 
 void RecordingPlatform::RecordInto(Saved saved) {
@@ -51,6 +73,7 @@ void RecordingPlatform::AdvanceTo(std::uint64_t ms) {
   if (ms <= ms_) return;
   ms_ = ms;
   look_ = 0;
+  if (surveying_ && ms_ >= survey_stop_ms_) EndSurvey();
   if (seeking_ && ms_ >= start_ms_) EndRunAhead();
 }
 
@@ -76,7 +99,7 @@ void RecordingPlatform::EndReplay() {
 void RecordingPlatform::AfterRecordedEvent() {
   if (next_key_ >= record_.keys.size() && next_reading_ >= record_.readings.size()) replaying_ = false;
   // Nothing recorded lies ahead to run to.
-  if (seeking_ && next_key_ >= record_.keys.size()) EndRunAhead();
+  if (seeking_ && !surveying_ && next_key_ >= record_.keys.size()) EndRunAhead();
 }
 
 // The run-ahead is over: what it drew and sounds is shown and heard now.
@@ -110,9 +133,15 @@ void RecordingPlatform::NoteAnswer(const RecordedAnswer& answer) {
 
 void RecordingPlatform::SpendPause(std::uint16_t ms) {
   const bool ahead = seeking_;
-  if (!ahead) live_.Pause(ms);
+  if (!ahead) LivePause(ms);
   AdvanceTo(ms_ + ms);
-  if (ahead && !seeking_ && ms_ > start_ms_) live_.Pause(static_cast<std::uint16_t>(ms_ - start_ms_));
+  if (ahead && !seeking_ && ms_ > start_ms_) LivePause(static_cast<std::uint16_t>(ms_ - start_ms_));
+}
+
+// Played faster while the replay lasts; the viewer's own run at its pace.
+void RecordingPlatform::LivePause(std::uint16_t ms) {
+  if (replaying_ && speed_ > 1) ms = static_cast<std::uint16_t>(ms / speed_);
+  if (ms > 0) live_.Pause(ms);
 }
 
 void RecordingPlatform::Present(const Screen& screen) {
@@ -145,6 +174,7 @@ bool RecordingPlatform::BreakRequested() {
 
 bool RecordingPlatform::KeyWaiting() {
   const TimelinePlace place = CountLook();
+  if (surveying_ && !KeysLeft()) EndSurvey();
   if (KeysLeft() && !LiveTakesOver()) {
     const RecordedKey* next = NextKey();
     return !next->is_break && next->place <= place;
@@ -159,8 +189,14 @@ std::uint8_t RecordingPlatform::ReadKey() {
   if (!KeysLeft() || LiveTakesOver()) return LiveKey(place);
   const RecordedKey next = *NextKey();
   if (place < next.place) {
-    // The program waits for the key as long as it waited in the record.
+    // The program waits for the key as long as it waited in the record,
+    // or as long as the idle limit lets it.
+    const std::uint64_t waiting_since = ms_;
     while (ms_ < next.place.ms) {
+      if (idle_limit_ms_ > 0 && !seeking_ && ms_ - waiting_since >= idle_limit_ms_) {
+        AdvanceTo(next.place.ms);
+        break;
+      }
       SpendPause(static_cast<std::uint16_t>(std::min(kWaitStepMs, next.place.ms - ms_)));
       if (LiveTakesOver()) {
         const TimelinePlace now = CountLook();
@@ -186,6 +222,8 @@ std::uint8_t RecordingPlatform::ReadKey() {
 }
 
 std::uint8_t RecordingPlatform::LiveKey(TimelinePlace place) {
+  // The record has run out: so has the survey, where the keyboard would be.
+  if (surveying_) EndSurvey();
   TimelinePlace at = place;
   if (seen_) {
     at = *seen_;

@@ -9,12 +9,20 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/platform.h"
 #include "console/screen.h"
 #include "record/format.h"
 
 namespace chato {
+
+// A place the conversation came to that a viewer may jump to.
+struct ReplayChapter {
+  std::uint64_t ms = 0;
+  std::string title;
+  friend bool operator==(const ReplayChapter&, const ReplayChapter&) = default;
+};
 
 class RecordingPlatform final : public Platform {
  public:
@@ -29,7 +37,21 @@ class RecordingPlatform final : public Platform {
   // Before the run: answer from `record` until it ends (then the live
   // keyboard takes over) or a live key or break ends it early. The program
   // runs ahead silently, without pauses, to `start_ms` of its timeline.
+  // A break the record ends with (the Ctrl+C that stopped its recording)
+  // is not replayed: there the keyboard is the viewer's.
   void Replay(Record record, std::uint64_t start_ms = 0);
+  // Before the run, instead of Replay: the record runs ahead silently, and
+  // the run ends (with code 0) where the record runs out (where the program
+  // would wait for the keyboard) or at `stop_ms`, whichever comes first.
+  // Chapters(), Place() and LastScreen() then tell its outline, its length
+  // and the screen as it stood.
+  void Survey(Record record, std::uint64_t stop_ms = UINT64_MAX);
+  // The replay's pauses and waits, live, take 1/`times` of their time.
+  void SetSpeed(std::uint32_t times) { speed_ = times > 0 ? times : 1; }
+  // A recorded wait for a key longer than this is shortened to it (0: none).
+  void SetIdleLimit(std::uint64_t ms) { idle_limit_ms_ = ms; }
+  // The viewer takes over: from here every key and answer is live.
+  void TakeOver();
   // Before the run, after any Replay: keep a record of everything answered.
   void RecordInto(Saved saved = {});
 
@@ -40,6 +62,10 @@ class RecordingPlatform final : public Platform {
   double ReplayedShare() const;
   // True while the program waits for a key from the live keyboard.
   bool WaitingForLiveKey() const { return waiting_live_; }
+  // The chapters the program named so far, where on its timeline.
+  const std::vector<ReplayChapter>& Chapters() const { return chapters_; }
+  // The screen as it stood when a survey ended.
+  const std::optional<Screen>& LastScreen() const { return last_screen_; }
 
   void Present(const Screen& screen) override;
   void Beep() override;
@@ -57,6 +83,7 @@ class RecordingPlatform final : public Platform {
   Text<67> CurrentDirectory() override;
   Text<255> EnvironmentValue(std::string_view name) override;
   std::string RunProgram(std::string_view path, std::string_view command_line) override;
+  void Chapter(std::string_view title) override;
 
  private:
   // The place of this question about keys or breaks, counted.
@@ -81,6 +108,8 @@ class RecordingPlatform final : public Platform {
   // A pause of the program's: slept live, or run ahead while seeking, the
   // part past the moment to start at then played.
   void SpendPause(std::uint16_t ms);
+  void LivePause(std::uint16_t ms);
+  [[noreturn]] void EndSurvey();
 
   Platform& live_;
   Clock clock_;
@@ -94,6 +123,12 @@ class RecordingPlatform final : public Platform {
   bool answers_from_record_ = false;  // until a live key takes over
   bool live_forbids_disks_ = false;   // the word given now keeps the drives out, whatever the record's
   bool seeking_ = false;
+  bool surveying_ = false;
+  std::uint64_t survey_stop_ms_ = UINT64_MAX;
+  std::uint32_t speed_ = 1;
+  std::uint64_t idle_limit_ms_ = 0;
+  std::vector<ReplayChapter> chapters_;
+  std::optional<Screen> last_screen_;
   std::uint64_t start_ms_ = 0;
   bool broken_ = false;
   bool cut_short_ = false;  // a live break ended the replay before its end

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "chat/chat_state.h"
 
@@ -22,17 +23,18 @@ struct Topic {
   void (*scene)();
   bool ChatState::*visited;
   bool required;  // the tour ends once every required topic is visited
+  std::string_view chapter;  // its name in a replay's list of chapters
 };
 
 // Food is the one topic the computer never insists on.
 inline constexpr std::array<Topic, 7> kTopics = {{
-    {'0', TopicFootball, &ChatState::FootballVisited, true},
-    {'1', TopicWomen, &ChatState::WomenVisited, true},
-    {'2', TopicFood, &ChatState::FoodVisited, false},
-    {'3', TopicMusic, &ChatState::MusicVisited, true},
-    {'4', TopicJokes, &ChatState::JokesVisited, true},
-    {'5', TopicSex, &ChatState::SexVisited, true},
-    {'6', TopicComputers, &ChatState::ComputersVisited, true},
+    {'0', TopicFootball, &ChatState::FootballVisited, true, "Futebol"},
+    {'1', TopicWomen, &ChatState::WomenVisited, true, "Mulher"},
+    {'2', TopicFood, &ChatState::FoodVisited, false, "Comida"},
+    {'3', TopicMusic, &ChatState::MusicVisited, true, "Musica"},
+    {'4', TopicJokes, &ChatState::JokesVisited, true, "Piadas"},
+    {'5', TopicSex, &ChatState::SexVisited, true, "Sexo"},
+    {'6', TopicComputers, &ChatState::ComputersVisited, true, "Computadores"},
 }};
 
 }  // namespace chato

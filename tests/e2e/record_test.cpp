@@ -35,7 +35,7 @@ bool PastTheRemark(PtySession& s) {
          s.WaitFor([&] { return s.ScreenText().find("meu filho ->") == std::string::npos; });
 }
 
-TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereItDid) {
+TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenTheKeyboardIsTheUsers) {
   TempDir dir;
   const std::string file = dir.path + "/conversa";
   {
@@ -56,6 +56,10 @@ TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenEndsWhereIt
     SCOPED_TRACE(source);
     PtySession s({kChato, "--mute", "--replay", source});
     EXPECT_TRUE(PastTheRemark(s)) << s.ScreenText();
+    // The Ctrl+C that ended the recording is not replayed: where it came,
+    // the keyboard is the user's, and the conversation goes on.
+    EXPECT_FALSE(s.WaitForText("^C", std::chrono::seconds(3))) << s.ScreenText();
+    s.Send("\x03");
     EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
   }
 }
@@ -95,12 +99,18 @@ TEST(RecordEndToEnd, AReplayRecordedAgainKeepsTheContinuation) {
     EXPECT_EQ(s.Wait(), 255);
   }
   {
-    // The recorded break ends the replay as it ended the run.
+    // Where the recording's Ctrl+C was, the user goes on typing.
     PtySession s({kChato, "--mute", "--replay", first, "--record", second});
     EXPECT_TRUE(s.WaitForText("Rodo")) << s.ScreenText();
+    s.Send("lfo");
+    EXPECT_TRUE(s.WaitForText("Rodolfo")) << s.ScreenText();
+    s.Send("\x03");
     EXPECT_EQ(s.Wait(), 255);
   }
-  EXPECT_EQ(Slurp(second), Slurp(first));
+  PtySession s({kChato, "--mute", "--replay", second});
+  EXPECT_TRUE(s.WaitForText("meu filho ->Rodolfo")) << s.ScreenText();
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255);
 }
 
 // A link the page's "Compartilhar" made (tests/data/records/b1-format1-page-link.txt, made
@@ -179,11 +189,19 @@ TEST(RecordEndToEnd, TheRecordFileIsUntouchedUntilTheRunHasSomethingNew) {
   }
   EXPECT_EQ(Slurp(file), recorded);
   {
-    // Replayed to its end into itself, it holds the same conversation.
+    // Replayed to its end into itself, then on: it holds the conversation
+    // and what followed.
     PtySession s({kChato, "--mute", "--replay", file, "--record", file});
+    ASSERT_TRUE(PastTheRemark(s)) << s.ScreenText();
+    s.Send("x");  // a key of the user's: the replay, if still going, is theirs
+    s.Send("\x03");
     EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
   }
-  EXPECT_EQ(Slurp(file), recorded);
+  EXPECT_NE(Slurp(file), recorded);
+  PtySession s({kChato, "--mute", "--replay", file});
+  EXPECT_TRUE(PastTheRemark(s)) << s.ScreenText();
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255);
 }
 
 TEST(RecordEndToEnd, ASecondRunRecordingIntoTheSameFileIsRefused) {

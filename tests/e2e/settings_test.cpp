@@ -98,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "valor invalido para '--palette': 'vga'", nullptr},
         CommandLineCase{"AFlagWithAValue", "chato --mute=yes", 2, "a opcao '--mute' nao aceita valor",
                         nullptr},
+        CommandLineCase{"ASpeedNoPlayerHas", "chato --speed=3", 2,
+                        "valor invalido para '--speed': '3' (vale 1, 2 ou 4)", nullptr},
+        CommandLineCase{"AnIdleLimitOfNothing", "chato --idle-limit=0", 2,
+                        "precisa de um numero de segundos de 1 a 3600", nullptr},
+        CommandLineCase{"AnIdleLimitNotANumber", "chato --idle-limit=2s", 2,
+                        "precisa de um numero de segundos de 1 a 3600", nullptr},
+        CommandLineCase{"HelpNamesThePlayer", "chato --help", 0, "--idle-limit=SEGUNDOS", nullptr},
         CommandLineCase{"AnUnknownOption", "chato --bogus", 2, "opcao desconhecida: --bogus", nullptr},
         CommandLineCase{"AWordLikeAnOption", "chato -x", 2, "opcao desconhecida: -x", nullptr},
         // Nothing typed on the command line reaches the terminal as a control.
@@ -108,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"AfterTheDoubleDashAWord", "chato -- -x", 2, kNoTerminal, "desconhecida"},
         CommandLineCase{"AfterTheDoubleDashEvenTheDoubleDash", "chato -- --", 2, kNoTerminal, "desconhecida"},
         CommandLineCase{"AValidValue", "chato --blink=off --palette=terminal NODISK", 2, kNoTerminal,
-                        nullptr}),
+                        nullptr},
+        CommandLineCase{"AValidPlayer", "chato --speed=2 --idle-limit=3", 2, kNoTerminal, nullptr}),
     [](const auto& each) { return std::string(each.param.name); });
 
 // Terminals the program cannot draw on are refused before anything is

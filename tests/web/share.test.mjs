@@ -150,9 +150,12 @@ test('a record made in the terminal replays in the page', async () => {
   await page.click('#power-button');
   await waitForText(page, 'Rodolfo');
   await waitForText(page, MENU);
-  // The terminal's run ended with a Ctrl+C, and so does its replay.
-  await page.waitForSelector('#restart:not([hidden])', { timeout: 30000 });
-  assert.match(await page.$eval('#status', (e) => e.textContent), /código 255/);
+  // The terminal's run ended with a Ctrl+C: there the replay hands the
+  // keyboard over instead.
+  await page.waitForFunction(() => window.Module._chato_replaying() === 2, { timeout: 30000 });
+  assert.ok(!(await page.$eval('#screen-text', (e) => e.textContent)).includes('^C'));
+  await page.keyboard.type('2');
+  await waitForText(page, 'comida');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
     if (!replay && !record_file.Claimed()) return chato::RunChato(platform, error);
     chato::RecordingPlatform shared(platform, chato::SteadyMilliseconds);
     if (replay) shared.Replay(std::move(replay->record), std::uint64_t{replay->start_seconds} * 1000);
+    shared.SetSpeed(options.replay_speed);
+    shared.SetIdleLimit(std::uint64_t{options.idle_limit_seconds} * 1000);
     if (record_file.Claimed())
       shared.RecordInto([&record_file](const chato::RecordWriter& writer) { record_file.Save(writer); });
     const int code = chato::RunChato(shared, error);

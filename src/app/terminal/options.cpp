@@ -1,6 +1,7 @@
 #include "app/terminal/options.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,10 @@ constexpr const char* kHelp =
     "                           mesmas telas e os mesmos sons; depois o teclado\n"
     "                           e seu. Uma tecla no meio assume dali. Com --record,\n"
     "                           grava a repeticao e a continuacao\n"
+    "  --speed=1|2|4            repete a conversa 1, 2 ou 4 vezes mais rapido\n"
+    "                           (normal 1); o que voce fizer depois vai no seu ritmo\n"
+    "  --idle-limit=SEGUNDOS    na repeticao, uma espera por tecla mais longa que\n"
+    "                           isso (de 1 a 3600) dura so isso\n"
     "  -h, --help               mostra esta ajuda e sai\n"
     "  --version                mostra a versao e a licenca e sai\n"
     "  --                       fim das opcoes: o que vem depois e a PALAVRA,\n"
@@ -148,6 +153,24 @@ int PrintAndEnd(const char* text) {
   return 0;
 }
 
+constexpr Named<std::uint32_t> kSpeeds[] = {{"1", 1}, {"2", 2}, {"4", 4}};
+
+// --idle-limit=SECONDS, 1 to an hour. False after saying what is wrong.
+bool TakeSeconds(std::string_view option, std::optional<std::string_view> value, std::uint32_t& out) {
+  const std::string name(option);
+  std::uint32_t seconds = 0;
+  const char* end = value ? value->data() + value->size() : nullptr;
+  const auto parsed = value ? std::from_chars(value->data(), end, seconds) : std::from_chars_result{};
+  if (!value || value->empty() || parsed.ec != std::errc{} || parsed.ptr != end || seconds < 1 ||
+      seconds > 3600) {
+    std::fprintf(stderr, "chato: a opcao '%s' precisa de um numero de segundos de 1 a 3600: %s=SEGUNDOS\n%s",
+                 name.c_str(), name.c_str(), kTryHelp);
+    return false;
+  }
+  out = seconds;
+  return true;
+}
+
 // --record FILE and --replay FILE|LINK: the path or link as the next
 // argument, or after '='. False after saying what is missing.
 bool TakePath(std::string_view name, std::optional<std::string_view> value, int argc, char** argv, int& i,
@@ -194,6 +217,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
       if (!TakeValue(name, value, kBlinkModes, options.blink)) return 2;
     } else if (name == "--palette") {
       if (!TakeValue(name, value, kPalettes, options.palette)) return 2;
+    } else if (name == "--speed") {
+      if (!TakeValue(name, value, kSpeeds, options.replay_speed)) return 2;
+    } else if (name == "--idle-limit") {
+      if (!TakeSeconds(name, value, options.idle_limit_seconds)) return 2;
     } else {
       std::fprintf(stderr, "chato: opcao desconhecida: %s\n%s", Printable(arg).c_str(), kTryHelp);
       return 2;

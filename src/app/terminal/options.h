@@ -1,6 +1,7 @@
 // The terminal edition's command line and environment settings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@ struct Options {
   BlinkMode blink = BlinkMode::kSoft;
   Palette palette = Palette::kPc;
   std::vector<std::string> words;
-  std::string record_file;    // --record FILE: where the conversation is kept
-  std::string replay_source;  // --replay FILE|LINK: what it replays first
+  std::string record_file;               // --record FILE: where the conversation is kept
+  std::string replay_source;             // --replay FILE|LINK: what it replays first
+  std::uint32_t replay_speed = 1;        // --speed=N: the replay N times as fast
+  std::uint32_t idle_limit_seconds = 0;  // --idle-limit=S: no wait for a key in it longer (0: none)
 };
 
 // Returns -1 to go on, or the exit code to end with (after --help or
