@@ -11,6 +11,7 @@
 extern "C" EMSCRIPTEN_KEEPALIVE void chato_run() {
   static chato::WebPlatform platform;
   const int code = chato::RunChato(chato::SharedRun(platform));
+  chato::SharedRunEnded();
   // A new start begins with no keys of the run before.
   chato::WebPlatform::Keys().Forget();
   chato::page::Ended(code);

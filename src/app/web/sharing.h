@@ -9,5 +9,7 @@ namespace chato {
 // A fresh recording platform over the page's for one run, replaying the
 // link the page handed over (chato_take_link) if any.
 Platform& SharedRun(Platform& web);
+// The run SharedRun began has ended.
+void SharedRunEnded();
 
 }  // namespace chato

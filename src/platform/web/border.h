@@ -90,6 +90,16 @@ const char* chato_record_link();
 const char* chato_take_link();
 int chato_replaying();
 double chato_replayed_share();
+// The player (app/web/sharing.cpp): the last link's record armed again
+// from a moment at a speed (0: no link taken); the run's place on its
+// timeline in ms; the viewer taking over; the screen of the last link's
+// record at a moment, laid out as present() has it (null: none). A link
+// taken between runs is answered with its outline too: "start_ms",
+// "length_ms" and "chapters" ([{"ms", "title"}]).
+int chato_replay_from(double from_ms, int speed);
+double chato_replay_position();
+void chato_take_over();
+const std::uint8_t* chato_poster(double at_ms);
 // The program's generator, for the browser tests: the seed a time of day
 // gives, the draw below n after a seed, and the seed after that draw.
 std::uint32_t chato_seed_from_time(int hours, int minutes, int seconds, int hundredths);

@@ -198,18 +198,17 @@
     const fragment = window.location.hash.slice(1);
     const phase = page.phase();
     if (phase === 'on' && !window.confirm('Chegou um link de outra conversa. Largar esta para assistir àquela?')) return;
-    const answer = take(fragment);
-    if (!answer.replay) {
-      if (answer.refused) say(refusal(answer.refused));
-      return;
-    }
-    if (phase === 'off') {
-      say('Conversa compartilhada: ligue o computador para assistir.');
-    } else if (phase === 'ended') {
-      page.startRun();
-    } else if (phase === 'on') {
-      page.stopRun().then(() => page.startRun());
-    }
+    // The program takes a link between runs, when it can look at it whole.
+    const stopped = phase === 'on' ? page.stopRun() : Promise.resolve();
+    stopped.then(() => {
+      const answer = take(fragment);
+      if (!answer.replay) {
+        if (answer.refused) say(refusal(answer.refused));
+        return;
+      }
+      if (phase === 'off') say('Conversa compartilhada: ligue o computador para assistir.');
+      else page.startRun();
+    });
   });
 
   function refusal(why) {
