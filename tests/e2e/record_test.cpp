@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "e2e_helpers.h"
 
@@ -26,6 +27,14 @@ struct TempDir {
 std::string Slurp(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Replays `source` to `text` on the screen, then ends it with a Ctrl+C.
+void ExpectReplayShows(const std::string& source, std::string_view text) {
+  PtySession s({kChato, "--mute", "--replay", source});
+  EXPECT_TRUE(s.WaitForText(text)) << s.ScreenText();
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
 }
 
 // Past the computer's remark on the name, whichever it drew (some do not
@@ -107,10 +116,7 @@ TEST(RecordEndToEnd, AReplayRecordedAgainKeepsTheContinuation) {
     s.Send("\x03");
     EXPECT_EQ(s.Wait(), 255);
   }
-  PtySession s({kChato, "--mute", "--replay", second});
-  EXPECT_TRUE(s.WaitForText("meu filho ->Rodolfo")) << s.ScreenText();
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255);
+  ExpectReplayShows(second, "meu filho ->Rodolfo");
 }
 
 // A link the page's "Compartilhar" made (tests/data/records/b1-format1-page-link.txt, made
@@ -129,10 +135,7 @@ TEST(RecordEndToEnd, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) 
 // What the machine said is in the record: replayed here, a run made on a
 // computer named VM shows VM, whatever this filesystem is called.
 TEST(RecordEndToEnd, AReplayShowsTheRecordedComputersName) {
-  PtySession s({kChato, "--mute", "--replay", CHATO_COMPUTER_NAME_RECORD});
-  EXPECT_TRUE(s.WaitForText("Pois meu nome e o volume VM")) << s.ScreenText();
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+  ExpectReplayShows(CHATO_COMPUTER_NAME_RECORD, "Pois meu nome e o volume VM");
 }
 
 // The key that takes over answers what the program asks then: pressed at
@@ -193,7 +196,9 @@ TEST(RecordEndToEnd, TheRecordFileIsUntouchedUntilTheRunHasSomethingNew) {
     // and what followed.
     PtySession s({kChato, "--mute", "--replay", file, "--record", file});
     ASSERT_TRUE(PastTheRemark(s)) << s.ScreenText();
-    s.Send("x");  // a key of the user's: the replay, if still going, is theirs
+    // Past the record's last reading, just after the screen was cleared,
+    // the conversation is the user's; then a Ctrl+C of theirs.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     s.Send("\x03");
     EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
   }
@@ -218,10 +223,7 @@ TEST(RecordEndToEnd, ASecondRunRecordingIntoTheSameFileIsRefused) {
   }
   first.Send("\x03");
   EXPECT_EQ(first.Wait(), 255);
-  PtySession again({kChato, "--mute", "--replay", file});
-  EXPECT_TRUE(again.WaitForText("meu filho ->Ana")) << again.ScreenText();
-  again.Send("\x03");
-  EXPECT_EQ(again.Wait(), 255);
+  ExpectReplayShows(file, "meu filho ->Ana");
 }
 
 // A disk that fills: the file keeps the last whole record, which replays,
@@ -256,10 +258,7 @@ TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
   const std::string record = Slurp(kept);
   EXPECT_GT(record.size(), 3000u);
   EXPECT_LE(record.size(), 4096u);
-  PtySession replay({kChato, "--mute", "--replay", kept});
-  EXPECT_TRUE(replay.WaitForText("meu filho ->aaaaaaaaaaaaaaaaaa")) << replay.ScreenText();
-  replay.Send("\x03");
-  EXPECT_EQ(replay.Wait(), 255);
+  ExpectReplayShows(kept, "meu filho ->aaaaaaaaaaaaaaaaaa");
 }
 
 TEST(RecordEndToEnd, ABadRecordIsRefusedWithOneMessageAndExit2) {
