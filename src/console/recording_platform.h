@@ -40,6 +40,9 @@ class RecordingPlatform final : public Platform {
   bool WaitingForLiveKey() const { return waiting_live_; }
 
   void Present(const Screen& screen) override;
+  void Caption(std::string_view line) override {
+    if (!seeking_) live_.Caption(line);
+  }
   void Beep() override;
   bool BreakRequested() override;
   bool KeyWaiting() override;
