@@ -3,6 +3,7 @@
 
 #include "app/terminal/options.h"
 #include "app/terminal/sharing.h"
+#include "console/catalogue.h"
 #include "console/recording_platform.h"
 #include "flow/flow.h"
 #include "platform/terminal/edition.h"
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
   // A record is read before anything starts, so a bad one is refused alone.
   chato::Sharing sharing;
   if (const int code = sharing.Prepare(options.replay_source, options.record_file); code >= 0) return code;
-  chato::TerminalEdition edition({options.blink, options.palette, options.mute, options.words});
+  chato::TerminalEdition edition({options.blink, options.palette, options.mute, options.words,
+                                  options.subtitles.empty() ? nullptr : chato::BuiltInCatalogue(options.subtitles)});
   return edition.Run([&sharing](chato::Platform& platform, std::string* error) {
     if (!sharing.Active()) return chato::RunChato(platform, error);
     chato::RecordingPlatform shared(platform, chato::SteadyMilliseconds);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/catalogue.h"
 #include "platform/sdl/sound_card.h"
 
 #ifndef CHATO_VERSION
@@ -30,6 +31,10 @@ constexpr const char* kHelp =
     "  --palette=pc|terminal    as cores do PC (pc, o normal, em terminais de 256\n"
     "                           cores ou mais) ou as do tema do terminal (terminal;\n"
     "                           sempre assim em terminais de 8 ou 16 cores)\n"
+    "  --subtitles=en           legendas em ingles: o que o computador escreve,\n"
+    "                           traduzido, numa linha abaixo da tela do PC, que\n"
+    "                           fica como sempre foi (o terminal precisa de pelo\n"
+    "                           menos 26 linhas para mostra-las)\n"
     "  --record ARQUIVO         guarda a conversa em ARQUIVO enquanto ela acontece\n"
     "                           (a cada tecla; um Ctrl+C guarda o que ja foi)\n"
     "  --replay ARQUIVO|LINK    repete uma conversa guardada, ou a do link\n"
@@ -161,6 +166,25 @@ bool TakePath(std::string_view name, std::optional<std::string_view> value, int 
   return true;
 }
 
+// --subtitles=LANG: one of the catalogues built in.
+bool TakeLanguage(std::optional<std::string_view> value, Options& options) {
+  std::string languages;
+  for (const std::string_view language : BuiltInLanguages())
+    languages += (languages.empty() ? "" : ", ") + std::string(language);
+  if (!value) {
+    std::fprintf(stderr, "chato: a opcao '--subtitles' precisa de um valor: --subtitles=%s\n%s",
+                 languages.c_str(), kTryHelp);
+    return false;
+  }
+  if (BuiltInCatalogue(*value) == nullptr) {
+    std::fprintf(stderr, "chato: valor invalido para '--subtitles': '%s' (vale %s)\n%s", Printable(*value).c_str(),
+                 languages.c_str(), kTryHelp);
+    return false;
+  }
+  options.subtitles = std::string(*value);
+  return true;
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char** argv, Options& options) {
@@ -193,6 +217,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       if (!TakeValue(name, value, kBlinkModes, options.blink)) return 2;
     } else if (name == "--palette") {
       if (!TakeValue(name, value, kPalettes, options.palette)) return 2;
+    } else if (name == "--subtitles") {
+      if (!TakeLanguage(value, options)) return 2;
     } else {
       std::fprintf(stderr, "chato: opcao desconhecida: %s\n%s", Printable(arg).c_str(), kTryHelp);
       return 2;

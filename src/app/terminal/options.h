@@ -16,6 +16,7 @@ struct Options {
   std::vector<std::string> words;
   std::string record_file;    // --record FILE: where the conversation is kept
   std::string replay_source;  // --replay FILE|LINK: what it replays first
+  std::string subtitles;      // --subtitles=LANG: the captions' language, a built-in catalogue
 };
 
 // Returns -1 to go on, or the exit code to end with (after --help or
