@@ -21,6 +21,10 @@ void Present(const std::uint8_t* cells, int size, int column, int row, bool curs
 void Tone(double at_ms, int hz);
 // [beep] The console's beep, from `at_ms`.
 void Beep(double at_ms);
+// [caption] A line the program wrote, whole, at `at_ms` on the program's
+// timeline: as written (UTF-8) and its English subtitle (empty where the
+// catalogue has none). The page shows it only while its subtitles are on.
+void Caption(double at_ms, const char* original, const char* english);
 // [wait] Until `deadline` (performance.now() milliseconds; negative: none)
 // or, with until_key, until the page forwards a key or a break. The program sleeps
 // meanwhile and the page's event loop runs.

@@ -18,6 +18,7 @@
   // spinning until each deadline.
   const AHEAD_MS = 4;
   const MUTE_KEY = 'chato.mute';
+  const SUBTITLES_KEY = 'chato.subtitles';
   // ?embed: the page inside someone else's (an iframe), the screen alone.
   // It installs nothing there: no service worker, no app manifest.
   const embedded = new URLSearchParams(window.location.search).has('embed');
@@ -31,6 +32,8 @@
   const power = document.getElementById('power');
   const powerButton = document.getElementById('power-button');
   const muteButton = document.getElementById('mute');
+  const subtitlesButton = document.getElementById('subtitles');
+  const captionsBox = document.getElementById('captions');
   const restartButton = document.getElementById('restart');
   const status = document.getElementById('status');
   const problem = document.getElementById('problem');
@@ -155,6 +158,17 @@
   function announce() {
     announceTimer = 0;
     const rows = screenLines();
+    // With the subtitles on, a reader hears the computer in English: the
+    // lines it wrote since the last announcement.
+    if (subtitled) {
+      announced = rows;
+      if (unheard.length === 0) return;
+      const line = document.createElement('p');
+      line.lang = 'en';
+      line.textContent = unheard.splice(0).join('\n');
+      said.replaceChildren(line);
+      return;
+    }
     // How far the screen scrolled: the shift under which most of the rows
     // heard before are where it moved them (none, when as many).
     let shift = 0;
@@ -189,6 +203,49 @@
     if (!glyphs) return;
     screenText.textContent = screenLines().join('\n');
     announceSoon();
+  }
+
+  // ---- The subtitles ----------------------------------------------------------
+
+  // Every line the program wrote comes with its English (caption, in the
+  // border); under the screen are the last two, while the subtitles are on.
+  // The choice is remembered as the sound's is, and a link with sub=en in
+  // its fragment opens with them on.
+  let subtitled = false;
+  try {
+    subtitled = localStorage.getItem(SUBTITLES_KEY) === '1';
+  } catch {
+    // storage may be off: the choice is then only for this visit
+  }
+  if (/(^|&)sub=en(&|$)/.test(window.location.hash.slice(1))) subtitled = true;
+  const shownCaptions = [];
+  const unheard = [];
+
+  function showSubtitles() {
+    subtitlesButton.setAttribute('aria-pressed', String(subtitled));
+    document.documentElement.classList.toggle('subtitled', subtitled);
+    captionsBox.hidden = !subtitled;
+    if (!subtitled) unheard.length = 0;
+  }
+
+  function drawCaptions() {
+    captionsBox.replaceChildren(...shownCaptions.map((text) => {
+      const line = document.createElement('p');
+      line.textContent = text;
+      return line;
+    }));
+  }
+
+  function caption(atMs, original, english) {
+    if (window.chatoShare) window.chatoShare.caption(atMs, english);
+    if (!english) return;
+    shownCaptions.push(english);
+    if (shownCaptions.length > 2) shownCaptions.shift();
+    drawCaptions();
+    if (subtitled) {
+      unheard.push(english);
+      announceSoon();
+    }
   }
 
   // ---- Frames -------------------------------------------------------------
@@ -496,6 +553,8 @@
     restartButton.hidden = true;
     clearField();
     phase = 'on';
+    shownCaptions.length = 0;
+    drawCaptions();
     if (document.activeElement !== keyboard) focusKeyboard();
     if (window.chatoShare) window.chatoShare.beforeRun();
     border.program.run();
@@ -523,6 +582,7 @@
         return border.program;
       },
       phase: () => phase,
+      subtitled: () => subtitled,
       stopRun: () => new Promise((resolve) => {
         if (phase !== 'on') {
           resolve();
@@ -559,6 +619,16 @@
     showMute();
   });
   showMute();
+  subtitlesButton.addEventListener('click', () => {
+    subtitled = !subtitled;
+    try {
+      localStorage.setItem(SUBTITLES_KEY, subtitled ? '1' : '0');
+    } catch {
+      // as above
+    }
+    showSubtitles();
+  });
+  showSubtitles();
 
   // ---- What this browser lacks ---------------------------------------------
 
@@ -634,6 +704,7 @@
       beep(atMs) {
         window.chatoSound.beep(atMs);
       },
+      caption,
       wait,
       timeOfDay,
       argument: (n) => words[n - 1] || '',
