@@ -55,8 +55,9 @@ class SceneTest : public ::testing::Test {
     ASSERT_NE(english, nullptr);
     for (const CaptionEvent& caption : vp.captions) {
       const std::string text = CaptionText(caption.line);
-      EXPECT_NE(english->Find(text), nullptr) << "no entry in po/en.po for the line written at "
-                                              << caption.at_ms << " ms:\n" << text;
+      EXPECT_NE(english->Find(text), nullptr)
+          << "no entry in po/en.po for the line written at " << caption.at_ms << " ms:\n"
+          << text;
       if (const char* dump = std::getenv("CHATO_MISSING_CAPTIONS"); dump && !english->Find(text))
         std::ofstream(dump, std::ios::app) << text << "\n";
     }

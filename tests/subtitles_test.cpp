@@ -53,8 +53,9 @@ TEST(CatalogueTest, ReadsWhatGettextWouldUse) {
   std::vector<std::string> originals;
   for (const auto& e : c.Entries()) originals.push_back(e.original);
   // No header, no fuzzy entry, no empty translation; continued strings joined.
-  EXPECT_EQ(originals, (std::vector<std::string>{"E ai, {name}, vamos bater um papo.", "Digite \"SIM\" e pronto",
-                                                 "{name}... {name}...", "{a} e {b}", "{name}!"}));
+  EXPECT_EQ(originals,
+            (std::vector<std::string>{"E ai, {name}, vamos bater um papo.", "Digite \"SIM\" e pronto",
+                                      "{name}... {name}...", "{a} e {b}", "{name}!"}));
   EXPECT_EQ(c.Entries()[1].translation, "Type \"YES\" and done");
 }
 
@@ -92,8 +93,9 @@ TEST(CatalogueTest, TheBuiltInCataloguesAreThePoFiles) {
   ASSERT_NE(BuiltInCatalogue("en"), nullptr);
   EXPECT_EQ(BuiltInCatalogue("xx"), nullptr);
   EXPECT_NE(std::find(BuiltInLanguages().begin(), BuiltInLanguages().end(), "en"), BuiltInLanguages().end());
-  EXPECT_EQ(BuiltInCatalogue("en")->Translate("E ai, Zeca, vamos bater um papo, que hoje e meu dia de folga."),
-            "So, Zeca, let's have a chat: today is my day off.");
+  EXPECT_EQ(
+      BuiltInCatalogue("en")->Translate("E ai, Zeca, vamos bater um papo, que hoje e meu dia de folga."),
+      "So, Zeca, let's have a chat: today is my day off.");
 }
 
 // The console's track: whole lines the program wrote, when each was done.

@@ -197,7 +197,8 @@ std::string CaptionText(std::string_view cp850_line) {
 const Catalogue* BuiltInCatalogue(std::string_view language) {
   static const std::map<std::string, Catalogue, std::less<>> read = [] {
     std::map<std::string, Catalogue, std::less<>> all;
-    for (const BuiltInPo& po : BuiltInPoFiles()) all.emplace(std::string(po.language), Catalogue::FromPo(po.text));
+    for (const BuiltInPo& po : BuiltInPoFiles())
+      all.emplace(std::string(po.language), Catalogue::FromPo(po.text));
     return all;
   }();
   const auto it = read.find(language);

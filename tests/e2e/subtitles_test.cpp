@@ -3,6 +3,7 @@
 // told so once the terminal is given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,15 +67,17 @@ TEST(SubtitlesEndToEnd, TheEnglishLineSitsUnderAScreenThatIsAsItWasWithout) {
   EXPECT_EQ(with.at_the_menu, without.at_the_menu);
   EXPECT_EQ(without.captions, std::set<std::string>{""});
   // The lines written together read as one: the remark and the menu.
-  EXPECT_EQ(with.caption_at_the_menu.find("Pick another subject, you pervert:  What do you want to talk about?"), 0u)
+  EXPECT_EQ(
+      with.caption_at_the_menu.find("Pick another subject, you pervert:  What do you want to talk about?"),
+      0u)
       << with.caption_at_the_menu;
   auto seen = [&](std::string_view english) {
-    for (const std::string& c : with.captions)
-      if (c.find(english) != std::string::npos) return true;
-    return false;
+    return std::ranges::any_of(with.captions,
+                               [&](const std::string& c) { return c.find(english) != std::string::npos; });
   };
-  for (const char* english : {"Tell me your name, kiddo ->", "Rodolfo is a ridiculous name, no doubt about it.",
-                              "Is that a shampoo or a cough syrup?", "So, Rodolfo, let's have a chat", "PERVERT!!!"})
+  for (const char* english :
+       {"Tell me your name, kiddo ->", "Rodolfo is a ridiculous name, no doubt about it.",
+        "Is that a shampoo or a cough syrup?", "So, Rodolfo, let's have a chat", "PERVERT!!!"})
     EXPECT_TRUE(seen(english)) << english << " not among:\n" << ::testing::PrintToString(with.captions);
 }
 
@@ -85,7 +88,8 @@ TEST(SubtitlesEndToEnd, AWindowWithNoRowToSpareShowsNoneAndSaysSoAfterwards) {
   s.Send("\x03");
   EXPECT_EQ(s.Wait(), 255);
   const std::string& out = s.Output();
-  const std::size_t said = out.find("as legendas precisam de um terminal com pelo menos 26 linhas; este tinha 25");
+  const std::size_t said =
+      out.find("as legendas precisam de um terminal com pelo menos 26 linhas; este tinha 25");
   ASSERT_NE(said, std::string::npos) << out;
   EXPECT_EQ(out.find("as legendas precisam", said + 1), std::string::npos);  // once
 }

@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
   // A record is read before anything starts, so a bad one is refused alone.
   chato::Sharing sharing;
   if (const int code = sharing.Prepare(options.replay_source, options.record_file); code >= 0) return code;
-  chato::TerminalEdition edition({options.blink, options.palette, options.mute, options.words,
-                                  options.subtitles.empty() ? nullptr : chato::BuiltInCatalogue(options.subtitles)});
+  chato::TerminalEdition edition(
+      {options.blink, options.palette, options.mute, options.words,
+       options.subtitles.empty() ? nullptr : chato::BuiltInCatalogue(options.subtitles)});
   return edition.Run([&sharing](chato::Platform& platform, std::string* error) {
     if (!sharing.Active()) return chato::RunChato(platform, error);
     chato::RecordingPlatform shared(platform, chato::SteadyMilliseconds);

@@ -177,8 +177,8 @@ bool TakeLanguage(std::optional<std::string_view> value, Options& options) {
     return false;
   }
   if (BuiltInCatalogue(*value) == nullptr) {
-    std::fprintf(stderr, "chato: valor invalido para '--subtitles': '%s' (vale %s)\n%s", Printable(*value).c_str(),
-                 languages.c_str(), kTryHelp);
+    std::fprintf(stderr, "chato: valor invalido para '--subtitles': '%s' (vale %s)\n%s",
+                 Printable(*value).c_str(), languages.c_str(), kTryHelp);
     return false;
   }
   options.subtitles = std::string(*value);

@@ -19,7 +19,7 @@ struct EditionSettings {
   BlinkMode blink = BlinkMode::kSoft;
   Palette palette = Palette::kPc;
   bool mute = false;
-  std::vector<std::string> words;  // the program's command line
+  std::vector<std::string> words;        // the program's command line
   const Catalogue* subtitles = nullptr;  // --subtitles: the catalogue, if any
 };
 

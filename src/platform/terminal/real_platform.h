@@ -89,8 +89,8 @@ class RealPlatform : public Platform {
   bool hung_up_ = false;
   bool break_typed_ = false;
   bool shown_blink_on_ = true;
-  bool input_idle_ = false;              // the last sleep saw no input
-  HostProgram* program_ = nullptr;       // the interpreter while it runs
+  bool input_idle_ = false;         // the last sleep saw no input
+  HostProgram* program_ = nullptr;  // the interpreter while it runs
   const Catalogue* subtitles_ = nullptr;
   bool stopped_here_ = false;            // the last stop was ours (SIGTSTP), the terminal given back
   SteadyClock::duration stopped_for_{};  // how long job control has held us, in all

@@ -873,7 +873,8 @@ void Terminal::DrawCaptions() {
   for (int y = 0; y < spare; ++y) {
     const std::string row = y < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(y)] : "";
     for (int x = 0; x < Screen::kColumns; ++x) {
-      const auto ch = static_cast<std::uint8_t>(x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] : ' ');
+      const auto ch = static_cast<std::uint8_t>(
+          x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] : ' ');
       DrawCell(Screen::kRows + y, x, Cell{ch, 7, 0, false});
     }
   }
