@@ -223,8 +223,9 @@
 
   function showSubtitles() {
     subtitlesButton.setAttribute('aria-pressed', String(subtitled));
-    document.documentElement.classList.toggle('subtitled', subtitled);
-    captionsBox.hidden = !subtitled;
+    // Embedded, the screen is alone: no room is made for them there.
+    document.documentElement.classList.toggle('subtitled', subtitled && !embedded);
+    captionsBox.hidden = !subtitled || embedded;
     if (!subtitled) unheard.length = 0;
   }
 
