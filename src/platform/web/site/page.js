@@ -211,12 +211,7 @@
   // border); under the screen are the last two, while the subtitles are on.
   // The choice is remembered as the sound's is, and a link with sub=en in
   // its fragment opens with them on.
-  let subtitled = false;
-  try {
-    subtitled = localStorage.getItem(SUBTITLES_KEY) === '1';
-  } catch {
-    // storage may be off: the choice is then only for this visit
-  }
+  let subtitled = remembered(SUBTITLES_KEY);
   if (/(^|&)sub=en(&|$)/.test(window.location.hash.slice(1))) subtitled = true;
   const shownCaptions = [];
   const unheard = [];
@@ -344,12 +339,24 @@
 
   // ---- The speaker (speaker.js) ---------------------------------------------
 
-  let muted = false;
-  try {
-    muted = localStorage.getItem(MUTE_KEY) === '1';
-  } catch {
-    // storage may be off: the choice is then only for this visit
+  // A choice (the sound's, the subtitles') kept for the next visit. Where
+  // storage is off, the choice is only for this one.
+  function remembered(key) {
+    try {
+      return localStorage.getItem(key) === '1';
+    } catch {
+      return false;
+    }
   }
+  function remember(key, on) {
+    try {
+      localStorage.setItem(key, on ? '1' : '0');
+    } catch {
+      // as above
+    }
+  }
+
+  let muted = remembered(MUTE_KEY);
 
   function showMute() {
     muteButton.textContent = muted ? 'Som: desligado' : 'Som: ligado';
@@ -612,21 +619,13 @@
   });
   muteButton.addEventListener('click', () => {
     muted = !muted;
-    try {
-      localStorage.setItem(MUTE_KEY, muted ? '1' : '0');
-    } catch {
-      // as above
-    }
+    remember(MUTE_KEY, muted);
     showMute();
   });
   showMute();
   subtitlesButton.addEventListener('click', () => {
     subtitled = !subtitled;
-    try {
-      localStorage.setItem(SUBTITLES_KEY, subtitled ? '1' : '0');
-    } catch {
-      // as above
-    }
+    remember(SUBTITLES_KEY, subtitled);
     showSubtitles();
   });
   showSubtitles();
