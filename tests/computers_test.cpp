@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(AnyLetterCase, NoDiskTest, ::testing::Values("NODISK", 
 TEST_F(ComputersTest, TheBannerAndTheRestore) {
   vp.arguments = {"nodisk"};
   WriteLine("menu");
+  vp.captions.clear();  // the menu's stand-in is the test's, not the program's
   vp.Type("s");
   TopicComputers();
   const Screen* banner = ScreenShowing(vp, "                          VOCE ME DEIXOU IRRITADO!");

@@ -8,6 +8,10 @@ namespace {
 
 class LineEditorTest : public SceneTest {
  protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    captions_are_the_programs = false;  // what it writes is the user's typing
+  }
   static std::string Read(std::uint8_t capacity = 255) { return std::string(ReadLine(capacity).view()); }
 };
 

@@ -26,6 +26,7 @@ class MusicTest : public ConversationTest {
 TEST_F(MusicTest, RepeatVisit) {
   chat.MusicVisited = true;
   WriteLine("menu");
+  vp.captions.clear();  // the menu's stand-in is the test's, not the program's
   TopicMusic();
   EXPECT_EQ(FrameShowing(vp, "Desista!"),
             (Lines{"menu", "Conversar sobre musica de novo?",

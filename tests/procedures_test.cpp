@@ -37,7 +37,14 @@ TEST(Generator, MatchesTheFormulaBitForBit) {
   EXPECT_EQ(g.Below(0), 0);
 }
 
-class ConsoleTest : public SceneTest {};
+// The console's own texts, not the program's: no subtitles wanted.
+class ConsoleTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    captions_are_the_programs = false;
+  }
+};
 
 TEST_F(ConsoleTest, TwoReseedsInOneHundredthGiveTheSameSeed) {
   for (int hundredth = 0; hundredth < 100; hundredth += 7) {

@@ -133,16 +133,24 @@ TEST(RecordLink, TheDataAndTheStartFromALinkAFragmentOrTheBareText) {
     const char* text;
     const char* data;
     std::uint32_t start;
+    const char* subtitles = "";
   };
   for (const Case c : {Case{"https://example.org/chato/#r=QUJD&t=12", "QUJD", 12},
                        Case{"https://example.org/chato/?x=1#t=3&r=QUJD", "QUJD", 3},
                        Case{"r=QUJD", "QUJD", 0}, Case{"  QUJD\n", "QUJD", 0}, Case{"#r=QUJD&t=0", "QUJD", 0},
-                       Case{"r=QUJD&t=86400&x=y", "QUJD", 86400}}) {
+                       Case{"r=QUJD&t=86400&x=y", "QUJD", 86400}, Case{"#r=QUJD&sub=en", "QUJD", 0, "en"},
+                       Case{"#r=QUJD&sub=EN%0A", "QUJD", 0, ""}, Case{"#r=QUJD&sub=", "QUJD", 0, ""}}) {
     const ParsedLink p = ParseRecordLink(c.text);
     EXPECT_EQ(p.error, "") << c.text;
     EXPECT_EQ(p.link.data, c.data) << c.text;
     EXPECT_EQ(p.link.start_seconds, c.start) << c.text;
+    EXPECT_EQ(p.link.subtitles, c.subtitles) << c.text;
   }
+  // What the program writes, it reads back.
+  EXPECT_EQ(LinkFragment("ABC", 12, "en"), "r=QUJD&t=12&sub=en");
+  const ParsedLink back = ParseRecordLink(LinkFragment("ABC", 12, "en"));
+  EXPECT_EQ(back.link.data, "QUJD");
+  EXPECT_EQ(back.link.subtitles, "en");
   for (const char* bad : {"", "  \n", "https://example.org/#t=5", "r=QUJD&t=abc", "r=QUJD&t=86401",
                           "r=QUJD&t=", "r=QUJD&t=-1", "r="})
     EXPECT_NE(ParseRecordLink(bad).error, "") << bad;

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "chat/chat_state.h"
+#include "console/catalogue.h"
 #include "console/console.h"
 #include "virtual_platform.h"
 
@@ -44,6 +47,22 @@ class SceneTest : public ::testing::Test {
     ClearScreen();
   }
 
+  // Every line the program wrote has its subtitle: a text added to a scene
+  // without its entry in po/en.po fails the test that writes it.
+  void TearDown() override {
+    if (!captions_are_the_programs) return;
+    const Catalogue* english = BuiltInCatalogue("en");
+    ASSERT_NE(english, nullptr);
+    for (const CaptionEvent& caption : vp.captions) {
+      const std::string text = CaptionText(caption.line);
+      EXPECT_NE(english->Find(text), nullptr)
+          << "no entry in po/en.po for the line written at " << caption.at_ms << " ms:\n"
+          << text;
+      if (const char* dump = std::getenv("CHATO_MISSING_CAPTIONS"); dump && !english->Find(text))
+        std::ofstream(dump, std::ios::app) << text << "\n";
+    }
+  }
+
   // A scene that draws without re-seeding continues from the last seeding:
   // make that a re-seed at a time of day, or at one that makes `draws` come out.
   void SeedAt(TimeOfDay t) {
@@ -73,6 +92,8 @@ class SceneTest : public ::testing::Test {
   }
 
   VirtualPlatform vp;
+  // Off in the tests of the console itself, which write texts of their own.
+  bool captions_are_the_programs = true;
 };
 
 // A scene in mid-conversation: the opening has named the user.

@@ -42,6 +42,7 @@ class SamplingPlatform : public VirtualPlatform {
 TEST(Soak, TenThousandMenuTurnsKeepMemoryFlat) {
   SamplingPlatform vp;
   vp.record_frames = false;
+  vp.record_captions = false;
   AttachConsole(vp);
   chat = ChatState{};
   // Everything but the alarm done: the menu comes back after every turn.

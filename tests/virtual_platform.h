@@ -26,6 +26,12 @@ struct ToneEvent {
   friend bool operator==(const ToneEvent&, const ToneEvent&) = default;
 };
 
+// A line of the subtitles' track (code page 850, as written) and when.
+struct CaptionEvent {
+  std::uint64_t at_ms;
+  std::string line;
+};
+
 struct DriveQuery {
   std::uint64_t at_ms;
   int drive;
@@ -77,6 +83,8 @@ class VirtualPlatform : public Platform {
   std::uint64_t now_ms = 0;
   std::vector<ToneEvent> tones;
   std::vector<std::uint64_t> beeps;
+  std::vector<CaptionEvent> captions;  // the subtitles' track, when recording
+  bool record_captions = true;
   std::vector<DriveQuery> drive_queries;
   std::vector<std::pair<std::string, std::string>> programs_run;
   int presents = 0;
@@ -86,6 +94,9 @@ class VirtualPlatform : public Platform {
 
   // --- Platform ---------------------------------------------------------
   void Present(const Screen& screen) override;
+  void Caption(std::string_view line) override {
+    if (record_captions) captions.push_back({now_ms, std::string(line)});
+  }
   void Beep() override { beeps.push_back(now_ms); }
   bool BreakRequested() override { return break_at_ && now_ms >= *break_at_; }
   bool KeyWaiting() override;

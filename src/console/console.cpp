@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -18,6 +19,8 @@ struct ConsoleState {
   Generator generator;
   Text<kEditorLimit> previous_line;  // what Ctrl+D and Ctrl+F re-type from
   std::uint64_t presented = ~std::uint64_t{0};
+  // What the program wrote since the last line end, for the subtitles.
+  std::string line;
 };
 
 ConsoleState console;
@@ -46,6 +49,20 @@ void Show() {
   P().Present(console.screen);
 }
 
+// The line written so far is complete: it goes to the subtitles' track.
+// A line with less than two letters in it (a drawing, the dots of a wait,
+// the letters of a word typed for the user one key at a time) says nothing
+// to caption.
+void EndCaption() {
+  if (console.line.empty()) return;
+  const auto letters = std::count_if(console.line.begin(), console.line.end(), [](char c) {
+    const auto b = static_cast<std::uint8_t>(c);
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+  });
+  if (letters >= 2) P().Caption(console.line);
+  console.line.clear();
+}
+
 void Put(std::uint8_t ch) {
   if (ch == 7)
     P().Beep();
@@ -70,10 +87,14 @@ const Screen& ConsoleScreen() { return console.screen; }
 
 void ClearScreen() {
   CheckBreak();
+  EndCaption();
   console.screen.Clear();
 }
 
-void MoveCursor(std::uint8_t column, std::uint8_t row) { console.screen.MoveCursor(column, row); }
+void MoveCursor(std::uint8_t column, std::uint8_t row) {
+  EndCaption();
+  console.screen.MoveCursor(column, row);
+}
 std::uint8_t CursorColumn() { return static_cast<std::uint8_t>(console.screen.Column()); }
 std::uint8_t CursorRow() { return static_cast<std::uint8_t>(console.screen.Row()); }
 void SetCursorVisible(bool visible) { console.screen.SetCursorVisible(visible); }
@@ -82,23 +103,32 @@ void SetBackColour(Colour colour) { console.screen.SetBackColour(colour); }
 
 void WriteText(std::string_view text) {
   CheckBreak();
-  for (char c : text) Put(static_cast<std::uint8_t>(c));
+  for (char c : text) {
+    if (c == 13 || c == 10)
+      EndCaption();
+    else if (c != 7)
+      console.line.push_back(c);
+    Put(static_cast<std::uint8_t>(c));
+  }
 }
 
 void WriteLine(std::string_view text) {
   WriteText(text);
+  EndCaption();
   Put(13);
   Put(10);
 }
 
 bool KeyWaiting() {
   CheckBreak();
+  EndCaption();
   Show();
   return P().KeyWaiting();
 }
 
 char ReadKey() {
   CheckBreak();
+  EndCaption();
   Show();
   const bool waited = !P().KeyWaiting();
   const std::uint8_t key = P().ReadKey();
@@ -205,13 +235,17 @@ void MarkChapter(std::string_view title) { P().Chapter(title); }
 
 void RunProgram(std::string_view program, std::string_view command_line) {
   CheckBreak();
+  EndCaption();
   Show();
   const std::string output = P().RunProgram(program, command_line);
   P().Resync();
-  WriteText(output);
+  CheckBreak();
+  // Another program's words, not this one's: no caption.
+  for (char c : output) Put(static_cast<std::uint8_t>(c));
 }
 
 void EndProgram(int exit_code) {
+  EndCaption();
   Show();
   throw ProgramExit{exit_code};
 }

@@ -33,6 +33,13 @@ class Platform {
   // The user can look at the screen now: bring the display up to date.
   // Called before every pause, key wait and slow service, never per character.
   virtual void Present(const Screen& screen) = 0;
+  // A line the program wrote, whole (code page 850, without its line end),
+  // for the subtitles: a track beside the screen, which it never changes.
+  // Called when the line is complete (its line end, a wait for the user's
+  // answer, the cursor moved away); the platform knows when that is on its
+  // timeline. What the user types and what another program prints are no
+  // caption. Most platforms show none.
+  virtual void Caption(std::string_view line) { (void)line; }
   // The console's short beep (character code 7). Must not hold the program up.
   virtual void Beep() = 0;
   // True once a break (Ctrl+C, SIGINT) has been asked for.

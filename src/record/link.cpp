@@ -10,11 +10,25 @@ std::string RecordText(std::string_view bytes) { return codecs::Base64Encode(byt
 
 std::optional<std::string> RecordBytes(std::string_view text) { return codecs::Base64UrlDecode(text); }
 
-std::string LinkFragment(std::string_view record_bytes, std::uint32_t start_seconds) {
+std::string LinkFragment(std::string_view record_bytes, std::uint32_t start_seconds,
+                         std::string_view subtitles) {
   std::string fragment = "r=" + RecordText(record_bytes);
   if (start_seconds > 0) fragment += "&t=" + std::to_string(start_seconds);
+  if (!subtitles.empty()) fragment += "&sub=" + std::string(subtitles);
   return fragment;
 }
+
+namespace {
+
+// A language's name as a link carries it: a few small letters, or nothing.
+std::string LanguageOf(std::string_view value) {
+  if (value.empty() || value.size() > 8) return {};
+  for (const char c : value)
+    if (c < 'a' || c > 'z') return {};
+  return std::string(value);
+}
+
+}  // namespace
 
 ParsedLink ParseRecordLink(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -48,6 +62,9 @@ ParsedLink ParseRecordLink(std::string_view text) {
           return parsed;
         }
         parsed.link.start_seconds = seconds;
+      } else if (field.starts_with("sub=")) {
+        // Something else there is no language: the link plays without.
+        parsed.link.subtitles = LanguageOf(field.substr(4));
       }
     }
     if (!have_data) {

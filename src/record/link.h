@@ -17,14 +17,17 @@ namespace chato {
 std::string RecordText(std::string_view bytes);
 std::optional<std::string> RecordBytes(std::string_view text);
 
-// The fragment of a link to a record (without the '#').
-std::string LinkFragment(std::string_view record_bytes, std::uint32_t start_seconds = 0);
+// The fragment of a link to a record (without the '#'); `subtitles`, a
+// language, opens it with the subtitles in that language on.
+std::string LinkFragment(std::string_view record_bytes, std::uint32_t start_seconds = 0,
+                         std::string_view subtitles = {});
 
 // What a link, a fragment or a record's text gives: the record's text and
 // where the replay starts, in seconds.
 struct RecordLink {
   std::string data;
   std::uint32_t start_seconds = 0;
+  std::string subtitles;  // &sub=LANG: the language to show subtitles in, if any
 };
 // Empty `error` on success; the message otherwise.
 struct ParsedLink {

@@ -68,6 +68,10 @@ class RecordingPlatform final : public Platform {
   const std::optional<Screen>& LastScreen() const { return last_screen_; }
 
   void Present(const Screen& screen) override;
+  // The subtitles go with what is shown: none while running ahead.
+  void Caption(std::string_view line) override {
+    if (!seeking_) live_.Caption(line);
+  }
   void Beep() override;
   bool BreakRequested() override;
   bool KeyWaiting() override;

@@ -4,6 +4,7 @@
 
 #include "app/terminal/options.h"
 #include "app/terminal/record_files.h"
+#include "console/catalogue.h"
 #include "flow/flow.h"
 #include "platform/terminal/edition.h"
 #include "record/recording_platform.h"
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
   chato::RecordFile record_file;
   if (!options.record_file.empty())
     if (const int code = record_file.Claim(options.record_file); code >= 0) return code;
-  chato::TerminalEdition edition({options.blink, options.palette, options.mute, options.words});
+  chato::TerminalEdition edition(
+      {options.blink, options.palette, options.mute, options.words,
+       options.subtitles.empty() ? nullptr : chato::BuiltInCatalogue(options.subtitles)});
   return edition.Run([&](chato::Platform& platform, std::string* error) {
     if (!replay && !record_file.Claimed()) return chato::RunChato(platform, error);
     chato::RecordingPlatform shared(platform, chato::SteadyMilliseconds);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/catalogue.h"
 #include "platform/sdl/sound_card.h"
 
 #ifndef CHATO_VERSION
@@ -31,6 +32,10 @@ constexpr const char* kHelp =
     "  --palette=pc|terminal    as cores do PC (pc, o normal, em terminais de 256\n"
     "                           cores ou mais) ou as do tema do terminal (terminal;\n"
     "                           sempre assim em terminais de 8 ou 16 cores)\n"
+    "  --subtitles=en           legendas em ingles: o que o computador escreve,\n"
+    "                           traduzido, numa linha abaixo da tela do PC, que\n"
+    "                           fica como sempre foi (o terminal precisa de pelo\n"
+    "                           menos 26 linhas para mostra-las)\n"
     "  --record ARQUIVO         guarda a conversa em ARQUIVO enquanto ela acontece\n"
     "                           (a cada tecla, sempre uma gravacao inteira; um\n"
     "                           Ctrl+C guarda o que ja foi)\n"
@@ -185,6 +190,43 @@ bool TakePath(std::string_view name, std::optional<std::string_view> value, int 
   return true;
 }
 
+// --subtitles=LANG: one of the catalogues built in.
+bool TakeLanguage(std::optional<std::string_view> value, Options& options) {
+  std::string languages;
+  for (const std::string_view language : BuiltInLanguages())
+    languages += (languages.empty() ? "" : ", ") + std::string(language);
+  if (!value) {
+    std::fprintf(stderr, "chato: a opcao '--subtitles' precisa de um valor: --subtitles=%s\n%s",
+                 languages.c_str(), kTryHelp);
+    return false;
+  }
+  if (BuiltInCatalogue(*value) == nullptr) {
+    std::fprintf(stderr, "chato: valor invalido para '--subtitles': '%s' (vale %s)\n%s",
+                 Printable(*value).c_str(), languages.c_str(), kTryHelp);
+    return false;
+  }
+  options.subtitles = std::string(*value);
+  return true;
+}
+
+// The options that take a value after '=': true when `name` is one, with
+// `ok` saying whether its value was good (having said what is wrong).
+bool TakeSetting(std::string_view name, std::optional<std::string_view> value, Options& options, bool& ok) {
+  if (name == "--blink")
+    ok = TakeValue(name, value, kBlinkModes, options.blink);
+  else if (name == "--palette")
+    ok = TakeValue(name, value, kPalettes, options.palette);
+  else if (name == "--speed")
+    ok = TakeValue(name, value, kSpeeds, options.replay_speed);
+  else if (name == "--idle-limit")
+    ok = TakeSeconds(name, value, options.idle_limit_seconds);
+  else if (name == "--subtitles")
+    ok = TakeLanguage(value, options);
+  else
+    return false;
+  return true;
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char** argv, Options& options) {
@@ -213,14 +255,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.mute = true;
     } else if (name == "--record" || name == "--replay") {
       if (!TakePath(name, value, argc, argv, i, options)) return 2;
-    } else if (name == "--blink") {
-      if (!TakeValue(name, value, kBlinkModes, options.blink)) return 2;
-    } else if (name == "--palette") {
-      if (!TakeValue(name, value, kPalettes, options.palette)) return 2;
-    } else if (name == "--speed") {
-      if (!TakeValue(name, value, kSpeeds, options.replay_speed)) return 2;
-    } else if (name == "--idle-limit") {
-      if (!TakeSeconds(name, value, options.idle_limit_seconds)) return 2;
+    } else if (bool ok = true; TakeSetting(name, value, options, ok)) {
+      if (!ok) return 2;
     } else {
       std::fprintf(stderr, "chato: opcao desconhecida: %s\n%s", Printable(arg).c_str(), kTryHelp);
       return 2;

@@ -19,6 +19,7 @@ struct Options {
   std::string replay_source;             // --replay FILE|LINK: what it replays first
   std::uint32_t replay_speed = 1;        // --speed=N: the replay N times as fast
   std::uint32_t idle_limit_seconds = 0;  // --idle-limit=S: no wait for a key in it longer (0: none)
+  std::string subtitles;                 // --subtitles=LANG: the captions' language, a built-in catalogue
 };
 
 // Returns -1 to go on, or the exit code to end with (after --help or

@@ -18,7 +18,7 @@ namespace chato {
 namespace {
 
 std::optional<RecordingPlatform> shared;
-bool running = false;        // between SharedRun and SharedRunEnded
+bool running = false;         // between SharedRun and SharedRunEnded
 std::optional<Record> taken;  // the record of the last link taken, for the player
 std::optional<Record> armed;  // what the next run replays
 std::uint64_t armed_start_ms = 0;
@@ -86,7 +86,6 @@ std::string Outline(const Record& record) {
 
 std::uint64_t PageMilliseconds() { return static_cast<std::uint64_t>(emscripten_get_now()); }
 
-
 }  // namespace
 
 Platform& SharedRun(Platform& web) {
@@ -106,10 +105,13 @@ void SharedRunEnded() { running = false; }
 
 }  // namespace chato
 
-// The link to everything run so far, as the fragment after the '#'.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* chato_record_link() {
+// The link to everything run so far, as the fragment after the '#'; with
+// `english_subtitles`, one that opens with them on.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* chato_record_link(int english_subtitles) {
   using namespace chato;
-  answer = shared && shared->Writer() ? LinkFragment(shared->Writer()->Bytes()) : std::string();
+  answer = shared && shared->Writer()
+               ? LinkFragment(shared->Writer()->Bytes(), 0, english_subtitles != 0 ? "en" : "")
+               : std::string();
   return answer.c_str();
 }
 
@@ -136,7 +138,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* chato_take_link() {
   taken = std::move(*decoded.record);
   armed = taken;
   armed_start_ms = std::uint64_t{start} * 1000;
-  answer = "{\"replay\":true,\"start_ms\":" + std::to_string(armed_start_ms) + Outline(*taken) + "}";
+  answer = "{\"replay\":true,\"start_ms\":" + std::to_string(armed_start_ms) + Outline(*taken);
+  if (const std::string language = ParseRecordLink(fragment).link.subtitles; !language.empty())
+    answer += ",\"subtitles\":" + JsonString(language);
+  answer += "}";
   return answer.c_str();
 }
 

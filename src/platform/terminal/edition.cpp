@@ -36,6 +36,7 @@ int TerminalEdition::Run(const Program& program) const {
   int code = 0;
   {
     RealPlatform platform(terminal, *speaker, settings_.words);
+    if (settings_.subtitles) platform.ShowSubtitles(*settings_.subtitles);
     code = program(platform, &error);
   }
   // The one way back: silence, then the terminal as the user had it, then

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/catalogue.h"
 #include "console/platform.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/terminal.h"
@@ -18,7 +19,8 @@ struct EditionSettings {
   BlinkMode blink = BlinkMode::kSoft;
   Palette palette = Palette::kPc;
   bool mute = false;
-  std::vector<std::string> words;  // the program's command line
+  std::vector<std::string> words;        // the program's command line
+  const Catalogue* subtitles = nullptr;  // --subtitles: the catalogue, if any
 };
 
 class TerminalEdition {

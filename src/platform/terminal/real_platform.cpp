@@ -11,8 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "console/catalogue.h"
+#include "console/cp850.h"
 #include "console/pc_facts.h"
 #include "platform/host/host_services.h"
 
@@ -161,6 +165,19 @@ void RealPlatform::Present(const Screen& screen) {
   screen_ = &screen;
   shown_blink_on_ = BlinkOn(SteadyClock::now());
   terminal_.Render(screen, shown_blink_on_);
+}
+
+void RealPlatform::ShowSubtitles(const Catalogue& catalogue) {
+  subtitles_ = &catalogue;
+  terminal_.ShowCaptions();
+}
+
+// A line without an entry leaves the rows blank rather than under a
+// caption that belongs to another line.
+void RealPlatform::Caption(std::string_view line) {
+  if (!subtitles_) return;
+  const std::optional<std::string> english = subtitles_->Translate(CaptionText(line));
+  terminal_.Caption(english ? Utf8ToCp850(*english) : std::string());
 }
 
 void RealPlatform::Beep() {

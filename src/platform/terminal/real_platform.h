@@ -15,6 +15,7 @@
 
 namespace chato {
 
+class Catalogue;
 class HostProgram;
 
 class RealPlatform : public Platform {
@@ -32,7 +33,12 @@ class RealPlatform : public Platform {
   // the last output waits for a stalled terminal means: leave without it.
   static int EndingSignals();
 
+  // The lines the program writes, translated by `catalogue`, shown under
+  // the screen where the terminal has room.
+  void ShowSubtitles(const Catalogue& catalogue);
+
   void Present(const Screen& screen) override;
+  void Caption(std::string_view line) override;
   void Beep() override;
   bool BreakRequested() override;
   bool KeyWaiting() override;
@@ -83,8 +89,9 @@ class RealPlatform : public Platform {
   bool hung_up_ = false;
   bool break_typed_ = false;
   bool shown_blink_on_ = true;
-  bool input_idle_ = false;              // the last sleep saw no input
-  HostProgram* program_ = nullptr;       // the interpreter while it runs
+  bool input_idle_ = false;         // the last sleep saw no input
+  HostProgram* program_ = nullptr;  // the interpreter while it runs
+  const Catalogue* subtitles_ = nullptr;
   bool stopped_here_ = false;            // the last stop was ours (SIGTSTP), the terminal given back
   SteadyClock::duration stopped_for_{};  // how long job control has held us, in all
 };

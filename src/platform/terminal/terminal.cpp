@@ -433,6 +433,7 @@ bool Terminal::Open(std::string& error) {
   for (auto& row : shown_)
     for (auto& s : row) s.valid = false;
   view_offset_ = -1;
+  captions_drawn_ = false;
   return true;
 }
 
@@ -783,6 +784,7 @@ void Terminal::Render(const Screen& screen, bool blink_on) {
     erase();
     for (auto& row : shown_)
       for (auto& s : row) s.valid = false;
+    captions_drawn_ = false;
   }
   // A 24-row window shows the rows around the cursor: the top 24 while the
   // cursor is in them, else the bottom 24.
@@ -804,9 +806,78 @@ void Terminal::Render(const Screen& screen, bool blink_on) {
       shown = {cell, true};
     }
   }
+  if (full) captions_drawn_ = false;
+  DrawCaptions();
   curs_set(screen.CursorVisible() ? 1 : 0);
   move(screen.Row() - 1 - offset, screen.Column() - 1);
   Update();
+}
+
+// The lines written between two looks at the screen are read together:
+// the menu's eight lines, written at once, are one caption.
+void Terminal::Caption(std::string_view cp850) {
+  if (!captions_on_) return;
+  if (caption_seen_) {
+    previous_caption_ = std::move(caption_);
+    caption_.clear();
+    caption_seen_ = false;
+  }
+  if (!cp850.empty()) caption_ += (caption_.empty() ? "" : "  ") + std::string(cp850);
+  captions_drawn_ = false;
+}
+
+namespace {
+
+// A caption cut at blanks into rows of the screen's width.
+std::vector<std::string> CaptionRows(std::string_view text) {
+  std::vector<std::string> rows;
+  while (!text.empty()) {
+    std::size_t cut = std::min<std::size_t>(text.size(), Screen::kColumns);
+    if (cut < text.size()) {
+      const std::size_t blank = text.rfind(' ', cut);
+      if (blank != std::string_view::npos && blank > 0) cut = blank;
+    }
+    rows.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return rows;
+}
+
+}  // namespace
+
+// Under the 25 rows, in the PC's light grey on black: the last caption, and
+// the one before where the window has a row to spare. A caption longer than
+// the rows there are shows its beginning.
+void Terminal::DrawCaptions() {
+  if (!captions_on_) return;
+  caption_seen_ = true;
+  if (captions_drawn_) return;
+  captions_drawn_ = true;
+  const int spare = std::min(LINES - Screen::kRows, 2);
+  if (spare <= 0) {
+    NoteSetting("--subtitles", "--subtitles: as legendas precisam de um terminal com pelo menos " +
+                                   std::to_string(Screen::kRows + 1) + " linhas; este tinha " +
+                                   std::to_string(LINES) + ", e nao mostrou nenhuma");
+    return;
+  }
+  std::vector<std::string> rows = CaptionRows(caption_);
+  if (static_cast<int>(rows.size()) < spare) {
+    std::vector<std::string> before = CaptionRows(previous_caption_);
+    before.insert(before.end(), rows.begin(), rows.end());
+    rows = std::move(before);
+    if (static_cast<int>(rows.size()) > spare) rows.erase(rows.begin(), rows.end() - spare);
+  } else {
+    rows.resize(static_cast<std::size_t>(spare));
+  }
+  for (int y = 0; y < spare; ++y) {
+    const std::string row = y < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(y)] : "";
+    for (int x = 0; x < Screen::kColumns; ++x) {
+      const auto ch = static_cast<std::uint8_t>(
+          x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] : ' ');
+      DrawCell(Screen::kRows + y, x, Cell{ch, 7, 0, false});
+    }
+  }
 }
 
 void Terminal::Resized(const Screen& screen, bool blink_on) {
@@ -823,6 +894,7 @@ void Terminal::Resized(const Screen& screen, bool blink_on) {
   for (auto& row : shown_)
     for (auto& s : row) s.valid = false;
   view_offset_ = -1;
+  captions_drawn_ = false;
   Render(screen, blink_on);
 }
 

@@ -69,6 +69,13 @@ class Terminal {
   // The window changed size: take the new size and redraw everything.
   void Resized(const Screen& screen, bool blink_on);
   void Bell();
+  // The subtitles: from here on, the rows under the PC's 80x25 show the
+  // last captions (code page 850; the lines written since the screen was
+  // last drawn read as one), drawn at the next Render; the PC's own rows
+  // are never touched. A window without a row to spare shows none,
+  // and says so once, when the terminal is given back.
+  void ShowCaptions() { captions_on_ = true; }
+  void Caption(std::string_view cp850);
   bool SoftBlink() const { return blink_ == BlinkMode::kSoft; }
   // Whether the terminal's character set, the locale's, is UTF-8.
   bool Utf8() const { return utf8_; }
@@ -94,6 +101,7 @@ class Terminal {
   void SetUpColours();
   void DrawCell(int y, int x, const Cell& cell);
   void DrawTooSmall();
+  void DrawCaptions();
   void SetCursorShape(bool underline);
   void Emit(std::string_view bytes);
   // The window's size, read afresh, and the size ncurses is told, bounded
@@ -149,6 +157,10 @@ class Terminal {
   bool tty_nonblocking_ = false;
   std::string queue_;
   std::array<std::array<Shown, Screen::kColumns>, Screen::kRows> shown_{};
+  bool captions_on_ = false;
+  std::string caption_, previous_caption_;
+  bool captions_drawn_ = false;
+  bool caption_seen_ = false;  // drawn at least once: the next line starts a new caption
 };
 
 }  // namespace chato

@@ -21,6 +21,10 @@ void Present(const std::uint8_t* cells, int size, int column, int row, bool curs
 void Tone(double at_ms, int hz);
 // [beep] The console's beep, from `at_ms`.
 void Beep(double at_ms);
+// [caption] A line the program wrote, whole, at `at_ms` on the program's
+// timeline: as written (UTF-8) and its English subtitle (empty where the
+// catalogue has none). The page shows it only while its subtitles are on.
+void Caption(double at_ms, const char* original, const char* english);
 // [wait] Until `deadline` (performance.now() milliseconds; negative: none)
 // or, with until_key, until the page forwards a key or a break. The program sleeps
 // meanwhile and the page's event loop runs.
@@ -81,12 +85,13 @@ int chato_audio_late_changes();
 // How many keys the program has read (the browser tests wait on it).
 double chato_keys_taken();
 // Sharing (app/web/sharing.cpp): the fragment of a link to the run so far
-// (r=DATA); the page's fragment, handed over as the event's text, armed
+// (r=DATA, &sub=en with the English subtitles); the page's fragment, handed over as the event's text, armed
 // for the next run, answered as JSON ({} for no record, {"replay":true}
+// (and "subtitles":"en" where the link asks for them)
 // or {"refused":WHY, "behaviour":N} where the record is another
 // behaviour's); 0 live, 1 replaying, 2 replayed and at the visitor's
 // keyboard; how much of the replay has run, 0 to 1.
-const char* chato_record_link();
+const char* chato_record_link(int english_subtitles);
 const char* chato_take_link();
 int chato_replaying();
 double chato_replayed_share();

@@ -2,6 +2,10 @@
 
 #include <emscripten.h>
 
+#include <optional>
+#include <string>
+
+#include "console/catalogue.h"
 #include "console/cp850.h"
 #include "console/pc_facts.h"
 #include "platform/web/border.h"
@@ -14,6 +18,16 @@ void WebPlatform::Present(const Screen& screen) {
   PackScreen(screen, packed_);
   page::Present(packed_.cells.data(), static_cast<int>(packed_.cells.size()), screen.Column(), screen.Row(),
                 screen.CursorVisible(), packed_.blinking);
+}
+
+// Every line goes to the page with its English, whether the visitor has the
+// subtitles on or not: the button may be pressed at any moment.
+void WebPlatform::Caption(std::string_view line) {
+  static const Catalogue* const english = BuiltInCatalogue("en");
+  const std::string original = CaptionText(line);
+  const std::optional<std::string> translated = english ? english->Translate(original) : std::nullopt;
+  page::Caption(MillisecondClock::Ms(timeline_.Position(PageNow())), original.c_str(),
+                translated ? translated->c_str() : "");
 }
 
 void WebPlatform::Beep() { page::Beep(MillisecondClock::Ms(timeline_.Position(PageNow()))); }

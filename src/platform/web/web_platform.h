@@ -18,6 +18,7 @@ namespace chato {
 class WebPlatform : public Platform {
  public:
   void Present(const Screen& screen) override;
+  void Caption(std::string_view line) override;
   void Beep() override;
   bool BreakRequested() override;
   bool KeyWaiting() override;

@@ -18,6 +18,7 @@
   // spinning until each deadline.
   const AHEAD_MS = 4;
   const MUTE_KEY = 'chato.mute';
+  const SUBTITLES_KEY = 'chato.subtitles';
   // ?embed: the page inside someone else's (an iframe), the screen alone.
   // It installs nothing there: no service worker, no app manifest.
   const embedded = new URLSearchParams(window.location.search).has('embed');
@@ -31,6 +32,8 @@
   const power = document.getElementById('power');
   const powerButton = document.getElementById('power-button');
   const muteButton = document.getElementById('mute');
+  const subtitlesButton = document.getElementById('subtitles');
+  const captionsBox = document.getElementById('captions');
   const restartButton = document.getElementById('restart');
   const status = document.getElementById('status');
   const problem = document.getElementById('problem');
@@ -155,6 +158,17 @@
   function announce() {
     announceTimer = 0;
     const rows = screenLines();
+    // With the subtitles on, a reader hears the computer in English: the
+    // lines it wrote since the last announcement.
+    if (subtitled) {
+      announced = rows;
+      if (unheard.length === 0) return;
+      const line = document.createElement('p');
+      line.lang = 'en';
+      line.textContent = unheard.splice(0).join('\n');
+      said.replaceChildren(line);
+      return;
+    }
     // How far the screen scrolled: the shift under which most of the rows
     // heard before are where it moved them (none, when as many).
     let shift = 0;
@@ -189,6 +203,44 @@
     if (!glyphs) return;
     screenText.textContent = screenLines().join('\n');
     announceSoon();
+  }
+
+  // ---- The subtitles ----------------------------------------------------------
+
+  // Every line the program wrote comes with its English (caption, in the
+  // border); under the screen are the last two, while the subtitles are on.
+  // The choice is remembered as the sound's is, and a link with sub=en in
+  // its fragment opens with them on (the program reads the link).
+  let subtitled = remembered(SUBTITLES_KEY);
+  const shownCaptions = [];
+  const unheard = [];
+
+  function showSubtitles() {
+    subtitlesButton.setAttribute('aria-pressed', String(subtitled));
+    // Embedded, the screen is alone: no room is made for them there.
+    document.documentElement.classList.toggle('subtitled', subtitled && !embedded);
+    captionsBox.hidden = !subtitled || embedded;
+    if (!subtitled) unheard.length = 0;
+  }
+
+  function drawCaptions() {
+    captionsBox.replaceChildren(...shownCaptions.map((text) => {
+      const line = document.createElement('p');
+      line.textContent = text;
+      return line;
+    }));
+  }
+
+  function caption(atMs, original, english) {
+    if (window.chatoShare) window.chatoShare.caption(atMs, english);
+    if (!english) return;
+    shownCaptions.push(english);
+    if (shownCaptions.length > 2) shownCaptions.shift();
+    drawCaptions();
+    if (subtitled) {
+      unheard.push(english);
+      announceSoon();
+    }
   }
 
   // ---- Frames -------------------------------------------------------------
@@ -286,12 +338,24 @@
 
   // ---- The speaker (speaker.js) ---------------------------------------------
 
-  let muted = false;
-  try {
-    muted = localStorage.getItem(MUTE_KEY) === '1';
-  } catch {
-    // storage may be off: the choice is then only for this visit
+  // A choice (the sound's, the subtitles') kept for the next visit. Where
+  // storage is off, the choice is only for this one.
+  function remembered(key) {
+    try {
+      return localStorage.getItem(key) === '1';
+    } catch {
+      return false;
+    }
   }
+  function remember(key, on) {
+    try {
+      localStorage.setItem(key, on ? '1' : '0');
+    } catch {
+      // as above
+    }
+  }
+
+  let muted = remembered(MUTE_KEY);
 
   function showMute() {
     muteButton.textContent = muted ? 'Som: desligado' : 'Som: ligado';
@@ -496,6 +560,8 @@
     restartButton.hidden = true;
     clearField();
     phase = 'on';
+    shownCaptions.length = 0;
+    drawCaptions();
     if (document.activeElement !== keyboard) focusKeyboard();
     if (window.chatoShare) window.chatoShare.beforeRun();
     border.program.run();
@@ -523,6 +589,12 @@
         return border.program;
       },
       phase: () => phase,
+      subtitled: () => subtitled,
+      // A link that asks for the subtitles: on, for this visit.
+      useSubtitles: () => {
+        subtitled = true;
+        showSubtitles();
+      },
       stopRun: () => new Promise((resolve) => {
         if (phase !== 'on') {
           resolve();
@@ -551,14 +623,16 @@
   });
   muteButton.addEventListener('click', () => {
     muted = !muted;
-    try {
-      localStorage.setItem(MUTE_KEY, muted ? '1' : '0');
-    } catch {
-      // as above
-    }
+    remember(MUTE_KEY, muted);
     showMute();
   });
   showMute();
+  subtitlesButton.addEventListener('click', () => {
+    subtitled = !subtitled;
+    remember(SUBTITLES_KEY, subtitled);
+    showSubtitles();
+  });
+  showSubtitles();
 
   // ---- What this browser lacks ---------------------------------------------
 
@@ -634,6 +708,7 @@
       beep(atMs) {
         window.chatoSound.beep(atMs);
       },
+      caption,
       wait,
       timeOfDay,
       argument: (n) => words[n - 1] || '',
@@ -664,7 +739,7 @@
       // Sharing (share.js). Called directly, never through ccall: ccall
       // would wait for the program, which may be waiting for a key.
       loaded: () => runtimeReady,
-      recordLink: () => Module.UTF8ToString(Module._chato_record_link()),
+      recordLink: (withSubtitles) => Module.UTF8ToString(Module._chato_record_link(withSubtitles ? 1 : 0)),
       // The page's fragment, handed over as an event's text; the program
       // answers what it makes of it.
       takeLink: (fragment) => {

@@ -1,8 +1,9 @@
 // Sharing a conversation: the "Compartilhar" link, which holds the record
 // of the run in its fragment (#r=DATA, never sent to a server), the replay
 // of such a link when the page is opened with one (&t=SECONDS starts at
-// that moment), and the replay filmed as a video. The record itself is the
-// program's: the page only carries its text.
+// that moment; &sub=en, with the English subtitles on), and the replay
+// filmed as a video, with its subtitles as a WebVTT file beside it. The
+// record itself is the program's: the page only carries its text.
 'use strict';
 
 (() => {
@@ -23,7 +24,8 @@
   };
   // The program, through the page's border once it has loaded.
   const ready = () => Boolean(page && page.program.loaded());
-  const recordLink = () => page.program.recordLink();
+  // The link's fragment, with the English subtitles on where they are.
+  const recordLink = () => page.program.recordLink(page.subtitled());
   const replaying = () => page.program.replaying() === 1;
   const atTheKeyboard = () => page.program.replaying() === 2;
 
@@ -56,6 +58,7 @@
     const answer = page.program.takeLink(fragment);
     taken = !quietly && (answer.replay || answer.refused) ? answer : null;
     if (answer.behaviour) toKeptBehaviour(answer.behaviour);
+    if (!quietly && answer.subtitles === 'en') page.useSubtitles();
     return answer;
   }
 
@@ -98,6 +101,35 @@
 
   // ---- The video -------------------------------------------------------------
 
+  // The subtitles of the last video, as WebVTT: each line the program wrote
+  // while it was filmed, from its moment on the program's timeline (counted
+  // from the video's start) to the next one's; lines written at the same
+  // moment are one cue.
+  let videoCaptions = [];
+  let lastSubtitles = '';
+
+  function vttTime(ms) {
+    const whole = Math.max(0, Math.round(ms));
+    const pad = (n, width) => String(n).padStart(width, '0');
+    return `${pad(Math.floor(whole / 3600000), 2)}:${pad(Math.floor(whole / 60000) % 60, 2)}:` +
+      `${pad(Math.floor(whole / 1000) % 60, 2)}.${pad(whole % 1000, 3)}`;
+  }
+
+  function webVtt(captions, endMs) {
+    const cues = [];
+    for (const { at, text } of captions) {
+      const last = cues[cues.length - 1];
+      if (last && Math.round(last.at) === Math.round(at)) last.lines.push(text);
+      else cues.push({ at, lines: [text] });
+    }
+    let out = 'WEBVTT\n';
+    cues.forEach((cue, i) => {
+      const end = i + 1 < cues.length ? cues[i + 1].at : Math.max(endMs, cue.at + 1000);
+      out += `\n${vttTime(cue.at)} --> ${vttTime(end)}\n${cue.lines.join('\n')}\n`;
+    });
+    return out;
+  }
+
   const VIDEO_TYPES = ['video/mp4;codecs=avc1,mp4a.40.2', 'video/mp4', 'video/webm;codecs=vp9,opus',
     'video/webm;codecs=vp8,opus', 'video/webm'];
 
@@ -132,7 +164,8 @@
       recorder.onstop = () => resolve(new Blob(chunks, { type: recorder.mimeType || type || 'video/webm' }));
     });
     const started = performance.now();
-    filming = { stop: () => recorder.state !== 'inactive' && recorder.stop() };
+    videoCaptions = [];
+    filming = { started, stop: () => recorder.state !== 'inactive' && recorder.stop() };
     progress.hidden = false;
     progress.value = 0;
     recorder.start(1000);
@@ -153,6 +186,7 @@
     // The last screen a moment longer, so the video does not end on its cut.
     await new Promise((resolve) => setTimeout(resolve, 500));
     filming.stop();
+    lastSubtitles = webVtt(videoCaptions, performance.now() - started);
     for (const track of stream.getTracks()) track.stop();
     const blob = await done;
     filming = null;
@@ -161,18 +195,25 @@
     return blob;
   }
 
+  function save(blob, name) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+
   async function download() {
     videoButton.disabled = true;
     say('Gravando o vídeo: a conversa passa de novo do começo.');
     try {
       const blob = await exportVideo();
-      const a = document.createElement('a');
-      a.href = URL.createObjectURL(blob);
-      a.download = blob.type.includes('mp4') ? 'chato.mp4' : 'chato.webm';
-      document.body.append(a);
-      a.click();
-      a.remove();
-      setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+      const name = blob.type.includes('mp4') ? 'chato.mp4' : 'chato.webm';
+      save(blob, name);
+      // With the subtitles on, their track comes beside the video.
+      if (page.subtitled() && videoCaptions.length > 0) save(new Blob([lastSubtitles], { type: 'text/vtt' }), 'chato.en.vtt');
     } catch (error) {
       say(error.message);
     } finally {
@@ -222,7 +263,8 @@
       page = hooks;
     },
     loaded() {
-      take(window.location.hash.slice(1));
+      const answer = take(window.location.hash.slice(1));
+      if (answer.replay && page.phase() === 'off') say('Conversa compartilhada: ligue o computador para assistir.');
     },
     beforeRun() {
       if (taken) say(taken.replay ? 'Repetindo a conversa do link. Aperte uma tecla para assumir dali.' : refusal(taken.refused));
@@ -232,6 +274,10 @@
     ended() {
       showButtons();
     },
+    // Each line the program writes, with its English: kept while filming.
+    caption(atMs, english) {
+      if (filming && english) videoCaptions.push({ at: atMs - filming.started, text: english });
+    },
   };
-  window.chato = Object.assign(window.chato || {}, { replayLink, exportVideo });
+  window.chato = Object.assign(window.chato || {}, { replayLink, exportVideo, videoSubtitles: () => lastSubtitles });
 })();
