@@ -2,12 +2,14 @@
 // shell do: stopped and resumed by job control, a terminal that stops
 // reading, a command interpreter that lingers or leaves children behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "console/screen.h"
@@ -296,6 +298,43 @@ TEST(Interpreter, ThatChangesTheTerminalsModesGivesThemBack) {
   s.Send("\r");
   EXPECT_EQ(s.Wait(), 0);
   EXPECT_FALSE(s.Contains("pronto>q")) << "the key was echoed";
+}
+
+// A flooding interpreter: once what is kept of its output is full, it is
+// stopped there and the program goes on, instead of reading on (and
+// throwing away) until the time limit.
+TEST(Interpreter, ThatFloodsIsStoppedOnceWhatIsKeptIsFull) {
+  TempDir dir;
+  const std::string script = WriteScript(dir, "exec yes\n");
+  PtySession s([&] {
+    RealPlatform::InstallSignalHandlers();
+    SilentSpeaker speaker;
+    Terminal terminal(BlinkMode::kSoft);
+    std::string error;
+    if (!terminal.Open(error)) return 3;
+    std::size_t kept = 0;
+    {
+      RealPlatform platform(terminal, speaker, {});
+      kept = platform.RunProgram(script, "/C VOL").size();
+    }
+    terminal.Close();
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    const long ms = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000 +
+                    (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000;
+    std::printf("kept: %zu cpu: %ld ms\r\n", kept, ms);
+    std::fflush(stdout);
+    return 0;
+  });
+  EXPECT_EQ(s.Wait(std::chrono::seconds(10)), 0);
+  long ms = -1;
+  std::size_t kept = 0;
+  const std::string screen = s.ScreenText();
+  const std::size_t at = screen.find("kept: ");
+  ASSERT_NE(at, std::string::npos) << screen;
+  ASSERT_EQ(std::sscanf(screen.c_str() + at, "kept: %zu cpu: %ld ms", &kept, &ms), 2) << screen;
+  EXPECT_EQ(kept, 64u * 1024 / 2 * 3) << "the first 64 KiB: \"y\" and a line end, that is CR LF";
+  EXPECT_LT(ms, 1000) << "it read on after what is kept was full";
 }
 
 // Runs `job` as a job-control shell runs a job: in a process group of its

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -354,7 +355,15 @@ void HostProgram::ReadAvailable() {
       output_fd_ = -1;
       return;
     }
-    if (output_.size() < kOutputLimit) output_.append(chunk, static_cast<std::size_t>(got));
+    output_.append(chunk, std::min(static_cast<std::size_t>(got), kOutputLimit - output_.size()));
+    if (output_.size() == kOutputLimit) {
+      // Nothing more would be kept: reading on would only burn the CPU
+      // until the time limit. It is done, as far as we are concerned.
+      close(output_fd_);
+      output_fd_ = -1;
+      StopGroup();
+      ended_ = true;
+    }
   }
 }
 

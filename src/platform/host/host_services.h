@@ -75,7 +75,8 @@ class HostProgram {
   bool EndVisible() const { return exit_fd_ >= 0; }
   static constexpr std::chrono::milliseconds kExitCheck{20};
   // Takes what it wrote so far, never waiting. True once it has ended: the
-  // program itself, not whatever it left holding its output open.
+  // program itself, not whatever it left holding its output open; or once
+  // it wrote all that is kept of it, when it is stopped there and then.
   bool Collect();
   // Stops the whole process group, whatever the program did, and gives its
   // output in code page 850.
