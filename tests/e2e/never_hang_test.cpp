@@ -300,6 +300,66 @@ TEST(Interpreter, ThatChangesTheTerminalsModesGivesThemBack) {
   EXPECT_FALSE(s.Contains("pronto>q")) << "the key was echoed";
 }
 
+// An interpreter that takes the terminal from us: its SIGTTOU and SIGTTIN
+// ignored, it makes its own group the terminal's foreground and sets it
+// raw, and ends without giving either back. A key typed meanwhile waits
+// for the program as any key typed ahead (it is no end of input, no
+// break); afterwards the terminal's foreground and its modes are ours.
+TEST(Interpreter, ThatTakesTheTerminalGivesItBack) {
+  TempDir dir;
+  const std::string script = WriteScript(dir,
+                                         "exec perl <<'EOF'\n"
+                                         "use POSIX;\n"
+                                         "$SIG{TTOU} = $SIG{TTIN} = 'IGNORE';\n"
+                                         "open(my $tty, '+<', '/dev/tty') or die;\n"
+                                         "POSIX::tcsetpgrp(fileno($tty), getpgrp()) or die;\n"
+                                         "system('stty raw -echo < /dev/tty');\n"
+                                         "open(my $f, '>', '" +
+                                             dir.path +
+                                             "/grabbed');\n"
+                                             "close($f);\n"
+                                             "select(undef, undef, undef, 0.05) until -e '" +
+                                             dir.path +
+                                             "/go';\n"
+                                             "EOF\n");
+  PtySession s([&] {
+    RealPlatform::InstallSignalHandlers();
+    SilentSpeaker speaker;
+    Terminal terminal(BlinkMode::kSoft);
+    std::string error;
+    if (!terminal.Open(error)) return 3;
+    std::string keys;
+    bool front = false;
+    bool modes = false;
+    {
+      RealPlatform platform(terminal, speaker, {});
+      Screen screen;
+      screen.Clear();
+      (void)platform.RunProgram(script, "/C VOL");
+      if (platform.BreakRequested()) return 255;
+      front = tcgetpgrp(STDIN_FILENO) == getpgrp();
+      modes = !terminal.ModesTakenAway();
+      for (char ch : std::string_view("pronto>")) screen.Put(static_cast<std::uint8_t>(ch));
+      platform.Present(screen);
+      for (int i = 0; i < 2; ++i) keys.push_back(static_cast<char>(platform.ReadKey()));
+    }
+    terminal.Close();
+    std::printf("keys: [%s] front: %s modes: %s\r\n", keys.c_str(), front ? "ours" : "theirs",
+                modes ? "ours" : "theirs");
+    std::fflush(stdout);
+    return 0;
+  });
+  ASSERT_TRUE(s.WaitFor([&] { return access((dir.path + "/grabbed").c_str(), F_OK) == 0; }))
+      << s.ScreenText();
+  s.Send("x");
+  Sleep(std::chrono::milliseconds(200));  // the key in the terminal before the interpreter ends
+  { std::ofstream(dir.path + "/go").put('\n'); }
+  ASSERT_TRUE(s.WaitForText("pronto>")) << s.ScreenText();
+  s.Send("q");
+  EXPECT_EQ(s.Wait(std::chrono::seconds(5)), 0) << "the key typed meanwhile ended the program";
+  EXPECT_TRUE(s.Contains("keys: [xq] front: ours modes: ours")) << s.ScreenText();
+}
+
 // A flooding interpreter: once what is kept of its output is full, it is
 // stopped there and the program goes on, instead of reading on (and
 // throwing away) until the time limit.
