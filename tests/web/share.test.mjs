@@ -168,7 +168,7 @@ test('a bad link is refused with a note, and the computer starts live', async ()
   await page.close();
 });
 
-test('Baixar vídeo: the run replayed from its start as a video with a picture and a sound track', async () => {
+test('Baixar vídeo: the run replayed from its start as a video with a picture and a sound track, one at a time', async () => {
   const page = await site.browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -187,7 +187,10 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
     return (frameAt[frames.findIndex((f) => f.includes(m))] - frameAt[0]) / 1000;
   }, MENU);
   const video = await page.evaluate(async () => {
-    const blob = await window.chato.exportVideo();
+    // A second call while the first films is refused at once, with the reason.
+    const filming = window.chato.exportVideo();
+    const second = await window.chato.exportVideo().then(() => 'a second video', (e) => e.message);
+    const blob = await filming;
     const head = String.fromCharCode(...new Uint8Array(await blob.slice(0, 8000).arrayBuffer()));
     const element = document.createElement('video');
     element.muted = true;
@@ -200,12 +203,14 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
     }
     const mp4 = blob.type.startsWith('video/mp4');
     return {
+      second,
       type: blob.type,
       duration: element.duration,
       picture: mp4 ? head.includes('vide') : /V_VP[89]|V_AV1/.test(head),
       sound: mp4 ? head.includes('soun') : head.includes('A_OPUS'),
     };
   });
+  assert.match(video.second, /já está sendo gravado/);
   assert.match(video.type, /^video\/(mp4|webm)/);
   assert.ok(video.picture, 'a picture track');
   assert.ok(video.sound, 'a sound track');

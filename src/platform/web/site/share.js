@@ -92,10 +92,22 @@
     if (typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream) {
       throw new Error('Este navegador não grava vídeo.');
     }
-    const text = recordText();
-    if (!text || !page) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
+    const text = page && recordText();
+    if (!text) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
     const why = replayNext(text);
     if (why) throw new Error(why);
+    // Taken before the first wait: a second call meanwhile is refused at
+    // once, and cannot start a second replay under this one.
+    filming = { stop: () => {} };
+    try {
+      return await film();
+    } finally {
+      filming = null;
+      progress.hidden = true;
+    }
+  }
+
+  async function film() {
     await page.stopRun();
 
     const stream = document.getElementById('screen').captureStream(30);
@@ -138,8 +150,6 @@
     filming.stop();
     for (const track of stream.getTracks()) track.stop();
     const blob = await done;
-    filming = null;
-    progress.hidden = true;
     say(`Vídeo de ${Math.round((performance.now() - started) / 1000)} segundos pronto.`);
     return blob;
   }
