@@ -543,6 +543,9 @@
 
   powerButton.addEventListener('click', switchOn);
   power.addEventListener('click', switchOn);
+  // Embedded, the frame is the switch: however small a host made it, a
+  // click anywhere in it switches on, the screen's margins too.
+  if (embedded) document.addEventListener('click', switchOn);
   restartButton.addEventListener('click', () => {
     if (phase !== 'ended') return;
     wantStart = true;
@@ -588,8 +591,11 @@
   // The one word the program takes: the page's query, as in ?NODISK.
   const words = [...params.keys()].filter((w) => w.length > 0 && w !== 'embed');
   // Opened from disk, the page cannot fetch the program's files: they come
-  // packed in a script (chato-disk.js) instead.
-  const fromDisk = window.location.protocol === 'file:';
+  // packed in a script (chato-disk.js) instead. So too in a frame a host
+  // sandboxed without its origin: the page then belongs to no site, and a
+  // fetch of its own files would need the server's leave (CORS), where a
+  // script loads anyway.
+  const fromDisk = window.location.protocol === 'file:' || window.origin === 'null';
   const decode = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
 
   function loadWasm(imports) {
