@@ -172,22 +172,37 @@ TEST(Stalls, OverASlowLinkABreakDropsWhatIsQueued) {
 
 // ---- The command interpreter ----
 
-// The fake shell's step on its own, on a real terminal: the interpreter run
-// through the real platform, then what it wrote printed after the terminal
-// is given back. Exit code as the program's would be.
-int RunInterpreter(const std::string& interpreter) {
+// In a pty's child: `body` on the real platform and a real terminal, with
+// what it says printed once the terminal is given back. The exit code is
+// its own, or 3 when the terminal cannot be opened.
+int OnARealTerminal(const std::function<int(RealPlatform&, Terminal&, std::string& say)>& body) {
   RealPlatform::InstallSignalHandlers();
   SilentSpeaker speaker;
   Terminal terminal(BlinkMode::kSoft);
   std::string error;
   if (!terminal.Open(error)) return 3;
+  std::string said;
   int code = 0;
-  std::string output;
   {
     RealPlatform platform(terminal, speaker, {});
+    code = body(platform, terminal, said);
+  }
+  terminal.Close();
+  std::printf("%s\r\n", said.c_str());
+  std::fflush(stdout);
+  return code;
+}
+
+// The fake shell's step on its own, on a real terminal: the interpreter run
+// through the real platform, then what it wrote printed after the terminal
+// is given back. Exit code as the program's would be.
+int RunInterpreter(const std::string& interpreter) {
+  return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string& say) {
     Screen screen;
     screen.Clear();
     for (char ch : std::string_view("C:\\>")) screen.Put(static_cast<std::uint8_t>(ch));
+    int code = 0;
+    std::string output;
     try {
       platform.Present(screen);
       output = platform.RunProgram(interpreter, "/C VOL");
@@ -195,11 +210,9 @@ int RunInterpreter(const std::string& interpreter) {
     } catch (const ProgramExit& exit) {
       code = exit.code;
     }
-  }
-  terminal.Close();
-  std::printf("output: [%s]\r\n", output.c_str());
-  std::fflush(stdout);
-  return code;
+    say = "output: [" + output + "]";
+    return code;
+  });
 }
 
 std::string WriteScript(const TempDir& dir, const std::string& body) {
@@ -272,25 +285,15 @@ TEST(Interpreter, ThatChangesTheTerminalsModesGivesThemBack) {
   TempDir dir;
   const std::string script = WriteScript(dir, "trap '' TTOU\nstty sane < /dev/tty\n");
   PtySession s([&] {
-    RealPlatform::InstallSignalHandlers();
-    SilentSpeaker speaker;
-    Terminal terminal(BlinkMode::kSoft);
-    std::string error;
-    if (!terminal.Open(error)) return 3;
-    std::uint8_t key = 0;
-    {
-      RealPlatform platform(terminal, speaker, {});
+    return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string& say) {
       Screen screen;
       screen.Clear();
       (void)platform.RunProgram(script, "/C VOL");
       for (char ch : std::string_view("pronto>")) screen.Put(static_cast<std::uint8_t>(ch));
       platform.Present(screen);
-      key = platform.ReadKey();
-    }
-    terminal.Close();
-    std::printf("key: [%c]\r\n", key);
-    std::fflush(stdout);
-    return 0;
+      say = "key: [" + std::string(1, static_cast<char>(platform.ReadKey())) + "]";
+      return 0;
+    });
   });
   ASSERT_TRUE(s.WaitForText("pronto>")) << s.ScreenText();
   s.Send("q");
@@ -323,31 +326,21 @@ TEST(Interpreter, ThatTakesTheTerminalGivesItBack) {
                                              "/go';\n"
                                              "EOF\n");
   PtySession s([&] {
-    RealPlatform::InstallSignalHandlers();
-    SilentSpeaker speaker;
-    Terminal terminal(BlinkMode::kSoft);
-    std::string error;
-    if (!terminal.Open(error)) return 3;
-    std::string keys;
-    bool front = false;
-    bool modes = false;
-    {
-      RealPlatform platform(terminal, speaker, {});
+    return OnARealTerminal([&](RealPlatform& platform, Terminal& terminal, std::string& say) {
       Screen screen;
       screen.Clear();
       (void)platform.RunProgram(script, "/C VOL");
       if (platform.BreakRequested()) return 255;
-      front = tcgetpgrp(STDIN_FILENO) == getpgrp();
-      modes = !terminal.ModesTakenAway();
+      const bool front = tcgetpgrp(STDIN_FILENO) == getpgrp();
+      const bool modes = !terminal.ModesTakenAway();
       for (char ch : std::string_view("pronto>")) screen.Put(static_cast<std::uint8_t>(ch));
       platform.Present(screen);
+      std::string keys;
       for (int i = 0; i < 2; ++i) keys.push_back(static_cast<char>(platform.ReadKey()));
-    }
-    terminal.Close();
-    std::printf("keys: [%s] front: %s modes: %s\r\n", keys.c_str(), front ? "ours" : "theirs",
-                modes ? "ours" : "theirs");
-    std::fflush(stdout);
-    return 0;
+      say = "keys: [" + keys + "] front: " + (front ? "ours" : "theirs") +
+            " modes: " + (modes ? "ours" : "theirs");
+      return 0;
+    });
   });
   ASSERT_TRUE(s.WaitFor([&] { return access((dir.path + "/grabbed").c_str(), F_OK) == 0; }))
       << s.ScreenText();
@@ -367,24 +360,15 @@ TEST(Interpreter, ThatFloodsIsStoppedOnceWhatIsKeptIsFull) {
   TempDir dir;
   const std::string script = WriteScript(dir, "exec yes\n");
   PtySession s([&] {
-    RealPlatform::InstallSignalHandlers();
-    SilentSpeaker speaker;
-    Terminal terminal(BlinkMode::kSoft);
-    std::string error;
-    if (!terminal.Open(error)) return 3;
-    std::size_t kept = 0;
-    {
-      RealPlatform platform(terminal, speaker, {});
-      kept = platform.RunProgram(script, "/C VOL").size();
-    }
-    terminal.Close();
-    rusage used{};
-    getrusage(RUSAGE_SELF, &used);
-    const long ms = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000 +
-                    (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000;
-    std::printf("kept: %zu cpu: %ld ms\r\n", kept, ms);
-    std::fflush(stdout);
-    return 0;
+    return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string& say) {
+      const std::size_t kept = platform.RunProgram(script, "/C VOL").size();
+      rusage used{};
+      getrusage(RUSAGE_SELF, &used);
+      const long ms = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000 +
+                      (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000;
+      say = "kept: " + std::to_string(kept) + " cpu: " + std::to_string(ms) + " ms";
+      return 0;
+    });
   });
   EXPECT_EQ(s.Wait(std::chrono::seconds(10)), 0);
   long ms = -1;
