@@ -303,6 +303,8 @@ TEST(Interpreter, ThatChangesTheTerminalsModesGivesThemBack) {
   EXPECT_FALSE(s.Contains("pronto>q")) << "the key was echoed";
 }
 
+int AsAJob(const std::function<int()>& job);
+
 // An interpreter that takes the terminal from us: its SIGTTOU and SIGTTIN
 // ignored, it makes its own group the terminal's foreground and sets it
 // raw, and ends without giving either back. A key typed meanwhile waits
@@ -325,7 +327,7 @@ TEST(Interpreter, ThatTakesTheTerminalGivesItBack) {
                                              dir.path +
                                              "/go';\n"
                                              "EOF\n");
-  PtySession s([&] {
+  const std::function<int()> run = [&] {
     return OnARealTerminal([&](RealPlatform& platform, Terminal& terminal, std::string& say) {
       Screen screen;
       screen.Clear();
@@ -341,16 +343,24 @@ TEST(Interpreter, ThatTakesTheTerminalGivesItBack) {
             " modes: " + (modes ? "ours" : "theirs");
       return 0;
     });
-  });
-  ASSERT_TRUE(s.WaitFor([&] { return access((dir.path + "/grabbed").c_str(), F_OK) == 0; }))
-      << s.ScreenText();
-  s.Send("x");
-  Sleep(std::chrono::milliseconds(200));  // the key in the terminal before the interpreter ends
-  { std::ofstream(dir.path + "/go").put('\n'); }
-  ASSERT_TRUE(s.WaitForText("pronto>")) << s.ScreenText();
-  s.Send("q");
-  EXPECT_EQ(s.Wait(std::chrono::seconds(5)), 0) << "the key typed meanwhile ended the program";
-  EXPECT_TRUE(s.Contains("keys: [xq] front: ours modes: ours")) << s.ScreenText();
+  };
+  // Run alone in its session (a read from the background then fails) and
+  // as a shell's job (where it would stop the program).
+  for (const bool job : {false, true}) {
+    SCOPED_TRACE(job ? "as a shell's job" : "alone");
+    (void)std::remove((dir.path + "/grabbed").c_str());
+    (void)std::remove((dir.path + "/go").c_str());
+    PtySession s([&] { return job ? AsAJob(run) : run(); });
+    ASSERT_TRUE(s.WaitFor([&] { return access((dir.path + "/grabbed").c_str(), F_OK) == 0; }))
+        << s.ScreenText();
+    s.Send("x");
+    Sleep(std::chrono::milliseconds(200));  // the key in the terminal before the interpreter ends
+    { std::ofstream(dir.path + "/go").put('\n'); }
+    EXPECT_TRUE(s.WaitForText("pronto>", std::chrono::seconds(5))) << s.ScreenText();
+    s.Send("q");
+    EXPECT_EQ(s.Wait(std::chrono::seconds(5)), 0) << "the key typed meanwhile ended or stopped the program";
+    EXPECT_TRUE(s.Contains("keys: [xq] front: ours modes: ours")) << s.ScreenText();
+  }
 }
 
 // A flooding interpreter: once what is kept of its output is full, it is
