@@ -216,8 +216,9 @@ ${frames.map(([, attributes], i) => `<iframe id="f${i}" src="${site.server.url}?
       await page.mouse.click(box.x + box.width * x, box.y + box.height * y);
       await frame.waitForFunction((p) => document.getElementById('screen-text').textContent.includes(p), { timeout: 20000, polling: 50 }, PROMPT)
         .catch(() => assert.fail(`${name}: the click did not switch the computer on`));
-      assert.equal(await frame.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'false', `${name}: the click muted the sound`);
-      assert.deepEqual(problems.filter((p) => !/AudioContext|autoplay/i.test(p)), [], name);
+      assert.deepEqual(await frame.$eval('#mute', (b) => [b.getAttribute('aria-pressed'), b.getClientRects().length > 0]),
+                       ['false', true], `${name}: the click muted the sound, or the sound's button is not there once on`);
+      assert.deepEqual(problems, [], name);
       await context.close();
     }
   } finally {
