@@ -213,19 +213,35 @@ TEST(Cp850, Utf8ToCodePage) {
             "??a");
   EXPECT_EQ(Utf8ToCp850("\xc0\x8a\xc0\x9b"
                         "b"),
-            "????b");                                        // an overlong line end and ESC
-  EXPECT_EQ(NameToCp850("a\x1b[31m\nb\a"), "a\x1b[31m?b?");  // ESC stays a glyph, line ends do not move
+            "????b");  // an overlong line end and ESC
 }
 
-TEST(Cp850, AVolumeNameIsShownAsDosShowsALabel) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"buildbox", "BUILDBOX"},
-      {"a-very-long-machine-name", "A-VERY-LONG"},  // a label's 11 characters
-      {"s\xc3\xa3o-paulo", "S\xc6O-PAULO"},         // code page 850, an accented letter as it is
-      {"ev\x1b]2;x\x07\n", "EV\x1b]2;X??"},         // ESC a glyph; no code that would act
-      {"", ""},
+// Every text from the host, as DOS shows it: ESC and company as glyphs,
+// the bell and backspace never acting, a name's line ends moving nothing,
+// a label in capitals, accented letters too.
+TEST(Cp850, TextFromTheHostIsShownAsDosShowsIt) {
+  using H = HostText;
+  const struct {
+    const char* text;
+    HostText what;
+    const char* shown;
+  } cases[] = {
+      {"a\x1b[31m\nb\a", H::kName, "a\x1b[31m?b?"},
+      {"Diret\xc3\xb3rio\b", H::kName, "Diret\xa2rio?"},
+      {"buildbox", H::kLabel, "BUILDBOX"},
+      {"a-very-long-machine-name", H::kLabel, "A-VERY-LONG"},   // a label's 11 characters
+      {"s\xc3\xa3o-jo\xc3\xa3o", H::kLabel, "S\xc7O-JO\xc7O"},  // ã in capitals
+      {"\xc3\xa7\xc3\xa9\xc3\xb1\xc3\xbc\xc3\xb8\xc3\xbe\xc4\xb1\xc3\x9f\xc3\xbf", H::kLabel,
+       "\x80\x90\xa5\x9a\x9d\xe8I\xe1\x98"},  // ç é ñ ü ø þ ı; ß and ÿ have no capital here
+      {"ev\x1b]2;x\x07\n", H::kLabel, "EV\x1b]2;X??"},
+      {"", H::kLabel, ""},
+      {" O volume e S\xc3\x83O\n\a\a\bx\r\n", H::kLines, " O volume e S\xc7O\r\n???x\r\n"},
+      {"\xc2\x9b"
+       "31m\x1b[2J\t",
+       H::kLines, "?31m\x1b[2J\t"},  // a C1 CSI is no code here
+      {"a\rb\r\n", H::kLines, "a\rb\r\n"},
   };
-  for (const auto& [name, shown] : cases) EXPECT_EQ(VolumeName(name), shown) << name;
+  for (const auto& c : cases) EXPECT_EQ(FromHost(c.text, c.what), c.shown) << c.text;
 }
 
 TEST(HostServices, TheComputerIsNamedEvenWithoutALabel) {

@@ -114,17 +114,41 @@ std::string Utf8ToCp850(std::string_view utf8) {
   return out;
 }
 
-std::string VolumeName(std::string_view utf8) {
+namespace {
+
+// The capital of a code page 850 letter, where the code page has one: the
+// letters of Latin-1 lie a row (0x20) after their capitals, and the dotless
+// i is the capital I's.
+std::uint8_t Capital(std::uint8_t code) {
+  if (code >= 'a' && code <= 'z') return static_cast<std::uint8_t>(code - 'a' + 'A');
+  if (code < 0x80) return code;
+  const char32_t ch = kHigh[code - 0x80];
+  if (ch == 0x0131) return 'I';
+  if (ch < 0x00E0 || ch > 0x00FE || ch == 0x00F7) return code;
+  return Cp850FromUnicode(ch - 0x20).value_or(code);
+}
+
+}  // namespace
+
+std::string FromHost(std::string_view utf8, HostText what) {
   constexpr std::size_t kLabelLength = 11;
-  // A line end in a name is one odd character, not the two of a DOS line.
-  std::string flat(utf8);
-  for (char& c : flat)
-    if (c == '\n' || c == '\r') c = '?';
+  std::string flat;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    const bool line_end = c == '\n' || c == '\r';
+    if (what == HostText::kLines) {
+      // A line ends in LF or CR LF: either way the console's CR LF.
+      if (c != '\r' || i + 1 == utf8.size() || utf8[i + 1] != '\n') flat.push_back(c);
+    } else {
+      // A line end in a name is one odd character, not the two of a DOS line.
+      flat.push_back(line_end ? '?' : c);
+    }
+  }
   std::string out;
   for (char c : Utf8ToCp850(flat)) {
-    if (out.size() == kLabelLength) break;
-    if (c == 7 || c == 8 || c == 10 || c == 13) c = '?';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (what == HostText::kLabel && out.size() == kLabelLength) break;
+    if (c == 7 || c == 8) c = '?';
+    if (what == HostText::kLabel) c = static_cast<char>(Capital(static_cast<std::uint8_t>(c)));
     out.push_back(c);
   }
   return out;

@@ -21,11 +21,20 @@ std::optional<std::uint8_t> Cp850FromUnicode(char32_t ch);
 // that are not valid UTF-8, become '?'. Line ends become CR LF, as the
 // console writes them.
 std::string Utf8ToCp850(std::string_view utf8);
-// A name (UTF-8) as DOS shows a volume label: code page 850, letters in
-// upper case, at most the 11 characters of a label. Control codes stay
-// glyphs, as in any name, but for the four that act when written (the
-// bell, backspace, the line ends), which become '?'.
-std::string VolumeName(std::string_view utf8);
+// What a text taken from the host is.
+enum class HostText {
+  kName,   // a name shown inside a line (a directory)
+  kLabel,  // a volume label, the computer's name
+  kLines,  // lines a program wrote (the command interpreter's output)
+};
+// A text the program takes from the host (UTF-8) in code page 850, as DOS
+// shows it: characters the code page lacks, and bytes that are not valid
+// UTF-8, as '?'; control codes as their glyphs, never as controls, but for
+// the bell and backspace, which the console would act on and become '?'.
+// A name's line ends are odd characters ('?') that move nothing; lines keep
+// theirs, as CR LF. A label is in upper case, accented letters too, and
+// has at most the 11 characters of a label.
+std::string FromHost(std::string_view utf8, HostText what);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t ch);
 

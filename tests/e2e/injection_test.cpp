@@ -8,12 +8,16 @@
 #include <vterm.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include "console/console.h"
 #include "console/cp850.h"
 #include "console/screen.h"
 #include "e2e_helpers.h"
+#include "platform/audio/speaker.h"
 #include "platform/host/host_services.h"
+#include "platform/terminal/real_platform.h"
 #include "platform/terminal/terminal.h"
 
 namespace chato::testing {
@@ -27,39 +31,20 @@ const std::string kHostileDirectory =
     "c\x9b"
     "31md\xff\xfe\xc3\xa9";
 const std::string kHostileLabel = "\x1b]2;EV\x07\x1b[5n";
+const std::string kAccentedLabel = "s\xc3\xa3o-jo\xc3\xa3o";
 
 struct Rendered {
   std::string bytes;     // everything the program wrote to the terminal
   std::string answered;  // what the terminal would have answered back
   std::string title;
-  std::string rows[2];
+  std::string rows[3];
 };
 
-// In a child on a fresh pty: the current directory and the label, through
-// the same conversions the program uses, written into the screen model and
-// rendered by the terminal back end.
-Rendered RenderHostileNames() {
-  char tmpl[] = "/tmp/chato-inject-XXXXXX";
-  const std::string base = mkdtemp(tmpl);
-  const std::string dir = base + "/" + kHostileDirectory;
-  EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
-
+// Replays what the program wrote into a terminal, taking the screen as it
+// was before the program gave the normal screen back.
+Rendered Replay(const std::string& bytes) {
   Rendered r;
-  const PtyRun run = RunOnPty([&] {
-    if (chdir(dir.c_str()) != 0) return 3;
-    Screen screen;
-    screen.Clear();
-    for (char c : std::string(HostCurrentDirectory().view())) screen.Put(static_cast<std::uint8_t>(c));
-    screen.MoveCursor(1, 2);
-    for (char c : std::string(Text<12>(VolumeName(kHostileLabel)).view()))
-      screen.Put(static_cast<std::uint8_t>(c));
-    return ShowOnce(screen);
-  });
-  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
-  r.bytes = run.output;
-
-  // Replay the bytes into a terminal, taking the screen as it was before
-  // the program gave the normal screen back.
+  r.bytes = bytes;
   VTerm* vt = vterm_new(25, 80);
   vterm_set_utf8(vt, 1);
   vterm_output_set_callback(
@@ -77,7 +62,7 @@ Rendered RenderHostileNames() {
   const std::size_t leave = r.bytes.rfind("\x1b[?1049l");
   const std::string shown = r.bytes.substr(0, leave);
   vterm_input_write(vt, shown.data(), shown.size());
-  for (int row = 0; row < 2; ++row) {
+  for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 80; ++col) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
@@ -86,8 +71,50 @@ Rendered RenderHostileNames() {
     r.rows[row].erase(r.rows[row].find_last_not_of(' ') + 1);
   }
   vterm_free(vt);
-  (void)!system(("rm -rf '" + base + "'").c_str());
   return r;
+}
+
+// In a child on a fresh pty: the current directory and the label, through
+// the same conversions the program uses, written into the screen model and
+// rendered by the terminal back end.
+Rendered RenderHostileNames() {
+  char tmpl[] = "/tmp/chato-inject-XXXXXX";
+  const std::string base = mkdtemp(tmpl);
+  const std::string dir = base + "/" + kHostileDirectory;
+  EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+
+  const PtyRun run = RunOnPty([&] {
+    if (chdir(dir.c_str()) != 0) return 3;
+    Screen screen;
+    screen.Clear();
+    for (char c : std::string(HostCurrentDirectory().view())) screen.Put(static_cast<std::uint8_t>(c));
+    screen.MoveCursor(1, 2);
+    for (char c : std::string(Text<12>(FromHost(kHostileLabel, HostText::kLabel)).view()))
+      screen.Put(static_cast<std::uint8_t>(c));
+    screen.MoveCursor(1, 3);
+    for (char c : std::string(Text<12>(FromHost(kAccentedLabel, HostText::kLabel)).view()))
+      screen.Put(static_cast<std::uint8_t>(c));
+    return ShowOnce(screen);
+  });
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  (void)!system(("rm -rf '" + base + "'").c_str());
+  return Replay(run.output);
+}
+
+// A lone C1 byte or invalid UTF-8 would leave the output undecodable.
+void ExpectWholeUtf8(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const std::size_t len = b < 0x80             ? 1
+                            : (b & 0xE0) == 0xC0 ? 2
+                            : (b & 0xF0) == 0xE0 ? 3
+                            : (b & 0xF8) == 0xF0 ? 4
+                                                 : 0;
+    ASSERT_NE(len, 0u) << "a byte that starts no UTF-8 character at " << i;
+    for (std::size_t k = 1; k < len; ++k)
+      ASSERT_EQ(static_cast<unsigned char>(bytes[i + k]) & 0xC0, 0x80) << "broken UTF-8 at " << i;
+    i += len;
+  }
 }
 
 TEST(TerminalInjection, HostileNamesAppearAsGlyphsOnly) {
@@ -98,23 +125,55 @@ TEST(TerminalInjection, HostileNamesAppearAsGlyphsOnly) {
   const std::string directory = "/a\u2190]0;PWNED?b\u2190[6nc?31md??\u00e9";
   EXPECT_TRUE(r.rows[0].ends_with(directory)) << r.rows[0];
   EXPECT_EQ(r.rows[1], "\u2190]2;EV?\u2190[5N");  // in capitals, as a label
+  EXPECT_EQ(r.rows[2], "S\u00c3O-JO\u00c3O");     // accented letters too
   EXPECT_EQ(r.title, "") << "the window title was changed";
   EXPECT_EQ(r.answered, "") << "the terminal was made to answer a query";
   for (const char* forbidden : {"\x1b]0;PWNED", "\x1b]2;EV", "\x1b[6n", "\x1b[5n", "\x07"})
     EXPECT_EQ(r.bytes.find(forbidden), std::string::npos) << ::testing::PrintToString(std::string(forbidden));
-  // A lone C1 byte or invalid UTF-8 would leave the output undecodable.
-  for (std::size_t i = 0; i < r.bytes.size();) {
-    const auto b = static_cast<unsigned char>(r.bytes[i]);
-    const std::size_t len = b < 0x80             ? 1
-                            : (b & 0xE0) == 0xC0 ? 2
-                            : (b & 0xF0) == 0xE0 ? 3
-                            : (b & 0xF8) == 0xF0 ? 4
-                                                 : 0;
-    ASSERT_NE(len, 0u) << "a byte that starts no UTF-8 character at " << i;
-    for (std::size_t k = 1; k < len; ++k)
-      ASSERT_EQ(static_cast<unsigned char>(r.bytes[i + k]) & 0xC0, 0x80) << "broken UTF-8 at " << i;
-    i += len;
+  ExpectWholeUtf8(r.bytes);
+}
+
+// The command interpreter's output, written by the console where the fake
+// prompt writes it: an escape sequence in it is glyphs, a bell or a
+// backspace never acts (a flood of bells would ring for minutes, and
+// without sound reach the terminal as controls), and its accented letters
+// are the code page's.
+TEST(TerminalInjection, AnInterpretersOutputIsShownAsDosShowsIt) {
+  char tmpl[] = "/tmp/chato-inject-XXXXXX";
+  const std::string base = mkdtemp(tmpl);
+  const std::string script = base + "/command.com";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\n"
+           "printf ' O volume na unidade C e S\\303\\203O\\033]0;PWNED\\007\\n'\n"
+           "head -c 200 /dev/zero | tr '\\0' '\\007'\n"
+           "printf '\\b\\b\\bfim\\n'\n";
   }
+  chmod(script.c_str(), 0700);
+  const PtyRun run = RunOnPty([&] {
+    RealPlatform::InstallSignalHandlers();
+    SilentSpeaker speaker;
+    Terminal terminal(BlinkMode::kSoft);
+    std::string error;
+    if (!terminal.Open(error)) return 4;
+    {
+      RealPlatform platform(terminal, speaker, {});
+      AttachConsole(platform);
+      ClearScreen();
+      RunProgram(script, "/C VOL");
+      Pause(1);
+    }
+    terminal.Close();
+    return 0;
+  });
+  (void)!system(("rm -rf '" + base + "'").c_str());
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  const Rendered r = Replay(run.output);
+  EXPECT_EQ(r.rows[0], " O volume na unidade C e S\u00c3O\u2190]0;PWNED?");
+  EXPECT_TRUE(r.rows[1].starts_with("??????????")) << r.rows[1];
+  EXPECT_EQ(r.title, "") << "the window title was changed";
+  EXPECT_EQ(r.bytes.find('\x07'), std::string::npos) << "a bell reached the terminal";
+  ExpectWholeUtf8(r.bytes);
 }
 
 }  // namespace

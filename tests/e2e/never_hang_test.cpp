@@ -2,12 +2,14 @@
 // shell do: stopped and resumed by job control, a terminal that stops
 // reading, a command interpreter that lingers or leaves children behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "console/screen.h"
@@ -170,22 +172,37 @@ TEST(Stalls, OverASlowLinkABreakDropsWhatIsQueued) {
 
 // ---- The command interpreter ----
 
-// The fake shell's step on its own, on a real terminal: the interpreter run
-// through the real platform, then what it wrote printed after the terminal
-// is given back. Exit code as the program's would be.
-int RunInterpreter(const std::string& interpreter) {
+// In a pty's child: `body` on the real platform and a real terminal, with
+// what it says printed once the terminal is given back. The exit code is
+// its own, or 3 when the terminal cannot be opened.
+int OnARealTerminal(const std::function<int(RealPlatform&, Terminal&, std::string& say)>& body) {
   RealPlatform::InstallSignalHandlers();
   SilentSpeaker speaker;
   Terminal terminal(BlinkMode::kSoft);
   std::string error;
   if (!terminal.Open(error)) return 3;
+  std::string said;
   int code = 0;
-  std::string output;
   {
     RealPlatform platform(terminal, speaker, {});
+    code = body(platform, terminal, said);
+  }
+  terminal.Close();
+  std::printf("%s\r\n", said.c_str());
+  std::fflush(stdout);
+  return code;
+}
+
+// The fake shell's step on its own, on a real terminal: the interpreter run
+// through the real platform, then what it wrote printed after the terminal
+// is given back. Exit code as the program's would be.
+int RunInterpreter(const std::string& interpreter) {
+  return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string& say) {
     Screen screen;
     screen.Clear();
     for (char ch : std::string_view("C:\\>")) screen.Put(static_cast<std::uint8_t>(ch));
+    int code = 0;
+    std::string output;
     try {
       platform.Present(screen);
       output = platform.RunProgram(interpreter, "/C VOL");
@@ -193,11 +210,9 @@ int RunInterpreter(const std::string& interpreter) {
     } catch (const ProgramExit& exit) {
       code = exit.code;
     }
-  }
-  terminal.Close();
-  std::printf("output: [%s]\r\n", output.c_str());
-  std::fflush(stdout);
-  return code;
+    say = "output: [" + output + "]";
+    return code;
+  });
 }
 
 std::string WriteScript(const TempDir& dir, const std::string& body) {
@@ -270,25 +285,15 @@ TEST(Interpreter, ThatChangesTheTerminalsModesGivesThemBack) {
   TempDir dir;
   const std::string script = WriteScript(dir, "trap '' TTOU\nstty sane < /dev/tty\n");
   PtySession s([&] {
-    RealPlatform::InstallSignalHandlers();
-    SilentSpeaker speaker;
-    Terminal terminal(BlinkMode::kSoft);
-    std::string error;
-    if (!terminal.Open(error)) return 3;
-    std::uint8_t key = 0;
-    {
-      RealPlatform platform(terminal, speaker, {});
+    return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string& say) {
       Screen screen;
       screen.Clear();
       (void)platform.RunProgram(script, "/C VOL");
       for (char ch : std::string_view("pronto>")) screen.Put(static_cast<std::uint8_t>(ch));
       platform.Present(screen);
-      key = platform.ReadKey();
-    }
-    terminal.Close();
-    std::printf("key: [%c]\r\n", key);
-    std::fflush(stdout);
-    return 0;
+      say = "key: [" + std::string(1, static_cast<char>(platform.ReadKey())) + "]";
+      return 0;
+    });
   });
   ASSERT_TRUE(s.WaitForText("pronto>")) << s.ScreenText();
   s.Send("q");
@@ -296,6 +301,94 @@ TEST(Interpreter, ThatChangesTheTerminalsModesGivesThemBack) {
   s.Send("\r");
   EXPECT_EQ(s.Wait(), 0);
   EXPECT_FALSE(s.Contains("pronto>q")) << "the key was echoed";
+}
+
+int AsAJob(const std::function<int()>& job);
+
+// An interpreter that takes the terminal from us: its SIGTTOU and SIGTTIN
+// ignored, it makes its own group the terminal's foreground and sets it
+// raw, and ends without giving either back. A key typed meanwhile waits
+// for the program as any key typed ahead (it is no end of input, no
+// break); afterwards the terminal's foreground and its modes are ours.
+TEST(Interpreter, ThatTakesTheTerminalGivesItBack) {
+  TempDir dir;
+  const std::string script = WriteScript(dir,
+                                         "exec perl <<'EOF'\n"
+                                         "use POSIX;\n"
+                                         "$SIG{TTOU} = $SIG{TTIN} = 'IGNORE';\n"
+                                         "open(my $tty, '+<', '/dev/tty') or die;\n"
+                                         "POSIX::tcsetpgrp(fileno($tty), getpgrp()) or die;\n"
+                                         "system('stty raw -echo < /dev/tty');\n"
+                                         "open(my $f, '>', '" +
+                                             dir.path +
+                                             "/grabbed');\n"
+                                             "close($f);\n"
+                                             "select(undef, undef, undef, 0.05) until -e '" +
+                                             dir.path +
+                                             "/go';\n"
+                                             "EOF\n");
+  const std::function<int()> run = [&] {
+    return OnARealTerminal([&](RealPlatform& platform, Terminal& terminal, std::string& say) {
+      Screen screen;
+      screen.Clear();
+      (void)platform.RunProgram(script, "/C VOL");
+      if (platform.BreakRequested()) return 255;
+      const bool front = tcgetpgrp(STDIN_FILENO) == getpgrp();
+      const bool modes = !terminal.ModesTakenAway();
+      for (char ch : std::string_view("pronto>")) screen.Put(static_cast<std::uint8_t>(ch));
+      platform.Present(screen);
+      std::string keys;
+      for (int i = 0; i < 2; ++i) keys.push_back(static_cast<char>(platform.ReadKey()));
+      say = "keys: [" + keys + "] front: " + (front ? "ours" : "theirs") +
+            " modes: " + (modes ? "ours" : "theirs");
+      return 0;
+    });
+  };
+  // Run alone in its session (a read from the background then fails) and
+  // as a shell's job (where it would stop the program).
+  for (const bool job : {false, true}) {
+    SCOPED_TRACE(job ? "as a shell's job" : "alone");
+    (void)std::remove((dir.path + "/grabbed").c_str());
+    (void)std::remove((dir.path + "/go").c_str());
+    PtySession s([&] { return job ? AsAJob(run) : run(); });
+    ASSERT_TRUE(s.WaitFor([&] { return access((dir.path + "/grabbed").c_str(), F_OK) == 0; }))
+        << s.ScreenText();
+    s.Send("x");
+    Sleep(std::chrono::milliseconds(200));  // the key in the terminal before the interpreter ends
+    { std::ofstream(dir.path + "/go").put('\n'); }
+    EXPECT_TRUE(s.WaitForText("pronto>", std::chrono::seconds(5))) << s.ScreenText();
+    s.Send("q");
+    EXPECT_EQ(s.Wait(std::chrono::seconds(5)), 0) << "the key typed meanwhile ended or stopped the program";
+    EXPECT_TRUE(s.Contains("keys: [xq] front: ours modes: ours")) << s.ScreenText();
+  }
+}
+
+// A flooding interpreter: once what is kept of its output is full, it is
+// stopped there and the program goes on, instead of reading on (and
+// throwing away) until the time limit.
+TEST(Interpreter, ThatFloodsIsStoppedOnceWhatIsKeptIsFull) {
+  TempDir dir;
+  const std::string script = WriteScript(dir, "exec yes\n");
+  PtySession s([&] {
+    return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string& say) {
+      const std::size_t kept = platform.RunProgram(script, "/C VOL").size();
+      rusage used{};
+      getrusage(RUSAGE_SELF, &used);
+      const long ms = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000 +
+                      (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000;
+      say = "kept: " + std::to_string(kept) + " cpu: " + std::to_string(ms) + " ms";
+      return 0;
+    });
+  });
+  EXPECT_EQ(s.Wait(std::chrono::seconds(10)), 0);
+  long ms = -1;
+  std::size_t kept = 0;
+  const std::string screen = s.ScreenText();
+  const std::size_t at = screen.find("kept: ");
+  ASSERT_NE(at, std::string::npos) << screen;
+  ASSERT_EQ(std::sscanf(screen.c_str() + at, "kept: %zu cpu: %ld ms", &kept, &ms), 2) << screen;
+  EXPECT_EQ(kept, 64u * 1024 / 2 * 3) << "the first 64 KiB: \"y\" and a line end, that is CR LF";
+  EXPECT_LT(ms, 1000) << "it read on after what is kept was full";
 }
 
 // Runs `job` as a job-control shell runs a job: in a process group of its

@@ -229,6 +229,45 @@ test('a desktop: no accessibility violations, Tab leads to the buttons, keys wit
   await page.close();
 });
 
+// The browser's keys, each with the modifiers that make it (a Mac's with
+// Meta), handed to the page as the browser hands them; the answer: the
+// keys whose default the page prevented.
+const BROWSERS_KEYS = [['F5'], ['F11'], ['F12'], ['r', 'ctrl'], ['R', 'ctrl', 'shift'], ['l', 'ctrl'],
+  ['t', 'ctrl'], ['T', 'ctrl', 'shift'], ['w', 'ctrl'], ['n', 'ctrl'], ['+', 'ctrl'], ['-', 'ctrl'], ['0', 'ctrl'],
+  ['r', 'meta'], ['l', 'meta'], ['t', 'meta'], ['w', 'meta'], ['+', 'meta'], ['0', 'meta'], ['f', 'ctrl', 'meta']];
+const prevented = (page, keys) => page.evaluate((keys) => keys.filter(([key, ...modifiers]) => {
+  const event = new KeyboardEvent('keydown', {
+    key, bubbles: true, cancelable: true, ctrlKey: modifiers.includes('ctrl'), metaKey: modifiers.includes('meta'),
+    shiftKey: modifiers.includes('shift'),
+  });
+  return !(document.activeElement || document.body).dispatchEvent(event);
+}).map((k) => k.join('+')), keys);
+
+test('the browser\'s keys stay the browser\'s: at the switch, while the program runs, and after the end', async () => {
+  const { page, problems } = await openPage(DESKTOP);
+  await page.evaluate(async () => {
+    while (!window.Module?.calledRun) await new Promise((r) => setTimeout(r, 20));
+  });
+  const poweredOff = () => page.$eval('#power', (e) => !e.hidden);
+  // At the switch: none of them switches the computer on, nor is taken.
+  assert.deepEqual(await prevented(page, BROWSERS_KEYS), [], 'at the switch');
+  assert.equal(await poweredOff(), true, 'a browser\'s key switched the computer on');
+  // A key that types does.
+  await page.keyboard.press('a');
+  await screenHas(page, 'meu filho ->');
+  // Running: the program may see them, the browser still acts.
+  assert.deepEqual(await prevented(page, BROWSERS_KEYS), [], 'while the program runs');
+  await page.keyboard.press('Escape');
+  await page.keyboard.type('exit');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !document.getElementById('restart').hidden, { timeout: 20000, polling: 50 });
+  // After the end, no key is the page's, not even one that types.
+  assert.deepEqual(await prevented(page, [...BROWSERS_KEYS, ['a'], ['Escape']]), [], 'after the end');
+  assert.equal(await page.$eval('#restart', (e) => e.hidden), false, 'a key started it again');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('at rest the page asks for no frames; the cursor and the blink redraw their own cells on the program\'s phases', async () => {
   const { page } = await openPage(DESKTOP);
   const facts = await page.evaluate(async () => {

@@ -76,6 +76,49 @@ TEST(PageKeys, KeyDownsToPcKeys) {
   }
 }
 
+// The browser's own keys in each state of the page: at the switch none of
+// them switches the computer on (only what types does); while the program
+// runs the page never takes them, though a key the PC had still reaches
+// the program. After the end the page takes no key at all.
+TEST(PageKeys, TheBrowsersKeysStayTheBrowsersInEveryState) {
+  using K = PageKeys;
+  const struct {
+    const char* key;
+    unsigned modifiers;
+    std::string keys;  // what the program gets while it runs
+  } browsers[] = {
+      {"F5", 0, Two(pc::kF5)},  // reload
+      {"F11", 0, Two(pc::kF11)},     {"F12", 0, Two(pc::kF12)},
+      {"r", K::kCtrl, "\x12"},       {"R", K::kCtrl, "\x12"},  // with Shift: reload past the cache
+      {"l", K::kCtrl, "\x0c"},                                 // the address bar
+      {"t", K::kCtrl, "\x14"},       {"T", K::kCtrl, "\x14"},  // the tab closed last, again
+      {"w", K::kCtrl, "\x17"},       {"n", K::kCtrl, "\x0e"},
+      {"+", K::kCtrl, ""},           {"=", K::kCtrl, ""},
+      {"-", K::kCtrl, ""},           {"0", K::kCtrl, ""},
+      {"r", K::kMeta, ""},  // a Mac's forms
+      {"l", K::kMeta, ""},           {"t", K::kMeta, ""},
+      {"w", K::kMeta, ""},           {"+", K::kMeta, ""},
+      {"0", K::kMeta, ""},           {"f", K::kCtrl | K::kMeta, ""},  // a Mac's full screen
+      {"i", K::kAlt | K::kMeta, ""},                                  // and its tools
+  };
+  for (const auto& c : browsers) {
+    SCOPED_TRACE(::testing::Message() << c.key << " " << c.modifiers);
+    EXPECT_FALSE(PageKeys::SwitchesOn(c.key, c.modifiers));
+    PageKeys page;
+    EXPECT_FALSE(page.KeyDown(c.key, c.modifiers));
+    EXPECT_EQ(Drain(page), c.keys);
+  }
+  // At the switch, what types switches on; every other key is the browser's.
+  const std::pair<const char*, bool> at_the_switch[] = {
+      {"a", true},          {"Z", true},         {" ", true},     {"\xc3\xa9", true},      {"Enter", true},
+      {"Escape", true},     {"Backspace", true}, {"Tab", false},  {"Shift", false},        {"F1", false},
+      {"ArrowDown", false}, {"PageDown", false}, {"Dead", false}, {"Unidentified", false}, {"", false},
+  };
+  for (const auto& [key, on] : at_the_switch) EXPECT_EQ(PageKeys::SwitchesOn(key, 0), on) << key;
+  for (const unsigned modifiers : {K::kCtrl, K::kAlt, K::kMeta, K::kComposing})
+    EXPECT_FALSE(PageKeys::SwitchesOn("a", modifiers)) << modifiers;
+}
+
 TEST(PageKeys, CtrlCAndTheBreakKeyAreABreakNeverAKey) {
   const std::pair<const char*, unsigned> breaks[] = {
       {"c", PageKeys::kCtrl}, {"C", PageKeys::kCtrl}, {"Break", 0}, {"Cancel", PageKeys::kCtrl}};

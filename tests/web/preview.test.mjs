@@ -180,3 +180,49 @@ test('?embed in an iframe on another site: the screen alone fills the frame and 
     rmSync(hostDir, { recursive: true, force: true });
   }
 });
+
+// Frames as hosts give them: the smallest a host would, sizes around the
+// screen's, and the attributes a host may set (a sandbox without the
+// site's origin, no sound allowed, a border, lazy loading). In each, a
+// click at the middle or at a corner of the switch switches the computer
+// on, never the sound off.
+test('?embed in any frame a host gives it: a click anywhere on the switch switches on', async () => {
+  const frames = [
+    ['100x60 middle', 'width="100" height="60"', 0.5, 0.5],
+    ['100x60 corner', 'width="100" height="60"', 0.95, 0.9],
+    ['160x100 middle', 'width="160" height="100"', 0.5, 0.5],
+    ['160x100 corner', 'width="160" height="100"', 0.97, 0.95],
+    ['200x125 middle', 'width="200" height="125"', 0.5, 0.5],
+    ['120x300 middle', 'width="120" height="300"', 0.5, 0.5],
+    ['800x500 corner', 'width="800" height="500"', 0.98, 0.98],
+    ['sandboxed', 'width="320" height="200" sandbox="allow-scripts"', 0.5, 0.5],
+    ['no sound allowed, a border', 'width="300" height="190" allow="autoplay \'none\'" style="border:6px solid red"', 0.9, 0.9],
+    ['lazy, no referrer', 'width="240" height="150" loading="lazy" referrerpolicy="no-referrer" allowfullscreen', 0.5, 0.5],
+  ];
+  const hostDir = mkdtempSync(join(tmpdir(), 'chato-host-'));
+  writeFileSync(join(hostDir, 'index.html'), `<!doctype html><title>Outro site</title><link rel="icon" href="data:,">
+${frames.map(([, attributes], i) => `<iframe id="f${i}" src="${site.server.url}?embed" ${attributes}></iframe>`).join('\n')}`);
+  const host = await serveSite(hostDir);
+  try {
+    for (const [name, , x, y] of frames) {
+      const i = frames.findIndex((f) => f[0] === name);
+      const context = await site.browser.createBrowserContext();
+      const { page, problems } = await openPage(host.url, context);
+      const element = await page.waitForSelector(`#f${i}`);
+      await element.scrollIntoView();
+      const frame = await element.contentFrame();
+      await frame.waitForFunction(() => window.Module && window.Module.calledRun, { timeout: 20000 });
+      const box = await element.boundingBox();
+      await page.mouse.click(box.x + box.width * x, box.y + box.height * y);
+      await frame.waitForFunction((p) => document.getElementById('screen-text').textContent.includes(p), { timeout: 20000, polling: 50 }, PROMPT)
+        .catch(() => assert.fail(`${name}: the click did not switch the computer on`));
+      assert.deepEqual(await frame.$eval('#mute', (b) => [b.getAttribute('aria-pressed'), b.getClientRects().length > 0]),
+                       ['false', true], `${name}: the click muted the sound, or the sound's button is not there once on`);
+      assert.deepEqual(problems, [], name);
+      await context.close();
+    }
+  } finally {
+    host.stop();
+    rmSync(hostDir, { recursive: true, force: true });
+  }
+});

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
-import { timesOfDay, useSite } from './browser.mjs';
+import { chromiumOnly, timesOfDay, useSite } from './browser.mjs';
 import { freezeClock } from './script.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -198,7 +198,8 @@ test('a link that arrives in an open page is taken, at the power screen and duri
 // A record of another behaviour is never replayed wrong: refused, and
 // where the site keeps that behaviour's own build (behaviour/N/), the
 // visitor is sent there with the link.
-test('a record of another behaviour goes to the build the site keeps for it', async () => {
+test('a record of another behaviour goes to the build the site keeps for it',
+  chromiumOnly('CDP\'s request interception past the service worker'), async () => {
   const bytes = Buffer.from(computerNamed, 'base64url');
   bytes[3] = 7;
   const other = bytes.toString('base64url');
@@ -239,7 +240,7 @@ test('a bad link is refused with a note, and the computer starts live', async ()
   await page.close();
 });
 
-test('Baixar vídeo: the run replayed from its start as a video with a picture and a sound track', async () => {
+test('Baixar vídeo: the run replayed from its start as a video with a picture and a sound track, one at a time', async () => {
   const page = await site.browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -258,7 +259,10 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
     return (frameAt[frames.findIndex((f) => f.includes(m))] - frameAt[0]) / 1000;
   }, MENU);
   const video = await page.evaluate(async () => {
-    const blob = await window.chato.exportVideo();
+    // A second call while the first films is refused at once, with the reason.
+    const filming = window.chato.exportVideo();
+    const second = await window.chato.exportVideo().then(() => 'a second video', (e) => e.message);
+    const blob = await filming;
     const head = String.fromCharCode(...new Uint8Array(await blob.slice(0, 8000).arrayBuffer()));
     const element = document.createElement('video');
     element.muted = true;
@@ -271,12 +275,14 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
     }
     const mp4 = blob.type.startsWith('video/mp4');
     return {
+      second,
       type: blob.type,
       duration: element.duration,
       picture: mp4 ? head.includes('vide') : /V_VP[89]|V_AV1/.test(head),
       sound: mp4 ? head.includes('soun') : head.includes('A_OPUS'),
     };
   });
+  assert.match(video.second, /já está sendo gravado/);
   assert.match(video.type, /^video\/(mp4|webm)/);
   assert.ok(video.picture, 'a picture track');
   assert.ok(video.sound, 'a sound track');

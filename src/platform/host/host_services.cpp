@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -51,22 +52,6 @@ std::string Unescape(std::string_view name) {
 }
 
 }  // namespace
-
-std::string NameToCp850(std::string_view utf8) {
-  std::string s;
-  for (char c : utf8) {
-    // Line ends in a name are just odd characters, not lines.
-    if (c == '\n' || c == '\r') {
-      s.push_back('?');
-      continue;
-    }
-    s.push_back(c);
-  }
-  std::string out = Utf8ToCp850(s);
-  for (char& c : out)
-    if (c == 7 || c == 8 || c == 10 || c == 13) c = '?';
-  return out;
-}
 
 void ReopenClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -118,7 +103,7 @@ std::optional<Text<12>> HostVolumeLabel() {
   std::optional<std::string> name = FilesystemLabel();
   if (!name || name->empty()) name = ShortHostName();
   if (name->empty()) return std::nullopt;
-  return Text<12>(VolumeName(*name));
+  return Text<12>(FromHost(*name, HostText::kLabel));
 }
 
 bool HostQueryDriveSize(int drive) {
@@ -141,7 +126,7 @@ bool HostQueryDriveSize(int drive) {
 Text<67> HostCurrentDirectory() {
   std::vector<char> buffer(PATH_MAX + 1);
   if (!getcwd(buffer.data(), buffer.size())) return Text<67>();
-  return Text<67>(NameToCp850(buffer.data()));
+  return Text<67>(FromHost(buffer.data(), HostText::kName));
 }
 
 const StartingSignals& LauncherSignals() {
@@ -354,7 +339,15 @@ void HostProgram::ReadAvailable() {
       output_fd_ = -1;
       return;
     }
-    if (output_.size() < kOutputLimit) output_.append(chunk, static_cast<std::size_t>(got));
+    output_.append(chunk, std::min(static_cast<std::size_t>(got), kOutputLimit - output_.size()));
+    if (output_.size() == kOutputLimit) {
+      // Nothing more would be kept: reading on would only burn the CPU
+      // until the time limit. It is done, as far as we are concerned.
+      close(output_fd_);
+      output_fd_ = -1;
+      StopGroup();
+      ended_ = true;
+    }
   }
 }
 
@@ -391,7 +384,7 @@ std::string HostProgram::Finish() {
       close(*fd);
       *fd = -1;
     }
-  return Utf8ToCp850(output_);
+  return FromHost(output_, HostText::kLines);
 }
 
 }  // namespace chato

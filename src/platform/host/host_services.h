@@ -75,10 +75,11 @@ class HostProgram {
   bool EndVisible() const { return exit_fd_ >= 0; }
   static constexpr std::chrono::milliseconds kExitCheck{20};
   // Takes what it wrote so far, never waiting. True once it has ended: the
-  // program itself, not whatever it left holding its output open.
+  // program itself, not whatever it left holding its output open; or once
+  // it wrote all that is kept of it, when it is stopped there and then.
   bool Collect();
   // Stops the whole process group, whatever the program did, and gives its
-  // output in code page 850.
+  // output as DOS shows a program's lines (FromHost).
   std::string Finish();
   // Holds the whole group still while we are stopped, and lets it go on.
   void Hold(bool held) const;
@@ -95,9 +96,5 @@ class HostProgram {
   bool reaped_ = false;
   std::string output_;
 };
-
-// Code page 850 for names shown inside a line: the four codes the console
-// would act on (bell, backspace, line feed, return) become '?'.
-std::string NameToCp850(std::string_view utf8);
 
 }  // namespace chato

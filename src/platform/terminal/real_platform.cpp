@@ -192,6 +192,7 @@ bool RealPlatform::BreakRequested() {
 // One read of what poll reported: the terminal's file flags are shared with
 // the shell, so nothing here may depend on them being non-blocking.
 void RealPlatform::ReadInput() {
+  if (!KeysOurs()) return;
   char buffer[4096];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
@@ -207,8 +208,14 @@ void RealPlatform::ReadInput() {
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  hung_up_ = true;  // end of input or the terminal went away
+  if (n < 0 && errno == EIO && !KeysOurs()) return;  // taken from us between the look and the read
+  hung_up_ = true;                                   // end of input or the terminal went away
 }
+
+// While the interpreter holds the terminal's foreground, the keys typed
+// are not ours to read (a read would stop us, or fail as if the terminal
+// had gone): they wait for it to end, as keys typed ahead do.
+bool RealPlatform::KeysOurs() const { return !program_ || terminal_.InFront(); }
 
 bool RealPlatform::InputReady() const {
   if (hung_up_) return false;
@@ -291,7 +298,7 @@ SteadyClock::time_point RealPlatform::WakeTime(SteadyClock::time_point now,
 
 bool RealPlatform::Sleep(SteadyClock::time_point now, SteadyClock::time_point wake,
                          const std::vector<int>& watch) {
-  std::vector<pollfd> fds{{hung_up_ ? -1 : STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+  std::vector<pollfd> fds{{!hung_up_ && KeysOurs() ? STDIN_FILENO : -1, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
   const bool output = terminal_.OutputPending();
   if (output) fds.push_back({terminal_.OutputFd(), POLLOUT, 0});
   for (int fd : watch) fds.push_back({fd, POLLIN, 0});
@@ -395,6 +402,7 @@ Text<255> RealPlatform::EnvironmentValue(std::string_view name) { return HostEnv
 // keys queue, and a break, a terminating signal or a closed terminal stop
 // it at once. Whatever it left running is stopped with it.
 std::string RealPlatform::RunProgram(std::string_view path, std::string_view command_line) {
+  const bool in_front = terminal_.InFront();
   const std::unique_ptr<HostProgram> program = HostProgram::Start(path, command_line);
   if (!program) return {};
   program_ = program.get();
@@ -421,7 +429,7 @@ std::string RealPlatform::RunProgram(std::string_view path, std::string_view com
       },
       watch, poll_every);
   std::string output = program->Finish();
-  terminal_.TakeModesBack();
+  terminal_.TakeBack(in_front);
   CheckTermination();
   return output;
 }

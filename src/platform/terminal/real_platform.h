@@ -74,6 +74,7 @@ class RealPlatform : public Platform {
   void RunOn();
   void ReadInput();
   bool InputReady() const;
+  bool KeysOurs() const;
   static void CheckTermination();
   // A break, a terminating signal or a closed terminal: what the caller's
   // checks end the program for.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <term.h>
@@ -720,8 +721,26 @@ bool Terminal::ModesTakenAway() const {
          !std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(ours.c_cc));
 }
 
-void Terminal::TakeModesBack() {
-  if (open_ && !suspended_) TakeModes(true);
+bool Terminal::InFront() const {
+  if (!open_) return true;
+  const pid_t front = tcgetpgrp(STDIN_FILENO);
+  return front < 0 || front == getpgrp();
+}
+
+void Terminal::TakeBack(bool was_in_front) {
+  if (!open_ || suspended_) return;
+  if (was_in_front && !InFront()) {
+    // From the background the system would stop us for asking (SIGTTOU),
+    // unless the signal is held back for the moment.
+    sigset_t ttou;
+    sigset_t before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &before);
+    (void)tcsetpgrp(STDIN_FILENO, getpgrp());
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  TakeModes(true);
 }
 
 void Terminal::TakeModes(bool program) {

@@ -47,9 +47,15 @@ class Terminal {
   // runs on.
   void Suspend();
   void Resume(const Screen* screen, bool blink_on);
-  // Puts the program's modes back on the terminal: a child (the command
-  // interpreter) may have set its own.
-  void TakeModesBack();
+  // Whether the terminal's foreground is the program's process group (or
+  // there is no terminal to have one): a child may have made its own group
+  // the foreground, and then a read of the terminal would stop us or fail.
+  bool InFront() const;
+  // Puts the program back in the terminal's foreground, if it was there
+  // before (`was_in_front`), and its modes back on the terminal: a child
+  // (the command interpreter) may have taken either, and may have ended,
+  // or been stopped, without giving them back.
+  void TakeBack(bool was_in_front);
   // Whether someone else set the terminal's modes since the program set
   // its own: after a stop the program never heard of (SIGSTOP), that is how
   // it can tell the shell had the terminal meanwhile.

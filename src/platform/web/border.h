@@ -65,6 +65,8 @@ int chato_key_down(int modifiers);
 int chato_paste();
 int chato_field_changed();
 int chato_field_edit(int field_empty);
+// Where no program runs: 1 when the key named switches the computer on.
+int chato_key_switches_on(int modifiers);
 // The speaker's clock (clock_exports.cpp, AudioClock): the frame on which
 // a change at timeline_ms is heard, from one reading of the clocks (the
 // audio clock in seconds where the audio thread renders at page_ms, and the

@@ -37,6 +37,10 @@ EMSCRIPTEN_KEEPALIVE char* chato_event_text(int size) { return chato::page::Make
 EMSCRIPTEN_KEEPALIVE int chato_key_down(int modifiers) {
   return Answer(chato::WebPlatform::Keys().KeyDown(First(), static_cast<unsigned>(modifiers)));
 }
+// The key's name, where no program runs: 1 when it switches the computer on.
+EMSCRIPTEN_KEEPALIVE int chato_key_switches_on(int modifiers) {
+  return chato::PageKeys::SwitchesOn(First(), static_cast<unsigned>(modifiers)) ? 1 : 0;
+}
 // The text pasted.
 EMSCRIPTEN_KEEPALIVE int chato_paste() {
   chato::WebPlatform::Keys().Paste(First());

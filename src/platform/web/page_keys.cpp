@@ -27,9 +27,30 @@ constexpr NamedKey kScanKeys[] = {
 // stays the browser's, leading out of the screen to the buttons, and no
 // question of the program waits for it.
 constexpr NamedKey kControlKeys[] = {{"Enter", kEnter}, {"Backspace", kBackspace}, {"Escape", kEscape}};
-// Function keys the browser keeps for itself as well (reload, full
-// screen, its tools): the program sees them, the browser still acts.
-constexpr std::string_view kBrowsersToo[] = {"F5", "F11", "F12"};
+// The browser's own keys, which the page never takes from it, whatever
+// runs: reload, full screen and its tools; with Ctrl, reload, the address
+// bar, a new tab, a new window, closing the tab, and the zoom. With Meta
+// (a Mac's forms of all these) no key is ever the page's. While the
+// program runs, one the PC had a key for still reaches it as well (F5 as
+// its two codes, Ctrl+R as its control character): the browser acts too.
+struct BrowserKey {
+  std::string_view key;  // letters in upper case: with Shift they come so
+  unsigned modifiers;
+};
+constexpr BrowserKey kBrowsersKeys[] = {
+    {"F5", 0},
+    {"F11", 0},
+    {"F12", 0},
+    {"R", PageKeys::kCtrl},
+    {"L", PageKeys::kCtrl},
+    {"T", PageKeys::kCtrl},
+    {"N", PageKeys::kCtrl},
+    {"W", PageKeys::kCtrl},
+    {"+", PageKeys::kCtrl},
+    {"=", PageKeys::kCtrl},
+    {"-", PageKeys::kCtrl},
+    {"0", PageKeys::kCtrl},
+};
 // Ctrl+letters the program acts on; the others reach it too but keep their
 // browser meaning. Ctrl+V is the paste, which comes as text.
 constexpr std::uint8_t kControlsTaken[] = {kBreak,    kBackspace, kEnter,     kEraseLine,
@@ -57,7 +78,27 @@ bool IsName(std::string_view key) {
          });
 }
 
+bool BrowsersKey(std::string_view key, unsigned modifiers) {
+  if (modifiers & PageKeys::kMeta) return true;
+  std::string upper(key);
+  if (upper.size() == 1 && upper[0] >= 'a' && upper[0] <= 'z')
+    upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+  return std::any_of(std::begin(kBrowsersKeys), std::end(kBrowsersKeys), [&](const BrowserKey& k) {
+    return k.key == upper && k.modifiers == (modifiers & (PageKeys::kCtrl | PageKeys::kAlt));
+  });
+}
+
 }  // namespace
+
+bool PageKeys::SwitchesOn(std::string_view key, unsigned modifiers) {
+  // A key with Ctrl, Alt or Meta is a shortcut, the browser's or the
+  // system's; one of two codes (the arrows, the function keys) scrolls or
+  // is one of the browser's. What types switches on: a character, Enter,
+  // Backspace, Esc.
+  if (modifiers || BrowsersKey(key, modifiers)) return false;
+  if (Find(kControlKeys, key)) return true;
+  return !key.empty() && !IsName(key) && key != "Dead" && !Among(kBreakNames, key);
+}
 
 void PageKeys::Push(std::uint8_t code) {
   typist_.Interrupt();
@@ -115,6 +156,7 @@ bool PageKeys::KeyDown(std::string_view key, unsigned modifiers) {
   // Alt and Meta shortcuts are the browser's and the system's; on some
   // keyboards Ctrl+Alt types a character, which the field then gets.
   if (modifiers & (kAlt | kMeta)) return false;
+  const bool browsers = BrowsersKey(key, modifiers);
   if (modifiers & kCtrl) {
     if (key.size() != 1) return false;
     const char letter = static_cast<char>(key[0] >= 'a' && key[0] <= 'z' ? key[0] - 'a' + 'A' : key[0]);
@@ -125,7 +167,7 @@ bool PageKeys::KeyDown(std::string_view key, unsigned modifiers) {
     } else {
       Push(code);
     }
-    return Among(kControlsTaken, code);
+    return Among(kControlsTaken, code) && !browsers;
   }
   if (const NamedKey* k = Find(kControlKeys, key)) {
     Push(k->code);
@@ -133,7 +175,7 @@ bool PageKeys::KeyDown(std::string_view key, unsigned modifiers) {
   }
   if (const NamedKey* k = Find(kScanKeys, key)) {
     Special(k->code);
-    return !Among(kBrowsersToo, key);
+    return !browsers;
   }
   if (key.empty() || IsName(key)) return false;  // Shift, CapsLock, Tab, media keys...
   // A character key: taken here, so that the typing field never gets it

@@ -24,6 +24,11 @@ class PageKeys {
   // "ArrowLeft"; "Break" is the page's own Ctrl+C key). True: the page
   // takes it.
   bool KeyDown(std::string_view key, unsigned modifiers);
+  // Where no program runs, whether a key pressed is the page's: at the
+  // switch, the keys that switch the computer on (what types: a character,
+  // Enter, Backspace, Esc). Every other key is the browser's there, as it
+  // is after the end; while the program runs, KeyDown says.
+  static bool SwitchesOn(std::string_view key, unsigned modifiers);
   // Text pasted (UTF-8): typed as it stands, line ends as Enter.
   void Paste(std::string_view utf8);
   // The typing field went from `before` to `after` (what a phone's keyboard

@@ -81,7 +81,7 @@ std::optional<Text<12>> WebPlatform::VolumeLabel() {
   const bool named =
       host.find(':') == std::string_view::npos &&
       host.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos;
-  return Text<12>(named ? VolumeName(host.substr(0, host.find('.'))) : "CHATO");
+  return Text<12>(named ? FromHost(host.substr(0, host.find('.')), HostText::kLabel) : "CHATO");
 }
 
 Text<255> WebPlatform::ProgramArgument(int n) {

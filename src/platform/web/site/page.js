@@ -418,32 +418,31 @@
     return answer;
   }
 
-  // The browser's own keys: they never switch the computer on, and while
-  // the program loads (and so cannot say which keys are its own) they stay
-  // the browser's; so do a dead key and the keys of a composition, whose
-  // text comes through the typing field.
-  function browsersOwn(event) {
-    return ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'Tab', 'Dead'].includes(event.key) || event.ctrlKey ||
-      event.metaKey || event.altKey || event.isComposing || event.keyCode === 229;
-  }
+  const modifiersOf = (event) => (event.ctrlKey ? CTRL : 0) | (event.altKey ? ALT : 0) |
+    (event.metaKey ? META : 0) | (event.isComposing || event.keyCode === 229 ? COMPOSING : 0);
 
+  // Which keys are the page's and which the browser's, the program says
+  // (PageKeys), in every phase: at the switch, only those that switch the
+  // computer on; while it runs, those it takes; after the end, none. While
+  // it loads it cannot say, so no key is taken from the browser: what is
+  // typed then reaches the program through the typing field, kept, as a
+  // phone's keyboard types.
   function onKeyDown(event) {
-    if (phase === 'off') {
-      if (browsersOwn(event)) return;
-      if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
-      event.preventDefault();
-      switchOn();
-      return;
-    }
-    if (!typing()) return;
+    if (!runtimeReady || !(phase === 'off' || typing())) return;
     // On a button reached with Tab, Enter and Space are the button's (which
     // then hands the keyboard back).
     if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     const { key } = event;
-    const modifiers = (event.ctrlKey ? CTRL : 0) | (event.altKey ? ALT : 0) | (event.metaKey ? META : 0) |
-      (event.isComposing || event.keyCode === 229 ? COMPOSING : 0);
+    const modifiers = modifiersOf(event);
+    if (phase === 'off') {
+      texts(key);
+      if (!border.program.keySwitchesOn(modifiers)) return;
+      event.preventDefault();
+      switchOn();
+      return;
+    }
     const answer = forward(() => keyDown(key, modifiers));
-    if (runtimeReady ? answer & TAKEN : !browsersOwn(event)) event.preventDefault();
+    if (answer & TAKEN) event.preventDefault();
   }
 
   function onPaste(event) {
@@ -616,6 +615,9 @@
 
   powerButton.addEventListener('click', switchOn);
   power.addEventListener('click', switchOn);
+  // Embedded, the frame is the switch: however small a host made it, a
+  // click anywhere in it switches on, the screen's margins too.
+  if (embedded) document.addEventListener('click', switchOn);
   restartButton.addEventListener('click', () => {
     if (phase !== 'ended') return;
     wantStart = true;
@@ -663,8 +665,11 @@
   // The one word the program takes: the page's query, as in ?NODISK.
   const words = [...params.keys()].filter((w) => w.length > 0 && w !== 'embed');
   // Opened from disk, the page cannot fetch the program's files: they come
-  // packed in a script (chato-disk.js) instead.
-  const fromDisk = window.location.protocol === 'file:';
+  // packed in a script (chato-disk.js) instead. So too in a frame a host
+  // sandboxed without its origin: the page then belongs to no site, and a
+  // fetch of its own files would need the server's leave (CORS), where a
+  // script loads anyway.
+  const fromDisk = window.location.protocol === 'file:' || window.origin === 'null';
   const decode = (base64) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
 
   function loadWasm(imports) {
@@ -722,6 +727,7 @@
       // The keyboard (PageKeys): the event's texts first, then the event.
       eventText: (size) => Module._chato_event_text(size),
       keyDown: (modifiers) => Module._chato_key_down(modifiers),
+      keySwitchesOn: (modifiers) => Module._chato_key_switches_on(modifiers),
       paste: () => Module._chato_paste(),
       fieldChanged: () => Module._chato_field_changed(),
       fieldEdit: (fieldEmpty) => Module._chato_field_edit(fieldEmpty),

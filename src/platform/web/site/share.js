@@ -145,6 +145,18 @@
     if (!fragment) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
     const answer = take(fragment, true);
     if (!answer.replay) throw new Error(answer.refused || 'A conversa não pôde ser repetida.');
+    // Taken before the first wait: a second call meanwhile is refused at
+    // once, and cannot start a second replay under this one.
+    filming = { stop: () => {} };
+    try {
+      return await film();
+    } finally {
+      filming = null;
+      progress.hidden = true;
+    }
+  }
+
+  async function film() {
     await page.stopRun();
 
     const stream = document.getElementById('screen').captureStream(30);
@@ -189,8 +201,6 @@
     lastSubtitles = webVtt(videoCaptions, performance.now() - started);
     for (const track of stream.getTracks()) track.stop();
     const blob = await done;
-    filming = null;
-    progress.hidden = true;
     say(`Vídeo de ${Math.round((performance.now() - started) / 1000)} segundos pronto.`);
     return blob;
   }
