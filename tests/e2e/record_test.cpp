@@ -149,6 +149,25 @@ TEST(RecordEndToEnd, AKeyAtTheMenuDuringAReplayAnswersTheMenu) {
   EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
 }
 
+// A replay says so in the window's title, never on the PC's screen, and
+// gives the user's title back at the end.
+TEST(RecordEndToEnd, AReplaySaysSoInTheWindowTitleAndGivesItBack) {
+  PtySession s({kChato, "--mute", "--replay", CHATO_COMPUTER_NAME_RECORD});
+  ASSERT_TRUE(s.WaitForText("Pois meu nome e o volume VM")) << s.ScreenText();
+  EXPECT_EQ(s.ScreenText().find("repetindo"), std::string::npos);
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255);
+  const std::string& out = s.Output();
+  const std::size_t pushed = out.find("\033[22;0t\033]2;chato: repetindo uma conversa");
+  EXPECT_NE(pushed, std::string::npos);
+  EXPECT_GT(out.rfind("\033[23;0t"), pushed);
+  PtySession live({kChato, "--mute"});
+  ASSERT_TRUE(live.WaitForText("Me diga qual e o seu nome")) << live.ScreenText();
+  live.Send("\x03");
+  live.Wait();
+  EXPECT_EQ(live.Output().find("\033]2;"), std::string::npos);
+}
+
 // ---- Records on a hostile disk ------------------------------------------------
 
 // A source that says nothing of its size is read no further than a record

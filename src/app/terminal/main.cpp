@@ -4,6 +4,7 @@
 
 #include "app/terminal/options.h"
 #include "app/terminal/record_files.h"
+#include "app/terminal/window_title.h"
 #include "console/catalogue.h"
 #include "flow/flow.h"
 #include "platform/terminal/edition.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   chato::TerminalEdition edition(
       {options.blink, options.palette, options.mute, options.words,
        options.subtitles.empty() ? nullptr : chato::BuiltInCatalogue(options.subtitles)});
+  std::optional<chato::ReplayTitle> title;
+  if (replay) title.emplace();
   return edition.Run([&](chato::Platform& platform, std::string* error) {
     if (!replay && !record_file.Claimed()) return chato::RunChato(platform, error);
     chato::RecordingPlatform shared(platform, chato::SteadyMilliseconds);
