@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -13,10 +14,9 @@ bool KeepsTitles() {
   const char* term = std::getenv("TERM");
   if (!term || !isatty(STDOUT_FILENO)) return false;
   const std::string_view t = term;
-  for (const std::string_view kin :
-       {"xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty", "vte", "gnome", "konsole"})
-    if (t.starts_with(kin)) return true;
-  return false;
+  constexpr std::string_view kKin[] = {"xterm", "screen", "tmux", "rxvt",  "alacritty",
+                                       "foot",  "kitty",  "vte",  "gnome", "konsole"};
+  return std::ranges::any_of(kKin, [t](std::string_view kin) { return t.starts_with(kin); });
 }
 
 void Write(std::string_view bytes) {
