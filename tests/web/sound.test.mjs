@@ -95,29 +95,32 @@ test('the chime rendered offline in the browser is the native synth\'s, sample f
   await page.close();
 });
 
+// The chime as the page sounded it: its four tones, each at its length.
+async function chimeHeardWhole(page) {
+  await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
+  const { tones, sound } = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
+  assert.deepEqual(tones.map((s) => s.hz), [2000, 500, 4000, 1000]);
+  // The chime's start and end: where the sound begins and ends.
+  tones[0].start = sound.start;
+  tones[3].end = sound.end;
+  const lengths = tones.map((s) => (s.end - s.start) / MS);
+  // To the frame, but in WebKitGTK on a busy machine: its audio thread
+  // renders up to a tenth of a second ahead, its page thread's timers come
+  // late, and a change posted too late for its frame is anchored afresh,
+  // which moved a boundary by up to 44 ms with every core busy. Loose
+  // enough for that, tight enough to catch a tone lost, doubled or at the
+  // wrong scale.
+  const within = engine === 'webkit' ? 60 : 0.1;
+  assertNear(lengths, [300, 100, 100, 200], within, await lateChanges(page), 'tones');
+  console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
+}
+
 test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a cycle', async (t) => {
   const page = await openPage(straightToTheMenu);
   await page.click('#power-button');
   await waitForText(page, 'meu filho ->');
 
-  await t.test('the chime: four tones at their lengths, to the frame', async () => {
-    await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
-    const { tones, sound } = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
-    assert.deepEqual(tones.map((s) => s.hz), [2000, 500, 4000, 1000]);
-    // The chime's start and end: where the sound begins and ends.
-    tones[0].start = sound.start;
-    tones[3].end = sound.end;
-    const lengths = tones.map((s) => (s.end - s.start) / MS);
-    // To the frame, but in WebKitGTK on a busy machine: its audio thread
-    // renders up to a tenth of a second ahead, its page thread's timers come
-    // late, and a change posted too late for its frame is anchored afresh,
-    // which moved a boundary by up to 44 ms with every core busy. Loose
-    // enough for that, tight enough to catch a tone lost, doubled or at the
-    // wrong scale.
-    const within = engine === 'webkit' ? 60 : 0.1;
-    assertNear(lengths, [300, 100, 100, 200], within, await lateChanges(page), 'tones');
-    console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
-  });
+  await t.test('the chime: four tones at their lengths, to the frame', () => chimeHeardWhole(page));
 
   await t.test('waiting for a key in silence, the audio device rests', async () => {
     await page.waitForFunction(() => window.chatoSound.context.state === 'suspended', { timeout: 5000 });
@@ -295,14 +298,26 @@ function stubTheContext(how) {
   };
 }
 
-test('a context that never starts, or starts late, leaves a program that answers keys', async (t) => {
+// The program's screen is up at the switch-on either way; only its first
+// tone waits for sound, within the page's bound.
+test('a context that starts late is heard from the chime\'s start; one that never starts is said once; the program answers keys either way', async (t) => {
   for (const how of ['never', 'late']) {
     await t.test(how, async () => {
       const page = await browser.newPage();
       await page.evaluateOnNewDocument(stubTheContext, how);
+      await page.evaluateOnNewDocument(recordTheSpeaker);
       await page.goto(server.url, { waitUntil: 'load' });
       await page.click('#power-button');
+      await page.waitForFunction(() => performance.getEntriesByName('chato-program-frame').length > 0, { timeout: 5000 });
       await waitForText(page, 'Me diga qual e o seu nome, meu filho ->');
+      const said = await page.$eval('#problem', (e) => e.textContent);
+      if (how === 'late') {
+        await chimeHeardWhole(page);
+        assert.equal(said, '');
+      } else {
+        assert.match(said, /^O alto-falante do computador não ligou[^]*roda sem som\.$/);
+        assert.equal(said.split('sem som').length, 2, `said once: ${said}`);
+      }
       await page.keyboard.type('Zeca');
       await waitForText(page, 'meu filho ->Zeca');
       await page.keyboard.press('Enter');

@@ -10,6 +10,7 @@ EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int r
 });
 EM_JS(void, web_tone, (double at_ms, int hz), { Module.chato.tone(at_ms, hz); });
 EM_JS(void, web_beep, (double at_ms), { Module.chato.beep(at_ms); });
+EM_ASYNC_JS(void, web_wait_for_sound, (), { await Module.chato.waitForSound(); });
 EM_ASYNC_JS(void, web_wait, (double deadline, int until_key), {
   await Module.chato.wait(deadline, until_key != 0);
 });
@@ -34,6 +35,7 @@ void Present(const std::uint8_t* cells, int size, int column, int row, bool curs
 }
 void Tone(double at_ms, int hz) { web_tone(at_ms, hz); }
 void Beep(double at_ms) { web_beep(at_ms); }
+void WaitForSound() { web_wait_for_sound(); }
 void Wait(double deadline, bool until_key) { web_wait(deadline, until_key ? 1 : 0); }
 std::uint32_t TimeOfDay() { return web_time_of_day(); }
 void Argument(int n, char* buffer, int size) { web_argument(n, buffer, size); }

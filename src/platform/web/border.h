@@ -21,6 +21,9 @@ void Present(const std::uint8_t* cells, int size, int column, int row, bool curs
 void Tone(double at_ms, int hz);
 // [beep] The console's beep, from `at_ms`.
 void Beep(double at_ms);
+// [waitForSound] Until the page's speaker runs, or the page has given up
+// on it (it bounds the wait): the program's first sound waits for it.
+void WaitForSound();
 // [wait] Until `deadline` (performance.now() milliseconds; negative: none)
 // or, with until_key, until the page forwards a key or a break. The program sleeps
 // meanwhile and the page's event loop runs.

@@ -61,7 +61,7 @@
   let glyphs = null; // code page 850 code -> the character the PC shows
   let textDirty = true;
   let presented = false;
-  const marked = { page: null, program: null };
+  const marked = { page: null, program: null, text: null };
 
   // What the canvas shows now, to draw only the cells that change.
   let drawn = null;
@@ -126,6 +126,16 @@
     // screen, and when the program first did.
     if (!marked.page) marked.page = performance.mark('chato-first-frame');
     if (presented && !marked.program) marked.program = performance.mark('chato-program-frame');
+    if (presented && !marked.text && showsText()) {
+      marked.text = performance.mark('chato-first-text');
+      afterFirstText();
+    }
+  }
+
+  // Whether some cell shows a character (not a space, nor the blank 0 or 255).
+  function showsText() {
+    for (let at = CHARACTER; at < cells.length; at += CELL_BYTES) if (cells[at] % 255 !== 0 && cells[at] !== 32) return true;
+    return false;
   }
 
   function screenLines() {
@@ -472,7 +482,9 @@
 
   // ---- Starting and ending ----------------------------------------------------
 
-  async function switchOn() {
+  // The program starts at the switch-on; sound starts beside it, and only
+  // the program's first tone waits for it (border.page.waitForSound).
+  function switchOn() {
     // A switch held off (the program cannot run here) stays off, whatever
     // is pressed.
     if (phase !== 'off' || powerButton.disabled) return;
@@ -480,13 +492,22 @@
     power.hidden = true;
     // In the tap itself, so that a phone opens its keyboard.
     focusKeyboard();
-    await window.chatoSound.start();
-    const lacking = window.chatoSound.unsupported;
-    // No worklet at all was named at load; what is left is a worklet that
-    // will not run the synth (its rate, say).
-    if (lacking && hasAudioWorklet) fail(`Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`);
+    window.chatoSound.start();
+    window.chatoSound.ready().then(soundSaid);
     wantStart = true;
     run();
+  }
+
+  // Where sound did not start, said once: what the browser lacks, or that
+  // no sound came (no output, a context that stayed stopped). No worklet at
+  // all was named at load already.
+  function soundSaid(sounding) {
+    if (sounding || !hasAudioWorklet) return;
+    const lacking = window.chatoSound.unsupported;
+    const unloaded = window.chatoSound.unloaded;
+    if (lacking) fail(`Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`);
+    else if (unloaded) fail(`O som do computador (${unloaded}) não carregou: o programa roda sem som.`);
+    else fail('O alto-falante do computador não ligou: o navegador não abriu a saída de som, e o programa roda sem som.');
   }
 
   function run() {
@@ -634,6 +655,7 @@
       beep(atMs) {
         window.chatoSound.beep(atMs);
       },
+      waitForSound: () => window.chatoSound.ready(),
       wait,
       timeOfDay,
       argument: (n) => words[n - 1] || '',
@@ -765,6 +787,30 @@
   }
   if (!hasAudioWorklet) fail(LACKS.audioWorklet);
 
+  // What the first text does not need comes after it, once the network and
+  // the page are idle: the app's manifest and the service worker, which
+  // keeps what the page has loaded (from the browser's cache) and fetches
+  // what is left. A page not switched on for a while has them then.
+  // Embedded in another site's page, the page is no app of its own and
+  // keeps nothing offline; a page from disk has neither to read.
+  const LATER_UNLESS_ON_MS = 3000;
+  let later = false;
+  function afterFirstText() {
+    if (later || embedded || fromDisk) return;
+    later = true;
+    const idle = window.requestIdleCallback || ((f) => setTimeout(f, 200));
+    idle(() => {
+      const manifest = document.createElement('link');
+      manifest.rel = 'manifest';
+      manifest.href = 'manifest.webmanifest';
+      document.head.append(manifest);
+      // Kept for a visit without a network. Where the browser refuses a
+      // worker (a private window) the page works online all the same.
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+    }, { timeout: 1000 });
+  }
+  window.addEventListener('load', () => setTimeout(() => phase === 'off' && afterFirstText(), LATER_UNLESS_ON_MS));
+
   if (fromDisk) {
     loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) não carregaram.').then(() => {
       if (hasWebAssembly) window.chatoSound.preload();
@@ -781,19 +827,6 @@
       })
       .then(useFont)
       .catch(fontMissing);
-    // Embedded in another site's page, the page is no app of its own and
-    // keeps nothing offline.
-    if (!embedded) {
-      // Installable as an app; a page from disk has no manifest to read.
-      const manifest = document.createElement('link');
-      manifest.rel = 'manifest';
-      manifest.href = 'manifest.webmanifest';
-      document.head.append(manifest);
-      // Kept for a visit without a network. Where the browser has no
-      // workers the page says so; where it has them but refuses one (a
-      // private window) the page works online all the same.
-      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
-      else fail(LACKS.serviceWorker);
-    }
+    if (!embedded && !('serviceWorker' in navigator)) fail(LACKS.serviceWorker);
   }
 })();
