@@ -46,12 +46,14 @@ try {
     const clicked = await page.evaluate(() => performance.now());
     await page.click('#power-button');
     await page.waitForFunction(mark('chato-first-text'), { timeout: 10000, polling: 5 });
-    // What the server had sent by the time the text was seen (a little
-    // after it was shown: counted on the safe side).
-    toText.push(server.requests.slice(from));
-    const [frame, text] = await page.evaluate(() => ['chato-program-frame', 'chato-first-text'].map((n) => performance.getEntriesByName(n)[0].startTime));
+    const [frame, text, origin] = await page.evaluate(() => [
+      ...['chato-program-frame', 'chato-first-text'].map((n) => performance.getEntriesByName(n)[0].startTime),
+      performance.timeOrigin]);
     programFrames.push(frame - clicked);
     firstTexts.push(text - clicked);
+    // What was asked of the server before the text was shown (the same
+    // machine's clock).
+    toText.push(server.requests.slice(from).filter((r) => r.at <= origin + text));
     // The whole visit: the service worker installed with the site kept.
     await page.evaluate(() => navigator.serviceWorker.ready);
     await new Promise((r) => setTimeout(r, 1000));

@@ -4,7 +4,8 @@
 // Usage: serve.mjs DIR [PORT] [--bare] [--log]; port 0 picks a free one.
 // Prints the address. --bare sends no caching header at all (Cache-Control:
 // no-cache otherwise; never a validator); --log then prints each request
-// served as a line of JSON: its path and the bytes sent, headers included.
+// served as a line of JSON: its path, when it came (ms since 1970), its
+// status and the bytes sent, headers included.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -36,7 +37,8 @@ const server = createServer(async (request, response) => {
     // One request at a time on a connection: what it wrote meanwhile is this response.
     const { socket } = request;
     const before = socket.bytesWritten;
-    response.on('finish', () => console.log(JSON.stringify({ path, status: response.statusCode, bytes: socket.bytesWritten - before })));
+    const at = Date.now();
+    response.on('finish', () => console.log(JSON.stringify({ path, at, status: response.statusCode, bytes: socket.bytesWritten - before })));
   }
   const file = normalize(join(root, path.endsWith('/') ? `${path}index.html` : path));
   if (!file.startsWith(root) || (request.method !== 'GET' && request.method !== 'HEAD')) {

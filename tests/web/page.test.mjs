@@ -6,7 +6,7 @@
 // Chromium's emulation.
 // Usage: node --test page.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -305,6 +305,33 @@ test('offline: a reload with no network starts the program from the service work
   await screenHas(page, 'meu filho ->');
   assert.equal(await page.$eval('#problem', (e) => e.textContent), '');
   await page.close();
+});
+
+// A host that sends Cache-Control: no-cache, or no caching header at all,
+// and never a validator: all the browser's cache could answer is what it
+// holds already.
+test('a first visit asks the host for each file once, the service worker\'s copy of the site included', async (t) => {
+  for (const bare of [false, true]) {
+    await t.test(bare ? 'no caching header' : 'Cache-Control: no-cache', async () => {
+      const own = await serveSite(siteDir, { bare, log: true });
+      const { page } = await openPage(DESKTOP, own.url);
+      await page.click('#power-button');
+      await screenHas(page, 'meu filho ->');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const kept = await page.evaluate(async () => {
+        const cache = await caches.open((await caches.keys())[0]);
+        return (await cache.keys()).map((r) => new URL(r.url).pathname);
+      });
+      const asked = own.requests.map((r) => r.path);
+      own.stop();
+      assert.deepEqual(asked.filter((path, i) => asked.indexOf(path) !== i), [], `asked twice, of ${asked.join(' ')}`);
+      // The whole site is kept, each file as asked for once.
+      const site = ['/', ...readdirSync(siteDir).filter((n) => !['index.html', 'sw.js', 'chato-disk.js'].includes(n)).map((n) => `/${n}`)];
+      assert.deepEqual([...kept].sort(), [...site].sort());
+      for (const path of site) assert.ok(asked.includes(path), `${path} asked for`);
+      await page.close();
+    });
+  }
 });
 
 test('index.html opened from disk starts the program', async () => {

@@ -128,6 +128,7 @@
     if (presented && !marked.program) marked.program = performance.mark('chato-program-frame');
     if (presented && !marked.text && showsText()) {
       marked.text = performance.mark('chato-first-text');
+      loadSharing();
       afterFirstText();
     }
   }
@@ -511,7 +512,8 @@
   }
 
   function run() {
-    if (!wantStart || !runtimeReady) return;
+    // A link to replay goes to the first run: sharing has its say first.
+    if (!wantStart || !runtimeReady || (toReplay && !sharingLoaded)) return;
     wantStart = false;
     status.textContent = '';
     restartButton.hidden = true;
@@ -535,9 +537,37 @@
   }
 
   // ---- Sharing (share.js) ----------------------------------------------------
+  // Loaded when first needed: at once for a page opened with a link (its
+  // fragment holds the record to replay), otherwise at the first text, for
+  // its buttons.
+  const toReplay = window.location.hash.length > 1;
+  let sharingLoaded = false;
+  let sharingAsked = false;
+  function loadSharing() {
+    if (sharingAsked) return;
+    sharingAsked = true;
+    const script = document.createElement('script');
+    script.src = 'share.js';
+    script.onload = () => {
+      attachSharing();
+      sharingLoaded = true;
+      // It lights its buttons before each run: one already going it missed.
+      if (phase === 'on') window.chatoShare.beforeRun();
+      else if (phase === 'ended') window.chatoShare.ended();
+      run();
+    };
+    script.onerror = () => {
+      fail('O compartilhamento (share.js) não carregou.');
+      sharingLoaded = true;
+      run();
+    };
+    document.body.append(script);
+  }
+  if (toReplay) loadSharing();
+
   // A video replays the run from its start: the run going on is ended first.
   let stopped = null;
-  if (window.chatoShare) {
+  function attachSharing() {
     window.chatoShare.attach({
       // Declared further down; asked for only once the program runs.
       get program() {
