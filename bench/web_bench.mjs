@@ -1,19 +1,56 @@
 #!/usr/bin/env node
 // The browser edition measured in headless chromium, against the built site
-// served from 127.0.0.1. Each figure is printed with its target and the
-// ratio to it (below 1.00 is within the target).
+// served from 127.0.0.1, and the chime as heard in each engine. Each figure
+// is printed with its target and the ratio to it (below 1.00 is within the
+// target).
 // Usage: node bench/web_bench.mjs [SITE_DIR]  (after `cmake --build --preset web`,
 // and `npm ci --prefix tests/web` for puppeteer-core)
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { resolve, dirname, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveSite } from '../tests/web/browser.mjs';
+import { ENGINES, engine, launchBrowser, serveSite } from '../tests/web/browser.mjs';
 import { recordTheSpeaker } from '../tests/web/hearing.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const siteDir = resolve(process.argv[2] || `${here}/../build/web/site`);
 const RUNS = 5;
+const CHIME_RUNS = 3;
+
+// --chime: run as a child with CHATO_BROWSER set (the engine is chosen as
+// the helpers load): the chime's length as heard from the switch-on, in
+// ms, for CHIME_RUNS starts of the engine, printed as JSON.
+if (process.argv.includes('--chime')) {
+  const server = await serveSite(siteDir);
+  const heard = [];
+  try {
+    for (let run = 0; run < CHIME_RUNS; ++run) {
+      const browser = await launchBrowser();
+      try {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(recordTheSpeaker);
+        await page.goto(server.url, { waitUntil: 'load' });
+        await page.click('#power-button');
+        await page.waitForFunction(() => window.__heard && window.chatoSound.context && window.__heard.sounds().length > 0 &&
+          window.__heard.tones().length >= 4, { timeout: 10000, polling: 50 });
+        await new Promise((r) => setTimeout(r, 300));
+        heard.push(await page.evaluate(() => {
+          const sound = window.__heard.sounds()[0];
+          return ((sound.end - sound.start) * 1000) / window.chatoSound.context.sampleRate;
+        }));
+      } catch {
+        heard.push(0); // nothing heard
+      } finally {
+        await browser.close();
+      }
+    }
+  } finally {
+    server.stop();
+  }
+  console.log(JSON.stringify({ engine, heard }));
+  process.exit(0);
+}
 
 function row(name, value, unit, target) {
   const ratio = target ? (value / target).toFixed(2) : '-';
@@ -78,6 +115,14 @@ try {
   const again = [...new Set(visits.flatMap(twice))];
   row('  files fetched more than once in a first visit', again.length, 'files', 0);
   if (again.length) console.log(`  ${again.join(', ')}`);
+  // The chime heard from the switch-on, in each engine: about 700 ms whole.
+  for (const name of ENGINES) {
+    const out = execFileSync(process.execPath, [fileURLToPath(import.meta.url), siteDir, '--chime'],
+                             { env: { ...process.env, CHATO_BROWSER: name }, encoding: 'utf8' });
+    const { heard } = JSON.parse(out.trim().split('\n').pop());
+    row(`the chime as heard in ${name} (shortest of ${CHIME_RUNS} starts)`, Math.min(...heard), 'ms', null);
+    console.log(`  ${heard.map((ms) => ms.toFixed(1)).join(', ')} ms; whole: 700.0 ms`);
+  }
   // What a page opened from disk reads instead of fetching.
   const gzipped = (name) => gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length;
   row('the pack a page from disk reads (chato-disk.js, gzip)', gzipped('chato-disk.js') / 1024, 'KB', 100);

@@ -6,16 +6,19 @@
 // Chromium's emulation.
 // Usage: node --test page.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { chromiumOnly, launchBrowser, serveSite, timesOfDay } from './browser.mjs';
 import { synthRate } from './facts.mjs';
 import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
+const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '../..');
 assert.ok(siteDir, 'SITE_DIR must name the built site');
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -331,6 +334,41 @@ test('a first visit asks the host for each file once, the service worker\'s copy
       for (const path of site) assert.ok(asked.includes(path), `${path} asked for`);
       await page.close();
     });
+  }
+});
+
+// A copy of the site, changed and its worker written again as the build
+// writes it: the next visit's service worker keeps the changed site.
+test('a new build reaches the visit after it, kept by its service worker in place of the old', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'chato-site-'));
+  cpSync(siteDir, dir, { recursive: true });
+  const own = await serveSite(dir);
+  try {
+    const { page } = await openPage(DESKTOP, own.url);
+    await page.click('#power-button');
+    await screenHas(page, 'meu filho ->');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const [before] = await page.evaluate(() => caches.keys());
+    writeFileSync(join(dir, 'page.js'), `${readFileSync(join(dir, 'page.js'), 'utf8')}// the next build\n`);
+    execFileSync('cmake', [`-DSITE_DIR=${dir}`, `-DIN=${join(sourceDir, 'src/platform/web/site/sw.js')}`,
+      `-DOUT=${join(dir, 'sw.js')}`, '-P', join(sourceDir, 'src/platform/web/site_version.cmake')]);
+    await page.reload({ waitUntil: 'load' });
+    await page.click('#power-button');
+    await screenHas(page, 'meu filho ->');
+    // The old cache dropped once the new one holds the whole site.
+    await page.waitForFunction(async (old) => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0] !== old;
+    }, { timeout: 20000, polling: 200 }, before);
+    const kept = await page.evaluate(async () => {
+      const cache = await caches.open((await caches.keys())[0]);
+      return (await cache.match('page.js')).text();
+    });
+    assert.ok(kept.endsWith('// the next build\n'), 'the new page.js kept');
+    await page.close();
+  } finally {
+    own.stop();
+    rmSync(dir, { recursive: true, force: true });
   }
 });
 

@@ -4,8 +4,9 @@
 // the audio clock is the program's: audio_clock_test.cpp.)
 // Usage: node --test sound.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { cpus, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
@@ -61,12 +62,14 @@ after(async () => {
 });
 
 
-async function openPage(t, speed = 1, query = '') {
+// `stub`, if any, runs in the page before its scripts, after the recording.
+async function openPage(t, speed = 1, query = '', stub = null) {
   const page = await browser.newPage();
   page.on('console', (m) => (m.type() === 'error' || m.type() === 'warn') && problems.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   await page.evaluateOnNewDocument(freezeClock, t, speed);
   await page.evaluateOnNewDocument(recordTheSpeaker);
+  if (stub) await page.evaluateOnNewDocument(stub);
   await page.goto(`${server.url}${query}`, { waitUntil: 'load' });
   await page.evaluate(watchKeys);
   return page;
@@ -409,6 +412,66 @@ test('sound stopped from outside during the siren comes back, at 340.0 ms a cycl
   await page.keyboard.press(' ');
   await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   await page.close();
+});
+
+// From the menu, topic 5's siren: heard, cycle after cycle.
+async function sirenHeard(page) {
+  await page.keyboard.type('Zeca');
+  await pressWhenAsked(page, 'Enter', 'the name');
+  await waitForText(page, '[0,1,2,3,4,5,6]?');
+  await pressWhenAsked(page, '5', 'the menu');
+  await waitForText(page, 'TARADO');
+  const from = await page.evaluate(() => window.__heard.now());
+  await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 1.5);
+  const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
+  assert.ok(cycles.length >= 3 && cycles.every((c) => Math.abs(c - 340) <= LATE_WITHIN_MS), `the siren's cycles: ${cycles.join(', ')} ms`);
+  await page.keyboard.press(' ');
+  await waitForText(page, 'Escolha outro assunto, seu pervertido:');
+}
+
+// A worklet that takes longer than the first tone may wait (a machine busy
+// with other work): the chime goes silent, said so, but the worklet joins
+// in when it comes, and the message is taken back.
+test('a worklet slow to come joins in when it does: the siren is heard, and the page takes back what it said', async () => {
+  const page = await openPage(straightToTheMenu, 1, '', () => {
+    const add = AudioWorklet.prototype.addModule;
+    AudioWorklet.prototype.addModule = function (...args) {
+      return new Promise((resolve) => setTimeout(resolve, 2500)).then(() => add.apply(this, args));
+    };
+  });
+  await page.click('#power-button');
+  await waitForText(page, 'meu filho ->');
+  await page.waitForFunction(() => window.chatoSound.context !== null, { timeout: 10000 });
+  await sirenHeard(page);
+  assert.equal(await page.$eval('#problem', (e) => e.textContent), '');
+  await page.close();
+});
+
+// Firefox has gone silent for a whole visit on a loaded machine: each of
+// these starts, of a browser of its own, with every core busy, must hear
+// the chime whole and a later tune.
+test('Firefox started with every core busy, three times: each visit hears the chime whole and the siren', { skip: engine !== 'firefox' && 'Firefox only: its starts under load' }, async () => {
+  const busy = cpus().map(() => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+  try {
+    for (let start = 0; start < 3; ++start) {
+      const own = await launchBrowser();
+      try {
+        const page = await own.newPage();
+        await page.evaluateOnNewDocument(freezeClock, straightToTheMenu, 1);
+        await page.evaluateOnNewDocument(recordTheSpeaker);
+        await page.goto(server.url, { waitUntil: 'load' });
+        await page.evaluate(watchKeys);
+        await page.click('#power-button');
+        await waitForText(page, 'meu filho ->');
+        await chimeHeardWhole(page);
+        await sirenHeard(page);
+      } finally {
+        await own.close();
+      }
+    }
+  } finally {
+    for (const loop of busy) loop.kill();
+  }
 });
 
 test('nothing went wrong in the browser console', () => {

@@ -506,9 +506,14 @@
     if (sounding || !hasAudioWorklet) return;
     const lacking = window.chatoSound.unsupported;
     const unloaded = window.chatoSound.unloaded;
-    if (lacking) fail(`Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`);
-    else if (unloaded) fail(`O som do computador (${unloaded}) não carregou: o programa roda sem som.`);
-    else fail('O alto-falante do computador não ligou: o navegador não abriu a saída de som, e o programa roda sem som.');
+    let message = 'O alto-falante do computador não ligou: o navegador não abriu a saída de som, e o programa roda sem som.';
+    if (lacking) message = `Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`;
+    else if (unloaded) message = `O som do computador (${unloaded}) não carregou: o programa roda sem som.`;
+    fail(message);
+    // Sound that came after all takes the message back.
+    window.chatoSound.running().then(() => {
+      problem.textContent = problem.textContent.replace(message, '').trim();
+    });
   }
 
   function run() {

@@ -290,11 +290,15 @@
   // How long the program's first tone waits for the context to run, from
   // the switch-on: a context that starts later joins in then.
   const START_LIMIT_MS = 1500;
-  const SYNTH_LIMIT_MS = 2000;
   const SETTLE_LIMIT_MS = 400;
   let starting = null;
   let switchedOnAt = 0;
   let ready = null;
+  // Resolves once the speaker is there and its context has run, however late.
+  let nowRunning = null;
+  const running = new Promise((resolve) => {
+    nowRunning = resolve;
+  });
   let unsupported = null; // what this browser lacks for sound, said once
   let unloaded = null; // the synth's file that did not load
 
@@ -318,9 +322,13 @@
       unsupported = 'sem AudioWorklet';
       return;
     }
+    // No bound on any step here: the program waits only for its first
+    // tone, and only so long (untilSounding); a synth or a worklet slow to
+    // come (a machine busy with other work) joins in whenever it is there,
+    // rather than leave the whole visit silent.
     let loaded;
     try {
-      loaded = await within(synthLoad(), SYNTH_LIMIT_MS);
+      loaded = await synthLoad();
     } catch {
       unloaded = 'synth.wasm';
       return; // no synth: the program runs silent
@@ -342,12 +350,14 @@
       // Asked to run, not awaited: a machine without an output may never
       // start it, and one that starts it late joins in then.
       if (context.state !== 'running') context.resume().catch(() => {});
-      const node = await within(synthNode(context, wasm), SYNTH_LIMIT_MS).catch((error) => {
+      const node = await synthNode(context, wasm).catch((error) => {
         if (error instanceof DOMException) unloaded = 'synth-worklet.js';
         throw error;
       });
       node.connect(master);
       audio = { context, master, speaker: new Speaker(context, node) };
+      if (context.state === 'running') nowRunning();
+      else context.addEventListener('statechange', () => context.state === 'running' && nowRunning());
     } catch {
       context.close().catch(() => {});
       audio = null; // no sound here: the program runs silent
@@ -372,16 +382,11 @@
     return ready;
   }
   async function untilSounding() {
-    const left = () => switchedOnAt + START_LIMIT_MS - performance.now();
-    if (!(await within(startAudio(), left()).then(() => Boolean(audio), () => false))) return false;
+    // No speaker at all ends the wait at once.
+    const there = startAudio().then(() => (audio ? running : null));
+    await within(there, switchedOnAt + START_LIMIT_MS - performance.now()).catch(() => {});
+    if (!audio || audio.context.state !== 'running') return false;
     const { context, speaker } = audio;
-    if (context.state !== 'running') {
-      const running = new Promise((resolve) => {
-        context.addEventListener('statechange', () => context.state === 'running' && resolve());
-      });
-      await within(running, left()).catch(() => {});
-      if (context.state !== 'running') return false;
-    }
     // Anchored once the output has settled, not while it starts: its first
     // moments put the audio clock some 20 ms off where it then runs, and
     // its timestamps can be read only from then on. Judged by the
@@ -425,6 +430,8 @@
     start: startAudio,
     // Sound running (true) or not to be had (false): see soundReady.
     ready: soundReady,
+    // Sound running at last, after the bound if need be.
+    running: () => running,
     // What this browser lacks for sound (null: nothing), once sound was
     // started.
     get unsupported() {
