@@ -13,7 +13,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { chromiumOnly, launchBrowser, serveSite, timesOfDay } from './browser.mjs';
+import { chromiumOnly, engine, launchBrowser, serveSite, timesOfDay } from './browser.mjs';
 import { synthRate } from './facts.mjs';
 import { freezeClock } from './script.mjs';
 
@@ -313,7 +313,10 @@ test('offline: a reload with no network starts the program from the service work
 // A host that sends Cache-Control: no-cache, or no caching header at all,
 // and never a validator: all the browser's cache could answer is what it
 // holds already.
-test('a first visit asks the host for each file once, the service worker\'s copy of the site included', async (t) => {
+// Under WebDriver, WebKitGTK's worker is not ready within the script timeout.
+const withWorkers = { skip: engine === 'webkit' && 'WebKitGTK: under WebDriver its service worker is not ready within the script timeout' };
+
+test('a first visit asks the host for each file once, the service worker\'s copy of the site included', withWorkers, async (t) => {
   for (const bare of [false, true]) {
     await t.test(bare ? 'no caching header' : 'Cache-Control: no-cache', async () => {
       const own = await serveSite(siteDir, { bare, log: true });
@@ -339,7 +342,7 @@ test('a first visit asks the host for each file once, the service worker\'s copy
 
 // A copy of the site, changed and its worker written again as the build
 // writes it: the next visit's service worker keeps the changed site.
-test('a new build reaches the visit after it, kept by its service worker in place of the old', async () => {
+test('a new build reaches the visit after it, kept by its service worker in place of the old', withWorkers, async () => {
   const dir = mkdtempSync(join(tmpdir(), 'chato-site-'));
   cpSync(siteDir, dir, { recursive: true });
   const own = await serveSite(dir);
