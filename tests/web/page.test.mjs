@@ -293,6 +293,9 @@ test('at rest the page asks for no frames; the cursor and the blink redraw their
 test('offline: a reload with no network starts the program from the service worker\'s cache', chromiumOnly('offline emulation'), async () => {
   const own = await serveSite(siteDir);
   const { page } = await openPage(DESKTOP, own.url);
+  // Kept once the program has shown its first text.
+  await page.click('#power-button');
+  await screenHas(page, 'meu filho ->');
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.reload({ waitUntil: 'load' });
   assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');

@@ -547,26 +547,28 @@
   // its buttons.
   const toReplay = window.location.hash.length > 1;
   let sharingLoaded = false;
-  let sharingAsked = false;
+  let sharing = null;
   function loadSharing() {
-    if (sharingAsked) return;
-    sharingAsked = true;
-    const script = document.createElement('script');
-    script.src = 'share.js';
-    script.onload = () => {
-      attachSharing();
+    sharing ||= new Promise((resolve) => {
+      const script = document.createElement('script');
+      script.src = 'share.js';
+      script.onload = () => {
+        attachSharing();
+        // It lights its buttons before each run: one already going it missed.
+        if (phase === 'on') window.chatoShare.beforeRun();
+        else if (phase === 'ended') window.chatoShare.ended();
+        resolve();
+      };
+      script.onerror = () => {
+        fail('O compartilhamento (share.js) não carregou.');
+        resolve();
+      };
+      document.body.append(script);
+    }).then(() => {
       sharingLoaded = true;
-      // It lights its buttons before each run: one already going it missed.
-      if (phase === 'on') window.chatoShare.beforeRun();
-      else if (phase === 'ended') window.chatoShare.ended();
       run();
-    };
-    script.onerror = () => {
-      fail('O compartilhamento (share.js) não carregou.');
-      sharingLoaded = true;
-      run();
-    };
-    document.body.append(script);
+    });
+    return sharing;
   }
   if (toReplay) loadSharing();
 
@@ -822,17 +824,18 @@
   }
   if (!hasAudioWorklet) fail(LACKS.audioWorklet);
 
-  // What the first text does not need comes after it, once the network and
-  // the page are idle: the app's manifest and the service worker, which
-  // keeps what the page has loaded (from the browser's cache) and fetches
-  // what is left. A page not switched on for a while has them then.
-  // Embedded in another site's page, the page is no app of its own and
-  // keeps nothing offline; a page from disk has neither to read.
-  const LATER_UNLESS_ON_MS = 3000;
+  // What the first text does not need comes after it, once sharing has
+  // loaded and the page is idle: the app's manifest and the service worker,
+  // which keeps what the page has loaded (from the browser's cache) and
+  // fetches what is left, so that nothing is asked for twice. A page never
+  // switched on keeps nothing. Embedded in another site's page, the page is
+  // no app of its own and keeps nothing offline; a page from disk has
+  // neither to read.
   let later = false;
-  function afterFirstText() {
+  async function afterFirstText() {
     if (later || embedded || fromDisk) return;
     later = true;
+    await loadSharing();
     const idle = window.requestIdleCallback || ((f) => setTimeout(f, 200));
     idle(() => {
       const manifest = document.createElement('link');
@@ -844,7 +847,6 @@
       if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
     }, { timeout: 1000 });
   }
-  window.addEventListener('load', () => setTimeout(() => phase === 'off' && afterFirstText(), LATER_UNLESS_ON_MS));
 
   if (fromDisk) {
     loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) não carregaram.').then(() => {
