@@ -1,19 +1,56 @@
 #!/usr/bin/env node
 // The browser edition measured in headless chromium, against the built site
-// served from 127.0.0.1. Each figure is printed with its target and the
-// ratio to it (below 1.00 is within the target).
+// served from 127.0.0.1, and the chime as heard in each engine. Each figure
+// is printed with its target and the ratio to it (below 1.00 is within the
+// target).
 // Usage: node bench/web_bench.mjs [SITE_DIR]  (after `cmake --build --preset web`,
 // and `npm ci --prefix tests/web` for puppeteer-core)
-import { readFileSync, readdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { resolve, dirname, join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveSite } from '../tests/web/browser.mjs';
+import { ENGINES, engine, launchBrowser, serveSite } from '../tests/web/browser.mjs';
 import { recordTheSpeaker } from '../tests/web/hearing.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const siteDir = resolve(process.argv[2] || `${here}/../build/web/site`);
 const RUNS = 5;
+const CHIME_RUNS = 3;
+
+// --chime: run as a child with CHATO_BROWSER set (the engine is chosen as
+// the helpers load): the chime's length as heard from the switch-on, in
+// ms, for CHIME_RUNS starts of the engine, printed as JSON.
+if (process.argv.includes('--chime')) {
+  const server = await serveSite(siteDir);
+  const heard = [];
+  try {
+    for (let run = 0; run < CHIME_RUNS; ++run) {
+      const browser = await launchBrowser();
+      try {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(recordTheSpeaker);
+        await page.goto(server.url, { waitUntil: 'load' });
+        await page.click('#power-button');
+        await page.waitForFunction(() => window.__heard && window.chatoSound.context && window.__heard.sounds().length > 0 &&
+          window.__heard.tones().length >= 4, { timeout: 10000, polling: 50 });
+        await new Promise((r) => setTimeout(r, 300));
+        heard.push(await page.evaluate(() => {
+          const sound = window.__heard.sounds()[0];
+          return ((sound.end - sound.start) * 1000) / window.chatoSound.context.sampleRate;
+        }));
+      } catch {
+        heard.push(0); // nothing heard
+      } finally {
+        await browser.close();
+      }
+    }
+  } finally {
+    server.stop();
+  }
+  console.log(JSON.stringify({ engine, heard }));
+  process.exit(0);
+}
 
 function row(name, value, unit, target) {
   const ratio = target ? (value / target).toFixed(2) : '-';
@@ -21,48 +58,73 @@ function row(name, value, unit, target) {
 }
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-const server = await serveSite(siteDir);
+// The site as a host that sends no caching header at all would serve it,
+// every response counted as it left the server (headers included).
+const server = await serveSite(siteDir, { bare: true, log: true });
 const browser = await launchBrowser();
 try {
-  // ---- Load: navigation to the first frame, and the bytes it took --------
+  // ---- A first visit: the switch-on, the bytes and requests it took ------
+  // Each run in a fresh profile (no cache, no service worker), the switch
+  // pressed as soon as the page shows; to the program's first frame, to
+  // its first text, then until the service worker keeps the whole site.
   const firstFrames = [];
   const programFrames = [];
-  let transfer = null;
+  const firstTexts = [];
+  const toText = [];
+  const visits = [];
+  const mark = (name) => `performance.getEntriesByName('${name}').length > 0`;
   for (let run = 0; run < RUNS; ++run) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
-    const cdp = await page.createCDPSession();
-    await cdp.send('Network.enable');
-    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-    const sizes = new Map();
-    const urls = new Map();
-    cdp.on('Network.responseReceived', (e) => urls.set(e.requestId, e.response.url));
-    cdp.on('Network.loadingFinished', (e) => sizes.set(urls.get(e.requestId), e.encodedDataLength));
+    const from = server.requests.length;
     await page.goto(server.url, { waitUntil: 'load' });
-    await page.waitForFunction(() => performance.getEntriesByName('chato-first-frame').length > 0, { timeout: 10000 });
+    await page.waitForFunction(mark('chato-first-frame'), { timeout: 10000, polling: 5 });
     firstFrames.push(await page.evaluate(() => performance.getEntriesByName('chato-first-frame')[0].startTime));
     const clicked = await page.evaluate(() => performance.now());
     await page.click('#power-button');
-    await page.waitForFunction(() => performance.getEntriesByName('chato-program-frame').length > 0, { timeout: 10000 });
-    programFrames.push((await page.evaluate(() => performance.getEntriesByName('chato-program-frame')[0].startTime)) - clicked);
-    transfer = sizes;
+    await page.waitForFunction(mark('chato-first-text'), { timeout: 10000, polling: 5 });
+    const [frame, text, origin] = await page.evaluate(() => [
+      ...['chato-program-frame', 'chato-first-text'].map((n) => performance.getEntriesByName(n)[0].startTime),
+      performance.timeOrigin]);
+    programFrames.push(frame - clicked);
+    firstTexts.push(text - clicked);
+    // What was asked of the server before the text was shown (the same
+    // machine's clock).
+    toText.push(server.requests.slice(from).filter((r) => r.at <= origin + text));
+    // The whole visit: the service worker installed with the site kept.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await new Promise((r) => setTimeout(r, 1000));
+    visits.push(server.requests.slice(from));
     await context.close();
   }
-  console.log(`chato in a browser: ${RUNS} loads from ${server.url}`);
+  const kb = (requests) => requests.reduce((sum, r) => sum + r.bytes, 0) / 1024;
+  const twice = (requests) => {
+    const seen = new Map();
+    for (const r of requests) seen.set(r.path, (seen.get(r.path) || 0) + 1);
+    return [...seen].filter(([, n]) => n > 1).map(([path, n]) => `${path} x${n}`);
+  };
+  console.log(`chato in a browser: ${RUNS} first visits to ${server.url} (no caching headers)`);
   row('page load to first frame (median)', median(firstFrames), 'ms', 200);
-  row('switch-on click to the program\'s first frame', median(programFrames), 'ms', 200);
-  let total = 0;
-  for (const [url, bytes] of transfer) {
-    const name = new URL(url).pathname.replace(/^\//, '') || 'index.html';
-    console.log(`  ${name.padEnd(44)} ${(bytes / 1024).toFixed(1).padStart(9)} KB (gzip)`);
-    total += bytes;
+  row('switch-on click to the program\'s first frame', median(programFrames), 'ms', 100);
+  row('switch-on click to the program\'s first text', median(firstTexts), 'ms', 1000);
+  row('bytes to the first text, every request (median)', median(toText.map(kb)), 'KB', 100);
+  row('requests to the first text', median(toText.map((r) => r.length)), 'count', null);
+  for (const r of toText[toText.length - 1]) console.log(`  ${r.path.padEnd(44)} ${(r.bytes / 1024).toFixed(1).padStart(9)} KB (gzip, headers included)`);
+  row('a whole first visit, the service worker\'s included', median(visits.map(kb)), 'KB', 150);
+  row('  its requests', median(visits.map((r) => r.length)), 'count', null);
+  const again = [...new Set(visits.flatMap(twice))];
+  row('  files fetched more than once in a first visit', again.length, 'files', 0);
+  if (again.length) console.log(`  ${again.join(', ')}`);
+  // The chime heard from the switch-on, in each engine: about 700 ms whole.
+  for (const name of ENGINES) {
+    const out = execFileSync(process.execPath, [fileURLToPath(import.meta.url), siteDir, '--chime'],
+                             { env: { ...process.env, CHATO_BROWSER: name }, encoding: 'utf8' });
+    const { heard } = JSON.parse(out.trim().split('\n').pop());
+    row(`the chime as heard in ${name} (shortest of ${CHIME_RUNS} starts)`, Math.min(...heard), 'ms', null);
+    console.log(`  ${heard.map((ms) => ms.toFixed(1)).join(', ')} ms; whole: 700.0 ms`);
   }
-  row('all bytes transferred', total / 1024, 'KB', 150);
-  // What else a first visit fetches: the service worker's offline copy of
-  // the site; and what a page opened from disk reads instead of fetching.
+  // What a page opened from disk reads instead of fetching.
   const gzipped = (name) => gzipSync(readFileSync(join(siteDir, name)), { level: 9 }).length;
-  const kept = readdirSync(siteDir).filter((n) => n !== 'sw.js' && n !== 'chato-disk.js');
-  row('the service worker\'s offline copy (gzip)', kept.reduce((sum, n) => sum + gzipped(n), 0) / 1024, 'KB', 150);
   row('the pack a page from disk reads (chato-disk.js, gzip)', gzipped('chato-disk.js') / 1024, 'KB', 100);
 
   // ---- At rest: the browser's work while the program waits at its menu -----

@@ -3,7 +3,8 @@
 // they say @colour-N@ (N the PC's colour number) or name the screen's size
 // (@columns@, @rows@, @cell-width@, @cell-height@, @screen-width@,
 // @screen-height@, the last two in pixels), and the icon is drawn in the
-// colours, so none of them holds a copy of either.
+// colours (and filled in as a data: address where they say @icon-data@),
+// so none of them holds a copy of either.
 // It also packs the files a page opened from disk cannot fetch (the
 // program's and the synth's wasm, the font, the synth's worklet) into a
 // script, by name: scripts as their text, the rest as base64.
@@ -79,7 +80,25 @@ void Replace(std::string& text, const std::string& token, const std::string& val
     text.replace(at, token.size(), value);
 }
 
+// The icon as a data: address, for the page's own link to it: the browser
+// then asks the site for no icon before the program has said a word.
+std::string IconData() {
+  std::string data = "data:image/svg+xml,";
+  for (const char c : Icon()) {
+    switch (c) {
+      case '"': data += '\''; break;
+      case '<': data += "%3C"; break;
+      case '>': data += "%3E"; break;
+      case '#': data += "%23"; break;
+      case '\n': break;
+      default: data += c;
+    }
+  }
+  return data;
+}
+
 std::string Fill(std::string text) {
+  Replace(text, "@icon-data@", IconData());
   for (int colour = static_cast<int>(pc::kColours.size()) - 1; colour >= 0; --colour)
     Replace(text, "@colour-" + std::to_string(colour) + "@", Hex(colour));
   using chato::Screen;

@@ -109,15 +109,30 @@ function launchFirefox(env) {
 }
 
 // Starts scripts/serve.mjs on a free port; resolves to { url, stop }.
-export function serveSite(siteDir) {
-  const child = spawn(process.execPath, [join(here, '../../scripts/serve.mjs'), siteDir, '0'], {
+// { bare: true }: no caching header at all; { log: true }: the server's
+// `requests` (each { path, status, bytes }, headers included) as served.
+export function serveSite(siteDir, { bare = false, log = false } = {}) {
+  const flags = [...(bare ? ['--bare'] : []), ...(log ? ['--log'] : [])];
+  const child = spawn(process.execPath, [join(here, '../../scripts/serve.mjs'), siteDir, '0', ...flags], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   return new Promise((resolve, reject) => {
     child.once('error', reject);
     child.once('exit', (code) => reject(new Error(`the site server ended (${code})`)));
-    child.stdout.once('data', (data) => {
-      resolve({ url: data.toString().trim(), stop: () => child.kill() });
+    const requests = [];
+    let url = null;
+    let rest = '';
+    child.stdout.on('data', (data) => {
+      const lines = (rest + data.toString()).split('\n');
+      rest = lines.pop();
+      for (const line of lines) {
+        if (url === null) {
+          url = line.trim();
+          resolve({ url, requests, stop: () => child.kill() });
+        } else if (line.trim()) {
+          requests.push(JSON.parse(line));
+        }
+      }
     });
   });
 }

@@ -6,16 +6,19 @@
 // Chromium's emulation.
 // Usage: node --test page.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { chromiumOnly, launchBrowser, serveSite, timesOfDay } from './browser.mjs';
+import { chromiumOnly, engine, launchBrowser, serveSite, timesOfDay } from './browser.mjs';
 import { synthRate } from './facts.mjs';
 import { freezeClock } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
+const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '../..');
 assert.ok(siteDir, 'SITE_DIR must name the built site');
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
@@ -329,6 +332,9 @@ test('at rest the page asks for no frames; the cursor and the blink redraw their
 test('offline: a reload with no network starts the program from the service worker\'s cache', chromiumOnly('offline emulation'), async () => {
   const own = await serveSite(siteDir);
   const { page } = await openPage(DESKTOP, own.url);
+  // Kept once the program has shown its first text.
+  await page.click('#power-button');
+  await screenHas(page, 'meu filho ->');
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.reload({ waitUntil: 'load' });
   assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'the worker controls the page');
@@ -344,6 +350,71 @@ test('offline: a reload with no network starts the program from the service work
   await screenHas(page, 'meu filho ->');
   assert.equal(await page.$eval('#problem', (e) => e.textContent), '');
   await page.close();
+});
+
+// A host that sends Cache-Control: no-cache, or no caching header at all,
+// and never a validator: all the browser's cache could answer is what it
+// holds already.
+// Under WebDriver, WebKitGTK's worker is not ready within the script timeout.
+const withWorkers = { skip: engine === 'webkit' && 'WebKitGTK: under WebDriver its service worker is not ready within the script timeout' };
+
+test('a first visit asks the host for each file once, the service worker\'s copy of the site included', withWorkers, async (t) => {
+  for (const bare of [false, true]) {
+    await t.test(bare ? 'no caching header' : 'Cache-Control: no-cache', async () => {
+      const own = await serveSite(siteDir, { bare, log: true });
+      const { page } = await openPage(DESKTOP, own.url);
+      await page.click('#power-button');
+      await screenHas(page, 'meu filho ->');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const kept = await page.evaluate(async () => {
+        const cache = await caches.open((await caches.keys())[0]);
+        return (await cache.keys()).map((r) => new URL(r.url).pathname);
+      });
+      const asked = own.requests.map((r) => r.path);
+      own.stop();
+      assert.deepEqual(asked.filter((path, i) => asked.indexOf(path) !== i), [], `asked twice, of ${asked.join(' ')}`);
+      // The whole site is kept, each file as asked for once.
+      const site = ['/', ...readdirSync(siteDir).filter((n) => !['index.html', 'sw.js', 'chato-disk.js'].includes(n)).map((n) => `/${n}`)];
+      assert.deepEqual([...kept].sort(), [...site].sort());
+      for (const path of site) assert.ok(asked.includes(path), `${path} asked for`);
+      await page.close();
+    });
+  }
+});
+
+// A copy of the site, changed and its worker written again as the build
+// writes it: the next visit's service worker keeps the changed site.
+test('a new build reaches the visit after it, kept by its service worker in place of the old', withWorkers, async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'chato-site-'));
+  cpSync(siteDir, dir, { recursive: true });
+  const own = await serveSite(dir);
+  try {
+    const { page } = await openPage(DESKTOP, own.url);
+    await page.click('#power-button');
+    await screenHas(page, 'meu filho ->');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const [before] = await page.evaluate(() => caches.keys());
+    writeFileSync(join(dir, 'page.js'), `${readFileSync(join(dir, 'page.js'), 'utf8')}// the next build\n`);
+    execFileSync('cmake', [`-DSITE_DIR=${dir}`, `-DIN=${join(sourceDir, 'src/platform/web/site/sw.js')}`,
+      `-DOUT=${join(dir, 'sw.js')}`, '-P', join(sourceDir, 'src/platform/web/site_version.cmake')]);
+    await page.reload({ waitUntil: 'load' });
+    await page.click('#power-button');
+    await screenHas(page, 'meu filho ->');
+    // The old cache dropped once the new one holds the whole site.
+    await page.waitForFunction(async (old) => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0] !== old;
+    }, { timeout: 20000, polling: 200 }, before);
+    const kept = await page.evaluate(async () => {
+      const cache = await caches.open((await caches.keys())[0]);
+      return (await cache.match('page.js')).text();
+    });
+    assert.ok(kept.endsWith('// the next build\n'), 'the new page.js kept');
+    await page.close();
+  } finally {
+    own.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('index.html opened from disk starts the program', async () => {

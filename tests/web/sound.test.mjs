@@ -4,8 +4,9 @@
 // the audio clock is the program's: audio_clock_test.cpp.)
 // Usage: node --test sound.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { cpus, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
@@ -61,12 +62,14 @@ after(async () => {
 });
 
 
-async function openPage(t, speed = 1, query = '') {
+// `stub`, if any, runs in the page before its scripts, after the recording.
+async function openPage(t, speed = 1, query = '', stub = null) {
   const page = await browser.newPage();
   page.on('console', (m) => (m.type() === 'error' || m.type() === 'warn') && problems.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   await page.evaluateOnNewDocument(freezeClock, t, speed);
   await page.evaluateOnNewDocument(recordTheSpeaker);
+  if (stub) await page.evaluateOnNewDocument(stub);
   await page.goto(`${server.url}${query}`, { waitUntil: 'load' });
   await page.evaluate(watchKeys);
   return page;
@@ -95,29 +98,32 @@ test('the chime rendered offline in the browser is the native synth\'s, sample f
   await page.close();
 });
 
+// The chime as the page sounded it: its four tones, each at its length.
+async function chimeHeardWhole(page) {
+  await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
+  const { tones, sound } = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
+  assert.deepEqual(tones.map((s) => s.hz), [2000, 500, 4000, 1000]);
+  // The chime's start and end: where the sound begins and ends.
+  tones[0].start = sound.start;
+  tones[3].end = sound.end;
+  const lengths = tones.map((s) => (s.end - s.start) / MS);
+  // To the frame, but in WebKitGTK on a busy machine: its audio thread
+  // renders up to a tenth of a second ahead, its page thread's timers come
+  // late, and a change posted too late for its frame is anchored afresh,
+  // which moved a boundary by up to 44 ms with every core busy. Loose
+  // enough for that, tight enough to catch a tone lost, doubled or at the
+  // wrong scale.
+  const within = engine === 'webkit' ? 60 : 0.1;
+  assertNear(lengths, [300, 100, 100, 200], within, await lateChanges(page), 'tones');
+  console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
+}
+
 test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a cycle', async (t) => {
   const page = await openPage(straightToTheMenu);
   await page.click('#power-button');
   await waitForText(page, 'meu filho ->');
 
-  await t.test('the chime: four tones at their lengths, to the frame', async () => {
-    await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
-    const { tones, sound } = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
-    assert.deepEqual(tones.map((s) => s.hz), [2000, 500, 4000, 1000]);
-    // The chime's start and end: where the sound begins and ends.
-    tones[0].start = sound.start;
-    tones[3].end = sound.end;
-    const lengths = tones.map((s) => (s.end - s.start) / MS);
-    // To the frame, but in WebKitGTK on a busy machine: its audio thread
-    // renders up to a tenth of a second ahead, its page thread's timers come
-    // late, and a change posted too late for its frame is anchored afresh,
-    // which moved a boundary by up to 44 ms with every core busy. Loose
-    // enough for that, tight enough to catch a tone lost, doubled or at the
-    // wrong scale.
-    const within = engine === 'webkit' ? 60 : 0.1;
-    assertNear(lengths, [300, 100, 100, 200], within, await lateChanges(page), 'tones');
-    console.log(`the chime's tones heard: ${lengths.map((l) => l.toFixed(3)).join(', ')} ms`);
-  });
+  await t.test('the chime: four tones at their lengths, to the frame', () => chimeHeardWhole(page));
 
   await t.test('waiting for a key in silence, the audio device rests', async () => {
     await page.waitForFunction(() => window.chatoSound.context.state === 'suspended', { timeout: 5000 });
@@ -295,14 +301,26 @@ function stubTheContext(how) {
   };
 }
 
-test('a context that never starts, or starts late, leaves a program that answers keys', async (t) => {
+// The program's screen is up at the switch-on either way; only its first
+// tone waits for sound, within the page's bound.
+test('a context that starts late is heard from the chime\'s start; one that never starts is said once; the program answers keys either way', async (t) => {
   for (const how of ['never', 'late']) {
     await t.test(how, async () => {
       const page = await browser.newPage();
       await page.evaluateOnNewDocument(stubTheContext, how);
+      await page.evaluateOnNewDocument(recordTheSpeaker);
       await page.goto(server.url, { waitUntil: 'load' });
       await page.click('#power-button');
+      await page.waitForFunction(() => performance.getEntriesByName('chato-program-frame').length > 0, { timeout: 5000 });
       await waitForText(page, 'Me diga qual e o seu nome, meu filho ->');
+      const said = await page.$eval('#problem', (e) => e.textContent);
+      if (how === 'late') {
+        await chimeHeardWhole(page);
+        assert.equal(said, '');
+      } else {
+        assert.match(said, /^O alto-falante do computador não ligou[^]*roda sem som\.$/);
+        assert.equal(said.split('sem som').length, 2, `said once: ${said}`);
+      }
       await page.keyboard.type('Zeca');
       await waitForText(page, 'meu filho ->Zeca');
       await page.keyboard.press('Enter');
@@ -394,6 +412,66 @@ test('sound stopped from outside during the siren comes back, at 340.0 ms a cycl
   await page.keyboard.press(' ');
   await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   await page.close();
+});
+
+// From the menu, topic 5's siren: heard, cycle after cycle.
+async function sirenHeard(page) {
+  await page.keyboard.type('Zeca');
+  await pressWhenAsked(page, 'Enter', 'the name');
+  await waitForText(page, '[0,1,2,3,4,5,6]?');
+  await pressWhenAsked(page, '5', 'the menu');
+  await waitForText(page, 'TARADO');
+  const from = await page.evaluate(() => window.__heard.now());
+  await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 1.5);
+  const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
+  assert.ok(cycles.length >= 3 && cycles.every((c) => Math.abs(c - 340) <= LATE_WITHIN_MS), `the siren's cycles: ${cycles.join(', ')} ms`);
+  await page.keyboard.press(' ');
+  await waitForText(page, 'Escolha outro assunto, seu pervertido:');
+}
+
+// A worklet that takes longer than the first tone may wait (a machine busy
+// with other work): the chime goes silent, said so, but the worklet joins
+// in when it comes, and the message is taken back.
+test('a worklet slow to come joins in when it does: the siren is heard, and the page takes back what it said', async () => {
+  const page = await openPage(straightToTheMenu, 1, '', () => {
+    const add = AudioWorklet.prototype.addModule;
+    AudioWorklet.prototype.addModule = function (...args) {
+      return new Promise((resolve) => setTimeout(resolve, 2500)).then(() => add.apply(this, args));
+    };
+  });
+  await page.click('#power-button');
+  await waitForText(page, 'meu filho ->');
+  await page.waitForFunction(() => window.chatoSound.context !== null, { timeout: 10000 });
+  await sirenHeard(page);
+  assert.equal(await page.$eval('#problem', (e) => e.textContent), '');
+  await page.close();
+});
+
+// Firefox has gone silent for a whole visit on a loaded machine: each of
+// these starts, of a browser of its own, with every core busy, must hear
+// the chime whole and a later tune.
+test('Firefox started with every core busy, three times: each visit hears the chime whole and the siren', { skip: engine !== 'firefox' && 'Firefox only: its starts under load' }, async () => {
+  const busy = cpus().map(() => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+  try {
+    for (let start = 0; start < 3; ++start) {
+      const own = await launchBrowser();
+      try {
+        const page = await own.newPage();
+        await page.evaluateOnNewDocument(freezeClock, straightToTheMenu, 1);
+        await page.evaluateOnNewDocument(recordTheSpeaker);
+        await page.goto(server.url, { waitUntil: 'load' });
+        await page.evaluate(watchKeys);
+        await page.click('#power-button');
+        await waitForText(page, 'meu filho ->');
+        await chimeHeardWhole(page);
+        await sirenHeard(page);
+      } finally {
+        await own.close();
+      }
+    }
+  } finally {
+    for (const loop of busy) loop.kill();
+  }
 });
 
 test('nothing went wrong in the browser console', () => {

@@ -16,6 +16,7 @@ EM_JS(void, web_beep, (double at_ms), { Module.chato.beep(at_ms); });
 EM_JS(void, web_caption, (double at_ms, const char* original, const char* english), {
   Module.chato.caption(at_ms, UTF8ToString(original), UTF8ToString(english));
 });
+EM_ASYNC_JS(void, web_wait_for_sound, (), { await Module.chato.waitForSound(); });
 EM_ASYNC_JS(void, web_wait, (double deadline, int until_key), {
   await Module.chato.wait(deadline, until_key != 0);
 });
@@ -40,6 +41,7 @@ void Beep(double at_ms) { web_beep(at_ms); }
 void Caption(double at_ms, const char* original, const char* english) {
   web_caption(at_ms, original, english);
 }
+void WaitForSound() { web_wait_for_sound(); }
 void Wait(double deadline, bool until_key) { web_wait(deadline, until_key ? 1 : 0); }
 std::uint32_t TimeOfDay() { return web_time_of_day(); }
 void Argument(int n, char* buffer, int size) { web_argument(n, buffer, size); }

@@ -25,6 +25,9 @@ void Beep(double at_ms);
 // timeline: as written (UTF-8) and its English subtitle (empty where the
 // catalogue has none). The page shows it only while its subtitles are on.
 void Caption(double at_ms, const char* original, const char* english);
+// [waitForSound] Until the page's speaker runs, or the page has given up
+// on it (it bounds the wait): the program's first sound waits for it.
+void WaitForSound();
 // [wait] Until `deadline` (performance.now() milliseconds; negative: none)
 // or, with until_key, until the page forwards a key or a break. The program sleeps
 // meanwhile and the page's event loop runs.

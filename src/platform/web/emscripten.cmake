@@ -20,3 +20,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CHATO_NODE} --no-experimental-fetch)
 # exceptions, in the JavaScript-assisted form that works with ASYNCIFY.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+
+# The site is downloaded before the program says a word: every library of
+# the browser edition is built for size, not speed (the scenes spend their
+# time waiting, never computing). No RTTI: nothing casts or asks a type,
+# and the exceptions carry their own.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+add_compile_options(-fno-rtti)

@@ -16,27 +16,59 @@
 namespace chato {
 namespace {
 
-double Ms(std::chrono::microseconds us) { return static_cast<double>(us.count()) / 1000.0; }
+// The facts as a JSON text, written by appending to one string: a chain of
+// string temporaries, each with its own clean-up should it throw, would
+// weigh more than the rest of this file.
+class Json {
+ public:
+  Json& Key(const char* name) {
+    text_ += text_.size() > 1 ? ",\"" : "\"";
+    text_ += name;
+    text_ += "\":";
+    return *this;
+  }
+  Json& Number(long long n) {
+    text_ += std::to_string(n);
+    return *this;
+  }
+  // Milliseconds to the microsecond, written from whole numbers: a
+  // double's to_string would bring the whole of printf's float
+  // formatting into the program for two numbers.
+  Json& Ms(std::chrono::microseconds us) {
+    const auto count = us.count();
+    Number(count / 1000);
+    text_ += '.';
+    text_ += std::to_string(1000 + count % 1000).substr(1);
+    return *this;
+  }
+  Json& Raw(char c) {
+    text_ += c;
+    return *this;
+  }
+  std::string Done() { return text_ + '}'; }
+
+ private:
+  std::string text_ = "{";
+};
 
 // Only what the page and its tests read: the screen's size, the cursor's
 // lines, the colours and both blinks for drawing; the beep's pitch for the
 // tests that listen for it.
 std::string FactsJson() {
-  std::string colours = "[";
+  Json json;
+  json.Key("columns").Number(Screen::kColumns).Key("rows").Number(Screen::kRows);
+  json.Key("cellWidth").Number(pc::kCellWidth).Key("cellHeight").Number(pc::kCellHeight);
+  json.Key("cursorLines").Raw('[').Number(pc::kCursorFirstLine).Raw(',').Number(pc::kCursorLastLine).Raw(']');
+  json.Key("colours");
+  char between = '[';
   for (std::uint32_t rgb : pc::kColours) {
-    if (colours.size() > 1) colours += ',';
-    colours += std::to_string(rgb);
+    json.Raw(between).Number(rgb);
+    between = ',';
   }
-  colours += ']';
-  return "{\"columns\":" + std::to_string(Screen::kColumns) +    //
-         ",\"rows\":" + std::to_string(Screen::kRows) +          //
-         ",\"cellWidth\":" + std::to_string(pc::kCellWidth) +    //
-         ",\"cellHeight\":" + std::to_string(pc::kCellHeight) +  //
-         ",\"cursorLines\":[" + std::to_string(pc::kCursorFirstLine) + "," +
-         std::to_string(pc::kCursorLastLine) + "],\"colours\":" + colours +  //
-         ",\"blinkPhaseMs\":" + std::to_string(Ms(pc::kBlinkPhase)) +        //
-         ",\"cursorPhaseMs\":" + std::to_string(Ms(pc::kCursorPhase)) +      //
-         ",\"beepHz\":" + std::to_string(pc::kBeepHz) + "}";
+  json.Raw(']');
+  json.Key("blinkPhaseMs").Ms(pc::kBlinkPhase).Key("cursorPhaseMs").Ms(pc::kCursorPhase);
+  json.Key("beepHz").Number(pc::kBeepHz);
+  return json.Done();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 # Writes the service worker (OUT from IN) with the site's files to keep
-# offline and a cache name made of their contents.
+# offline, each with the SHA-256 of its contents, and a cache name made of
+# them.
 # Usage: cmake -DSITE_DIR=... -DIN=... -DOUT=... -P site_version.cmake
 file(GLOB names RELATIVE ${SITE_DIR} ${SITE_DIR}/*)
 list(SORT names)
@@ -12,7 +13,13 @@ foreach(name ${names})
   endif()
   file(SHA256 ${SITE_DIR}/${name} digest)
   string(APPEND digests "${name}:${digest}\n")
-  string(APPEND files "  '${name}',\n")
+  # The page is kept once, as the site's address itself ('./'): a visit to
+  # index.html without a network is answered with it all the same.
+  if(name STREQUAL "index.html")
+    set(CHATO_PAGE_DIGEST ${digest})
+  else()
+    string(APPEND files "  ['${name}', '${digest}'],\n")
+  endif()
 endforeach()
 string(SHA256 version "${digests}")
 string(SUBSTRING ${version} 0 16 CHATO_SITE_VERSION)

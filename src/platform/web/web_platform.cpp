@@ -30,7 +30,31 @@ void WebPlatform::Caption(std::string_view line) {
                 translated ? translated->c_str() : "");
 }
 
-void WebPlatform::Beep() { page::Beep(MillisecondClock::Ms(timeline_.Position(PageNow()))); }
+double WebPlatform::SoundAt() { return MillisecondClock::Ms(timeline_.Position(PageNow())); }
+
+// The visit's first sound waits for the page's speaker to run, so that the
+// chime is heard whole however late the audio starts, while the screen is
+// up already: a first tone is held until the program's next pause (which
+// has handed the screen over), and sounds from there, where the timeline
+// starts afresh as after a key.
+void WebPlatform::AwaitSpeaker() {
+  if (speaker_asked_) return;
+  speaker_asked_ = true;
+  page::WaitForSound();
+  timeline_.Resync();
+}
+
+void WebPlatform::SoundHeldTone() {
+  if (speaker_asked_ || held_hz_ == 0) return;
+  AwaitSpeaker();
+  page::Tone(SoundAt(), held_hz_);
+}
+
+void WebPlatform::Beep() {
+  SoundHeldTone();
+  AwaitSpeaker();
+  page::Beep(SoundAt());
+}
 
 PageKeys& WebPlatform::Keys() {
   static PageKeys keys;
@@ -42,6 +66,7 @@ bool WebPlatform::BreakRequested() { return Keys().BreakRequested(); }
 bool WebPlatform::KeyWaiting() { return Keys().KeyWaiting(); }
 
 std::uint8_t WebPlatform::ReadKey() {
+  SoundHeldTone();
   while (!Keys().KeyWaiting()) {
     if (Keys().BreakRequested()) return 0;  // the caller's break check ends the program
     page::Wait(-1, true);
@@ -50,6 +75,7 @@ std::uint8_t WebPlatform::ReadKey() {
 }
 
 void WebPlatform::Pause(std::uint16_t ms) {
+  SoundHeldTone();
   page::Wait(MillisecondClock::Ms(timeline_.Advance(PageNow(), ms)), false);
 }
 
@@ -60,13 +86,22 @@ TimeOfDay WebPlatform::Now() {
 }
 
 void WebPlatform::ToneOn(std::uint16_t hz) {
-  page::Tone(MillisecondClock::Ms(timeline_.Position(PageNow())), hz);
+  if (speaker_asked_)
+    page::Tone(SoundAt(), hz);
+  else
+    held_hz_ = hz;
 }
 
-void WebPlatform::ToneOff() { page::Tone(MillisecondClock::Ms(timeline_.Position(PageNow())), 0); }
+void WebPlatform::ToneOff() {
+  if (speaker_asked_)
+    page::Tone(SoundAt(), 0);
+  else
+    held_hz_ = 0;
+}
 
 // On the program's timeline, as pauses are, like the terminal's.
 void WebPlatform::QueryDriveSize(int) {
+  SoundHeldTone();
   page::Wait(MillisecondClock::Ms(
                  timeline_.Advance(PageNow(), static_cast<std::uint16_t>(pc::kDriveAccess.count()))),
              false);

@@ -45,8 +45,14 @@ class WebPlatform : public Platform {
  private:
   // Now on the page's clock.
   static MillisecondClock::time_point PageNow();
+  // Where a tone or beep lands now, on the timeline.
+  double SoundAt();
+  void AwaitSpeaker();
+  void SoundHeldTone();
   BasicTimeline<MillisecondClock::time_point> timeline_;
   PackedScreen packed_{};
+  bool speaker_asked_ = false;  // the page's speaker waited for, once a visit
+  std::uint16_t held_hz_ = 0;   // the first tone, until then
 };
 
 }  // namespace chato

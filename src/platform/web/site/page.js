@@ -64,7 +64,7 @@
   let glyphs = null; // code page 850 code -> the character the PC shows
   let textDirty = true;
   let presented = false;
-  const marked = { page: null, program: null };
+  const marked = { page: null, program: null, text: null };
 
   // What the canvas shows now, to draw only the cells that change.
   let drawn = null;
@@ -129,6 +129,17 @@
     // screen, and when the program first did.
     if (!marked.page) marked.page = performance.mark('chato-first-frame');
     if (presented && !marked.program) marked.program = performance.mark('chato-program-frame');
+    if (presented && !marked.text && showsText()) {
+      marked.text = performance.mark('chato-first-text');
+      loadSharing();
+      afterFirstText();
+    }
+  }
+
+  // Whether some cell shows a character (not a space, nor the blank 0 or 255).
+  function showsText() {
+    for (let at = CHARACTER; at < cells.length; at += CELL_BYTES) if (cells[at] % 255 !== 0 && cells[at] !== 32) return true;
+    return false;
   }
 
   function screenLines() {
@@ -535,7 +546,9 @@
 
   // ---- Starting and ending ----------------------------------------------------
 
-  async function switchOn() {
+  // The program starts at the switch-on; sound starts beside it, and only
+  // the program's first tone waits for it (border.page.waitForSound).
+  function switchOn() {
     // A switch held off (the program cannot run here) stays off, whatever
     // is pressed.
     if (phase !== 'off' || powerButton.disabled) return;
@@ -543,17 +556,32 @@
     power.hidden = true;
     // In the tap itself, so that a phone opens its keyboard.
     focusKeyboard();
-    await window.chatoSound.start();
-    const lacking = window.chatoSound.unsupported;
-    // No worklet at all was named at load; what is left is a worklet that
-    // will not run the synth (its rate, say).
-    if (lacking && hasAudioWorklet) fail(`Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`);
+    window.chatoSound.start();
+    window.chatoSound.ready().then(soundSaid);
     wantStart = true;
     run();
   }
 
+  // Where sound did not start, said once: what the browser lacks, or that
+  // no sound came (no output, a context that stayed stopped). No worklet at
+  // all was named at load already.
+  function soundSaid(sounding) {
+    if (sounding || !hasAudioWorklet) return;
+    const lacking = window.chatoSound.unsupported;
+    const unloaded = window.chatoSound.unloaded;
+    let message = 'O alto-falante do computador não ligou: o navegador não abriu a saída de som, e o programa roda sem som.';
+    if (lacking) message = `Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`;
+    else if (unloaded) message = `O som do computador (${unloaded}) não carregou: o programa roda sem som.`;
+    fail(message);
+    // Sound that came after all takes the message back.
+    window.chatoSound.running().then(() => {
+      problem.textContent = problem.textContent.replace(message, '').trim();
+    });
+  }
+
   function run() {
-    if (!wantStart || !runtimeReady) return;
+    // A link to replay goes to the first run: sharing has its say first.
+    if (!wantStart || !runtimeReady || (toReplay && !sharingLoaded)) return;
     wantStart = false;
     status.textContent = '';
     restartButton.hidden = true;
@@ -579,9 +607,44 @@
   }
 
   // ---- Sharing (share.js) ----------------------------------------------------
+  // Loaded when first needed: at once for a page opened with a link (its
+  // fragment holds the record to replay), otherwise at the first text, for
+  // its buttons.
+  const toReplay = window.location.hash.length > 1;
+  let sharingLoaded = false;
+  let sharing = null;
+  function loadSharing() {
+    sharing ||= new Promise((resolve) => {
+      const script = document.createElement('script');
+      script.src = 'share.js';
+      script.onload = () => {
+        attachSharing();
+        // It lights its buttons before each run: one already going it missed.
+        if (phase === 'on') window.chatoShare.beforeRun();
+        else if (phase === 'ended') window.chatoShare.ended();
+        resolve();
+      };
+      script.onerror = () => {
+        fail('O compartilhamento (share.js) não carregou.');
+        resolve();
+      };
+      document.body.append(script);
+    }).then(() => {
+      sharingLoaded = true;
+      run();
+    });
+    return sharing;
+  }
+  if (toReplay) loadSharing();
+  // A link opened in this tab later changes only the fragment: sharing,
+  // loaded for it, takes it.
+  window.addEventListener('hashchange', () => {
+    if (!sharing) loadSharing();
+  });
+
   // A video replays the run from its start: the run going on is ended first.
   let stopped = null;
-  if (window.chatoShare) {
+  function attachSharing() {
     window.chatoShare.attach({
       // Declared further down; asked for only once the program runs.
       get program() {
@@ -611,6 +674,8 @@
         run();
       },
     });
+    // The page's link goes to the program once both are there.
+    if (runtimeReady) window.chatoShare.loaded();
   }
 
   powerButton.addEventListener('click', switchOn);
@@ -714,6 +779,7 @@
         window.chatoSound.beep(atMs);
       },
       caption,
+      waitForSound: () => window.chatoSound.ready(),
       wait,
       timeOfDay,
       argument: (n) => words[n - 1] || '',
@@ -850,6 +916,30 @@
   }
   if (!hasAudioWorklet) fail(LACKS.audioWorklet);
 
+  // What the first text does not need comes after it, once sharing has
+  // loaded and the page is idle: the app's manifest and the service worker,
+  // which keeps what the page has loaded (from the browser's cache) and
+  // fetches what is left, so that nothing is asked for twice. A page never
+  // switched on keeps nothing. Embedded in another site's page, the page is
+  // no app of its own and keeps nothing offline; a page from disk has
+  // neither to read.
+  let later = false;
+  async function afterFirstText() {
+    if (later || embedded || fromDisk) return;
+    later = true;
+    await loadSharing();
+    const idle = window.requestIdleCallback || ((f) => setTimeout(f, 200));
+    idle(() => {
+      const manifest = document.createElement('link');
+      manifest.rel = 'manifest';
+      manifest.href = 'manifest.webmanifest';
+      document.head.append(manifest);
+      // Kept for a visit without a network. Where the browser refuses a
+      // worker (a private window) the page works online all the same.
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+    }, { timeout: 1000 });
+  }
+
   if (fromDisk) {
     loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) não carregaram.').then(() => {
       if (hasWebAssembly) window.chatoSound.preload();
@@ -866,19 +956,6 @@
       })
       .then(useFont)
       .catch(fontMissing);
-    // Embedded in another site's page, the page is no app of its own and
-    // keeps nothing offline.
-    if (!embedded) {
-      // Installable as an app; a page from disk has no manifest to read.
-      const manifest = document.createElement('link');
-      manifest.rel = 'manifest';
-      manifest.href = 'manifest.webmanifest';
-      document.head.append(manifest);
-      // Kept for a visit without a network. Where the browser has no
-      // workers the page says so; where it has them but refuses one (a
-      // private window) the page works online all the same.
-      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
-      else fail(LACKS.serviceWorker);
-    }
+    if (!embedded && !('serviceWorker' in navigator)) fail(LACKS.serviceWorker);
   }
 })();

@@ -60,12 +60,17 @@
     return { wasm, rate: instance.exports.chato_synth_rate() };
   }
 
+  // The worklet's text handed over: from a blob, or, where the page's own
+  // origin is none (Chromium's page opened from disk refuses a blob:null
+  // module), from a data: address.
   async function addWorklet(context) {
     const source = (window.chatoEmbedded || {})['synth-worklet.js'];
     if (!source) return context.audioWorklet.addModule('synth-worklet.js');
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
     try {
       await context.audioWorklet.addModule(url);
+    } catch {
+      await context.audioWorklet.addModule(`data:text/javascript;charset=utf-8,${encodeURIComponent(source)}`);
     } finally {
       URL.revokeObjectURL(url);
     }
@@ -282,14 +287,20 @@
   const STAMP_EVERY_MS = 50;
   // A key wait this long, in silence, rests the audio device.
   const REST_AFTER_MS = 2000;
-  // How long the switch-on waits for sound before the program starts
-  // anyway: a context that starts later joins in then.
+  // How long the program's first tone waits for the context to run, from
+  // the switch-on: a context that starts later joins in then.
   const START_LIMIT_MS = 1500;
-  const RESUME_LIMIT_MS = 500;
-  const SYNTH_LIMIT_MS = 2000;
   const SETTLE_LIMIT_MS = 400;
   let starting = null;
+  let switchedOnAt = 0;
+  let ready = null;
+  // Resolves once the speaker is there and its context has run, however late.
+  let nowRunning = null;
+  const running = new Promise((resolve) => {
+    nowRunning = resolve;
+  });
   let unsupported = null; // what this browser lacks for sound, said once
+  let unloaded = null; // the synth's file that did not load
 
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const within = (promise, ms) =>
@@ -311,10 +322,15 @@
       unsupported = 'sem AudioWorklet';
       return;
     }
+    // No bound on any step here: the program waits only for its first
+    // tone, and only so long (untilSounding); a synth or a worklet slow to
+    // come (a machine busy with other work) joins in whenever it is there,
+    // rather than leave the whole visit silent.
     let loaded;
     try {
-      loaded = await within(synthLoad(), SYNTH_LIMIT_MS);
+      loaded = await synthLoad();
     } catch {
+      unloaded = 'synth.wasm';
       return; // no synth: the program runs silent
     }
     const { wasm, rate } = loaded;
@@ -331,37 +347,59 @@
       const master = context.createGain();
       master.gain.value = muted ? 0 : 1;
       master.connect(context.destination);
-      // A machine without an output may never start it, nor the synth on
-      // it: go on silent.
-      if (context.state !== 'running') await within(context.resume(), RESUME_LIMIT_MS).catch(() => {});
-      const node = await within(synthNode(context, wasm), SYNTH_LIMIT_MS);
+      // Asked to run, not awaited: a machine without an output may never
+      // start it, and one that starts it late joins in then.
+      if (context.state !== 'running') context.resume().catch(() => {});
+      const node = await synthNode(context, wasm).catch((error) => {
+        if (error instanceof DOMException) unloaded = 'synth-worklet.js';
+        throw error;
+      });
       node.connect(master);
-      // Anchored once the output has settled, not while it starts: its
-      // first moments put the audio clock some 20 ms off where it then
-      // runs, and its timestamps can be read only from then on. Judged by
-      // the context's own clock, polled with a bound.
-      // Meanwhile the worklet is asked where it renders, to learn how far
-      // it runs ahead.
-      const speaker = new Speaker(context, node);
-      const started = performance.now();
-      const from = context.currentTime;
-      while (performance.now() - started < SETTLE_LIMIT_MS && context.currentTime - from < STAMPS_AFTER_SECONDS) {
-        speaker.ask();
-        await sleep(5);
-      }
-      speaker.stampsFrom = from + STAMPS_AFTER_SECONDS;
-      audio = { context, master, speaker };
+      audio = { context, master, speaker: new Speaker(context, node) };
+      if (context.state === 'running') nowRunning();
+      else context.addEventListener('statechange', () => context.state === 'running' && nowRunning());
     } catch {
       context.close().catch(() => {});
       audio = null; // no sound here: the program runs silent
     }
   }
 
-  // Resolves once sound is ready, or has failed, or has taken long enough:
-  // the program never waits longer for it.
+  // Begins sound at the switch-on; the program does not wait for it.
   function startAudio() {
-    if (!starting) starting = openAudio();
-    return within(starting, START_LIMIT_MS).catch(() => {});
+    if (!starting) {
+      switchedOnAt = performance.now();
+      starting = openAudio();
+    }
+    return starting;
+  }
+
+  // Resolves to true once sound runs and has settled, to false once it
+  // cannot run within the switch-on's bound: the program's first tone waits
+  // for this, so its chime is heard whole however late the context starts,
+  // and nothing else of the program waits.
+  function soundReady() {
+    if (!ready) ready = untilSounding();
+    return ready;
+  }
+  async function untilSounding() {
+    // No speaker at all ends the wait at once.
+    const there = startAudio().then(() => (audio ? running : null));
+    await within(there, switchedOnAt + START_LIMIT_MS - performance.now()).catch(() => {});
+    if (!audio || audio.context.state !== 'running') return false;
+    const { context, speaker } = audio;
+    // Anchored once the output has settled, not while it starts: its first
+    // moments put the audio clock some 20 ms off where it then runs, and
+    // its timestamps can be read only from then on. Judged by the
+    // context's own clock, polled with a bound. Meanwhile the worklet is
+    // asked where it renders, to learn how far it runs ahead.
+    const settling = performance.now();
+    const from = context.currentTime;
+    while (performance.now() - settling < SETTLE_LIMIT_MS && context.currentTime - from < STAMPS_AFTER_SECONDS) {
+      speaker.ask();
+      await sleep(5);
+    }
+    speaker.stampsFrom = Math.max(speaker.stampsFrom, from + STAMPS_AFTER_SECONDS);
+    return true;
   }
 
   // A tap or a key, or the page shown again: sound stopped from outside
@@ -390,10 +428,17 @@
       synthLoad();
     },
     start: startAudio,
+    // Sound running (true) or not to be had (false): see soundReady.
+    ready: soundReady,
+    // Sound running at last, after the bound if need be.
+    running: () => running,
     // What this browser lacks for sound (null: nothing), once sound was
     // started.
     get unsupported() {
       return unsupported;
+    },
+    get unloaded() {
+      return unloaded;
     },
     useProgram(facts, audioClock) {
       pc = facts;

@@ -5,12 +5,34 @@
 'use strict';
 
 const CACHE = 'chato-@CHATO_SITE_VERSION@';
+// Each file with the SHA-256 of its contents in this build.
 const FILES = [
-  './',
+  ['./', '@CHATO_PAGE_DIGEST@'],
 @CHATO_SITE_FILES@];
 
+const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
+
+// A file of this build: what the browser's own cache holds, whatever
+// caching headers the host sent, when it is this build's (the page loaded
+// it a moment ago: no second download); afresh from the network otherwise.
+async function fetchThisBuild(file, digest) {
+  const url = new URL(file, self.registration.scope).href;
+  for (const cache of ['force-cache', 'no-cache']) {
+    const response = await fetch(new Request(url, { cache }));
+    if (!response.ok) throw new Error(`${file}: ${response.status}`);
+    const copy = response.clone();
+    if (hex(await crypto.subtle.digest('SHA-256', await response.arrayBuffer())) === digest) return [url, copy];
+  }
+  throw new Error(`${file}: not this build's`);
+}
+
+// Installed once the page has shown its first text (it registers the
+// worker only then): what the page loaded is in the browser's cache.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => Promise.all(FILES.map(([file, digest]) => fetchThisBuild(file, digest)
+      .then(([url, response]) => cache.put(url, response)))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
