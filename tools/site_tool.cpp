@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
       const std::string name(arg.substr(0, equals));
       // A script is handed over as its text (it is run from a Blob), the
       // rest as base64.
-      const bool text = name.ends_with(".js");
+      const bool text = name.ends_with(".js") || name.ends_with(".po");
       script += "  '" + name + "': '" +
                 (text ? JsQuoted(bytes)
                       : chato::codecs::Base64Encode(bytes, chato::codecs::Base64Alphabet::kStandard)) +

@@ -195,12 +195,10 @@ std::string CaptionText(std::string_view cp850_line) {
 }
 
 const Catalogue* BuiltInCatalogue(std::string_view language) {
-  static const std::map<std::string, Catalogue, std::less<>> read = [] {
-    std::map<std::string, Catalogue, std::less<>> all;
-    for (const BuiltInPo& po : BuiltInPoFiles())
-      all.emplace(std::string(po.language), Catalogue::FromPo(po.text));
-    return all;
-  }();
+  // Read once each; an edition may be handed one more as it runs.
+  static std::map<std::string, Catalogue, std::less<>> read;
+  for (const BuiltInPo& po : BuiltInPoFiles())
+    if (!read.contains(po.language)) read.emplace(std::string(po.language), Catalogue::FromPo(po.text));
   const auto it = read.find(language);
   return it == read.end() ? nullptr : &it->second;
 }

@@ -107,6 +107,11 @@ double chato_replayed_share();
 // taken between runs is answered with its outline too: "start_ms",
 // "length_ms" and "chapters" ([{"ms", "title"}]).
 int chato_replay_from(double from_ms, int speed);
+// The subtitles (app/web/subtitles.cpp): the English catalogue (en.po's
+// text as the event's text), fetched by the page when they are first on;
+// the English of a line, for lines shown before it came.
+int chato_take_catalogue();
+const char* chato_translate();
 double chato_replay_position();
 void chato_take_over();
 const std::uint8_t* chato_poster(double at_ms);

@@ -23,7 +23,8 @@ void WebPlatform::Present(const Screen& screen) {
 // Every line goes to the page with its English, whether the visitor has the
 // subtitles on or not: the button may be pressed at any moment.
 void WebPlatform::Caption(std::string_view line) {
-  static const Catalogue* const english = BuiltInCatalogue("en");
+  // There once the page has fetched it: a line before has no English.
+  const Catalogue* const english = BuiltInCatalogue("en");
   const std::string original = CaptionText(line);
   const std::optional<std::string> translated = english ? english->Translate(original) : std::nullopt;
   page::Caption(MillisecondClock::Ms(timeline_.Position(PageNow())), original.c_str(),

@@ -225,8 +225,38 @@
   let subtitled = remembered(SUBTITLES_KEY);
   const shownCaptions = [];
   const unheard = [];
+  // The last lines as written: those that came before the catalogue get
+  // their English once it is there.
+  const lastLines = [];
+
+  // The English is the catalogue's (en.po), fetched the first time the
+  // subtitles are on once the program is there: a visit without them never
+  // waits for it.
+  let catalogue = null;
+  function needCatalogue() {
+    if (catalogue || !subtitled || !runtimeReady) return;
+    const po = fromDisk
+      ? Promise.resolve(window.chatoEmbedded['en.po'])
+      : fetch('en.po').then((response) => {
+        if (!response.ok) throw new Error(`en.po: ${response.status}`);
+        return response.text();
+      });
+    catalogue = po.then((text) => forward(() => {
+      texts(text);
+      border.program.takeCatalogue();
+      shownCaptions.length = 0;
+      for (const line of lastLines) {
+        texts(line);
+        const english = border.program.translate();
+        if (english) shownCaptions.push(english);
+      }
+      drawCaptions();
+      return 0;
+    }), () => fail('As legendas (en.po) não carregaram: o computador segue sem elas.'));
+  }
 
   function showSubtitles() {
+    needCatalogue();
     subtitlesButton.setAttribute('aria-pressed', String(subtitled));
     // Embedded, the screen is alone: no room is made for them there.
     document.documentElement.classList.toggle('subtitled', subtitled && !embedded);
@@ -243,6 +273,8 @@
   }
 
   function caption(atMs, original, english) {
+    lastLines.push(original);
+    if (lastLines.length > 2) lastLines.shift();
     if (window.chatoShare) window.chatoShare.caption(atMs, english);
     if (!english) return;
     shownCaptions.push(english);
@@ -811,6 +843,8 @@
       // Sharing (share.js). Called directly, never through ccall: ccall
       // would wait for the program, which may be waiting for a key.
       loaded: () => runtimeReady,
+      takeCatalogue: () => Module._chato_take_catalogue(),
+      translate: () => Module.UTF8ToString(Module._chato_translate()),
       recordLink: (withSubtitles) => Module.UTF8ToString(Module._chato_record_link(withSubtitles ? 1 : 0)),
       // The page's fragment, handed over as an event's text; the program
       // answers what it makes of it.
@@ -851,6 +885,7 @@
       for (let code = 0; code < 256; ++code) glyphs.push(String.fromCodePoint(border.program.cp850Glyph(code)));
       if (fontFailed) useSystemFont();
       runtimeReady = true;
+      needCatalogue();
       if (window.chatoShare) window.chatoShare.loaded();
       for (const send of early.splice(0)) forward(send);
       textDirty = true;
