@@ -11,6 +11,7 @@
 #include "console/pc_facts.h"
 #include "console/random.h"
 #include "console/screen.h"
+#include "platform/audio/rest_policy.h"
 #include "platform/web/border.h"
 
 namespace chato {
@@ -20,7 +21,8 @@ double Ms(std::chrono::microseconds us) { return static_cast<double>(us.count())
 
 // Only what the page and its tests read: the screen's size, the cursor's
 // lines, the colours and both blinks for drawing; the beep's pitch for the
-// tests that listen for it.
+// tests that listen for it; how long a key wait lasts before the speaker
+// rests its audio context (rest_policy.h).
 std::string FactsJson() {
   std::string colours = "[";
   for (std::uint32_t rgb : pc::kColours) {
@@ -36,7 +38,8 @@ std::string FactsJson() {
          std::to_string(pc::kCursorLastLine) + "],\"colours\":" + colours +  //
          ",\"blinkPhaseMs\":" + std::to_string(Ms(pc::kBlinkPhase)) +        //
          ",\"cursorPhaseMs\":" + std::to_string(Ms(pc::kCursorPhase)) +      //
-         ",\"beepHz\":" + std::to_string(pc::kBeepHz) + "}";
+         ",\"beepHz\":" + std::to_string(pc::kBeepHz) +                     //
+         ",\"restAfterKeyWaitMs\":" + std::to_string(kPageRest.after_key_wait.count()) + "}";
 }
 
 }  // namespace
