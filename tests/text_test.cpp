@@ -49,8 +49,10 @@ TEST(Printable, ShowsOnlyPrintableAsciiAndCutsWhereItSays) {
   } cases[] = {
       {"--blink=soft", 120, "--blink=soft"},
       {"\x1b]0;owned\x07", 120, "\\x1B]0;owned\\x07"},
-      {"a\\x1B", 120, "a\\x5Cx1B"},            // a backslash cannot pass for an escape
-      {"\xc2\x9b" "2J", 120, "\\xC2\\x9B2J"},  // a C1 control, in UTF-8 or alone
+      {"a\\x1B", 120, "a\\x5Cx1B"},  // a backslash cannot pass for an escape
+      {"\xc2\x9b"
+       "2J",
+       120, "\\xC2\\x9B2J"},  // a C1 control, in UTF-8 or alone
       {"\x7f", 120, "\\x7F"},
       {"abcdef", 4, "abcd..."},
       {"abcd", 4, "abcd"},

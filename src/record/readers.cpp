@@ -45,7 +45,8 @@ std::string OtherBehaviour(std::uint32_t behaviour, std::string_view made_by) {
     return "a gravacao e de uma versao mais nova do chato que esta (" + std::string(ProgramVersion()) + ")";
   if (made_by.empty()) made_by = FirstReleaseOf(behaviour);
   std::string why = "a gravacao e de outra versao do chato";
-  if (!made_by.empty()) why += " (" + Printable(made_by, 40) + "; esta e " + std::string(ProgramVersion()) + ")";
+  if (!made_by.empty())
+    why += " (" + Printable(made_by, 40) + "; esta e " + std::string(ProgramVersion()) + ")";
   return why;
 }
 

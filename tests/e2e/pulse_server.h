@@ -38,7 +38,8 @@ class PulseServer {
   // A sink that writes what it plays, in real time, to a FIFO at `path`
   // (which it makes): a recorder of the path users run.
   static std::string PipeSink(const std::string& path) {
-    return "module-pipe-sink file=" + path + " " + Format() + " use_system_clock_for_timing=yes sink_name=recorder";
+    return "module-pipe-sink file=" + path + " " + Format() +
+           " use_system_clock_for_timing=yes sink_name=recorder";
   }
 
   explicit PulseServer(const std::string& sink = NullSink()) {

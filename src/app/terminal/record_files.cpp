@@ -100,7 +100,8 @@ int ReadReplaySource(const std::string& source, std::optional<ReplaySource>& out
   std::uint32_t start = 0;
   DecodedRecord decoded = DecodeRecordLink(text, &start);
   if (!decoded.record) {
-    std::fprintf(stderr, "chato: gravacao recusada (%s): %s\n", Printable(source).c_str(), decoded.error.c_str());
+    std::fprintf(stderr, "chato: gravacao recusada (%s): %s\n", Printable(source).c_str(),
+                 decoded.error.c_str());
     return 2;
   }
   out = ReplaySource{std::move(*decoded.record), start};

@@ -5,24 +5,59 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "console/cp850.h"
 #include "console/pc_facts.h"
 #include "console/random.h"
 #include "console/screen.h"
 #include "platform/audio/rest_policy.h"
+#include "platform/audio/synth.h"
 #include "platform/web/border.h"
+#include "platform/web/page_keys.h"
+#include "platform/web/page_model.h"
 
 namespace chato {
 namespace {
 
 double Ms(std::chrono::microseconds us) { return static_cast<double>(us.count()) / 1000.0; }
 
+// A JSON object of named numbers.
+std::string Numbers(std::initializer_list<std::pair<const char*, int>> fields) {
+  std::string out = "{";
+  for (const auto& [name, value] : fields)
+    out += (out.size() > 1 ? ",\"" : "\"") + std::string(name) + "\":" + std::to_string(value);
+  return out + "}";
+}
+
+// What the page and the program both read, written here once: the bytes of
+// a cell as the page is handed them (page_model.h), the bits of a key's
+// answer and of its modifiers (page_keys.h), and the kinds of a speaker's
+// change as the worklet's synth takes them (synth.h).
+std::string BorderJson() {
+  using B = PackedScreen::Byte;
+  return "{\"cell\":" +
+         Numbers({{"character", B::kCharacter},
+                  {"text", B::kText},
+                  {"back", B::kBack},
+                  {"blinks", B::kBlinks},
+                  {"bytes", B::kCellBytes}}) +
+         ",\"answer\":" +
+         Numbers({{"taken", PageKeys::kTaken}, {"forTheProgram", PageKeys::kForTheProgram}}) +
+         ",\"modifiers\":" +
+         Numbers({{"ctrl", PageKeys::kCtrl},
+                  {"alt", PageKeys::kAlt},
+                  {"meta", PageKeys::kMeta},
+                  {"composing", PageKeys::kComposing}}) +
+         ",\"changes\":" + Numbers({{"tone", SynthEvent::kTone}, {"beep", SynthEvent::kBeep}}) + "}";
+}
+
 // Only what the page and its tests read: the screen's size, the cursor's
 // lines, the colours and both blinks for drawing; the beep's pitch for the
 // tests that listen for it; how long a key wait lasts before the speaker
-// rests its audio context (rest_policy.h).
+// rests its audio context (rest_policy.h); and the border's shared values.
 std::string FactsJson() {
   std::string colours = "[";
   for (std::uint32_t rgb : pc::kColours) {
@@ -35,11 +70,12 @@ std::string FactsJson() {
          ",\"cellWidth\":" + std::to_string(pc::kCellWidth) +    //
          ",\"cellHeight\":" + std::to_string(pc::kCellHeight) +  //
          ",\"cursorLines\":[" + std::to_string(pc::kCursorFirstLine) + "," +
-         std::to_string(pc::kCursorLastLine) + "],\"colours\":" + colours +  //
-         ",\"blinkPhaseMs\":" + std::to_string(Ms(pc::kBlinkPhase)) +        //
-         ",\"cursorPhaseMs\":" + std::to_string(Ms(pc::kCursorPhase)) +      //
-         ",\"beepHz\":" + std::to_string(pc::kBeepHz) +                     //
-         ",\"restAfterKeyWaitMs\":" + std::to_string(kPageRest.after_key_wait.count()) + "}";
+         std::to_string(pc::kCursorLastLine) + "],\"colours\":" + colours +               //
+         ",\"blinkPhaseMs\":" + std::to_string(Ms(pc::kBlinkPhase)) +                     //
+         ",\"cursorPhaseMs\":" + std::to_string(Ms(pc::kCursorPhase)) +                   //
+         ",\"beepHz\":" + std::to_string(pc::kBeepHz) +                                   //
+         ",\"restAfterKeyWaitMs\":" + std::to_string(kPageRest.after_key_wait.count()) +  //
+         ",\"border\":" + BorderJson() + "}";
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ struct RestPolicy {
 
   // Never while a tone sounds or the device is being recorded; else once
   // the key wait, or the silence in pauses, has lasted long enough.
-  constexpr bool Due(bool sounding, bool recording, bool key_wait, std::chrono::milliseconds silent_for) const {
+  constexpr bool Due(bool sounding, bool recording, bool key_wait,
+                     std::chrono::milliseconds silent_for) const {
     if (sounding || recording) return false;
     if (key_wait) return silent_for >= after_key_wait;
     return after_silent_pauses && silent_for >= *after_silent_pauses;

@@ -205,7 +205,8 @@ SteadyClock::time_point SdlSpeaker::Advance(std::uint16_t ms) {
   const SteadyClock::time_point deadline = model.Advance(now, std::chrono::milliseconds(ms));
   const std::uint64_t cursor = model.cursor();
   const auto silent_for = std::chrono::milliseconds(
-      cursor > live_->quiet_from ? static_cast<std::int64_t>((cursor - live_->quiet_from) / kFramesPerMs) : 0);
+      cursor > live_->quiet_from ? static_cast<std::int64_t>((cursor - live_->quiet_from) / kFramesPerMs)
+                                 : 0);
   if (kCardRest.Due(tone_ != 0, live_->recording(), false, silent_for)) {
     // A long silence: the device rests, and the pauses carry on from here
     // on the monotonic clock.
