@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "console/printable.h"
+
 namespace chato {
 namespace {
 
@@ -34,3 +38,24 @@ TEST(Text, IsSmallAndValueLike) {
 
 }  // namespace
 }  // namespace chato
+
+// Text from outside shown back in a message: nothing in it reaches the
+// user's terminal as a control, and a long one is cut where it says so.
+TEST(Printable, ShowsOnlyPrintableAsciiAndCutsWhereItSays) {
+  const struct {
+    std::string_view text;
+    std::size_t most;
+    std::string_view shown;
+  } cases[] = {
+      {"--blink=soft", 120, "--blink=soft"},
+      {"\x1b]0;owned\x07", 120, "\\x1B]0;owned\\x07"},
+      {"a\\x1B", 120, "a\\x5Cx1B"},  // a backslash cannot pass for an escape
+      {"\xc2\x9b"
+       "2J",
+       120, "\\xC2\\x9B2J"},  // a C1 control, in UTF-8 or alone
+      {"\x7f", 120, "\\x7F"},
+      {"abcdef", 4, "abcd..."},
+      {"abcd", 4, "abcd"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chato::Printable(c.text, c.most), c.shown) << c.text;
+}

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/rest_policy.h"
+
 namespace chato::testing {
 namespace {
 
@@ -258,3 +260,29 @@ TEST(CardTimeModel, ARestThenAReopenStartsTheNewDeviceOnItsFirstFrame) {
 
 }  // namespace
 }  // namespace chato::testing
+
+// The one rule for resting a device, over both editions' figures: never
+// while it sounds or is recorded, at a key wait after its wait, in pauses
+// after its silence, or never in pauses where the edition has none.
+TEST(RestPolicy, RestsOnlyInSilenceOnceTheWaitOrTheSilenceHasLasted) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const chato::RestPolicy& policy;
+    bool sounding, recording, key_wait;
+    milliseconds silent_for;
+    bool due;
+  };
+  const Case cases[] = {
+      {chato::kCardRest, false, false, true, milliseconds{0}, true},
+      {chato::kCardRest, true, false, true, milliseconds{5000}, false},
+      {chato::kCardRest, false, true, true, milliseconds{5000}, false},
+      {chato::kCardRest, false, false, false, milliseconds{1499}, false},
+      {chato::kCardRest, false, false, false, milliseconds{1500}, true},
+      {chato::kPageRest, false, false, true, milliseconds{1999}, false},
+      {chato::kPageRest, false, false, true, milliseconds{2000}, true},
+      {chato::kPageRest, false, false, false, milliseconds{60000}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.policy.Due(c.sounding, c.recording, c.key_wait, c.silent_for), c.due)
+        << "key wait " << c.key_wait << ", silent " << c.silent_for.count() << " ms";
+}

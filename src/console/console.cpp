@@ -5,7 +5,6 @@
 #include <string>
 
 #include "console/pc_facts.h"
-#include "console/procedures.h"
 #include "console/random.h"
 
 namespace chato {

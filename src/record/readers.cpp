@@ -2,6 +2,7 @@
 // replaying for as long as its behaviour does.
 #include <string>
 
+#include "console/printable.h"
 #include "record/behaviour.h"
 #include "record/codecs.h"
 #include "record/format.h"
@@ -32,12 +33,6 @@ DecodedRecord Refused(std::string why, std::uint32_t behaviour = 0) {
   return DecodedRecord{std::nullopt, std::move(why), behaviour};
 }
 
-std::string Printable(std::string_view text) {
-  std::string shown;
-  for (const char c : text.substr(0, 40)) shown.push_back(c >= 0x20 && c < 0x7F ? c : '?');
-  return shown;
-}
-
 std::string_view FirstReleaseOf(std::uint32_t behaviour) {
   for (const BehaviourRelease& r : kBehaviourReleases)
     if (r.behaviour == behaviour) return r.first_release;
@@ -50,7 +45,8 @@ std::string OtherBehaviour(std::uint32_t behaviour, std::string_view made_by) {
     return "a gravacao e de uma versao mais nova do chato que esta (" + std::string(ProgramVersion()) + ")";
   if (made_by.empty()) made_by = FirstReleaseOf(behaviour);
   std::string why = "a gravacao e de outra versao do chato";
-  if (!made_by.empty()) why += " (" + Printable(made_by) + "; esta e " + std::string(ProgramVersion()) + ")";
+  if (!made_by.empty())
+    why += " (" + Printable(made_by, 40) + "; esta e " + std::string(ProgramVersion()) + ")";
   return why;
 }
 

@@ -20,23 +20,29 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/synth.h"
+
 namespace chato::testing {
 
 class PulseServer {
  public:
-  // In the program's own format, and without rewinds: otherwise the null
-  // sink's rewind after the stream's first underrun leaves SDL waiting for
-  // a request that never comes, and the stream plays nothing.
-  static constexpr const char* kSink = "module-null-sink rate=48000 format=float32le channels=1 norewinds=1";
+  // The synth's own format, which every sink here plays in.
+  static std::string Format() {
+    return "format=float32le rate=" + std::to_string(kSampleRate) + " channels=1";
+  }
+  // Without rewinds: otherwise the null sink's rewind after the stream's
+  // first underrun leaves SDL waiting for a request that never comes, and
+  // the stream plays nothing.
+  static std::string NullSink() { return "module-null-sink " + Format() + " norewinds=1"; }
 
   // A sink that writes what it plays, in real time, to a FIFO at `path`
   // (which it makes): a recorder of the path users run.
   static std::string PipeSink(const std::string& path) {
-    return "module-pipe-sink file=" + path +
-           " format=float32le rate=48000 channels=1 use_system_clock_for_timing=yes sink_name=recorder";
+    return "module-pipe-sink file=" + path + " " + Format() +
+           " use_system_clock_for_timing=yes sink_name=recorder";
   }
 
-  explicit PulseServer(const std::string& sink = kSink) {
+  explicit PulseServer(const std::string& sink = NullSink()) {
     char tmpl[] = "/tmp/chato-pulse-XXXXXX";
     if (!mkdtemp(tmpl)) return;
     dir_ = tmpl;

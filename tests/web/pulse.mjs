@@ -6,7 +6,14 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-const SINK = 'module-null-sink rate=48000 format=float32le channels=1 norewinds=1';
+import { synthRate } from './facts.mjs';
+
+// In the synth's own format, its rate read from the site's synth.wasm (the
+// site the suite runs on, SITE_DIR), and without rewinds, as the native
+// tests' sink (tests/e2e/pulse_server.h).
+async function nullSink() {
+  return `module-null-sink rate=${await synthRate(process.env.SITE_DIR)} format=float32le channels=1 norewinds=1`;
+}
 
 function answers(socket) {
   return new Promise((resolve) => {
@@ -38,8 +45,9 @@ export async function startPulse() {
   mkdirSync(join(dir, 'run'), { mode: 0o700 });
   const env = { ...process.env, HOME: join(dir, 'home'), XDG_RUNTIME_DIR: join(dir, 'run') };
   delete env.PULSE_SERVER;
+  const sink = await nullSink();
   const child = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--log-target=stderr',
-    '-L', SINK, '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`], { env, stdio: 'ignore', detached: true });
+    '-L', sink, '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`], { env, stdio: 'ignore', detached: true });
   let ended = false;
   const exited = new Promise((resolve) => {
     const end = () => {

@@ -2,12 +2,12 @@
 #include <optional>
 #include <string>
 
+#include "app/terminal/edition.h"
 #include "app/terminal/options.h"
 #include "app/terminal/record_files.h"
 #include "app/terminal/window_title.h"
 #include "console/catalogue.h"
 #include "flow/flow.h"
-#include "platform/terminal/edition.h"
 #include "record/recording_platform.h"
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/catalogue.h"
+#include "console/printable.h"
 #include "platform/sdl/sound_card.h"
 
 #ifndef CHATO_VERSION
@@ -96,25 +97,6 @@ constexpr Named<BlinkMode> kBlinkModes[] = {
 constexpr Named<Palette> kPalettes[] = {{"pc", Palette::kPc}, {"terminal", Palette::kTerminal}};
 
 constexpr const char* kTryHelp = "Experimente 'chato --help'.\n";
-
-// What the user typed, shown back on a terminal: anything but plain
-// printable ASCII as \xNN, so an argument (an escape sequence pasted in, a
-// C1 control in any character set) can never drive the terminal it is
-// shown on.
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 // "soft, native ou off" (or "soft|native|off"), for the messages.
 template <typename T, std::size_t N>

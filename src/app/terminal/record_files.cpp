@@ -11,18 +11,11 @@
 #include <cstring>
 #include <vector>
 
+#include "console/printable.h"
 #include "record/link.h"
 
 namespace chato {
 namespace {
-
-// A name or a link shown back: nothing that could drive the terminal.
-std::string Shown(const std::string& text) {
-  std::string out;
-  for (const char c : text.substr(0, 120)) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
-  if (text.size() > 120) out += "...";
-  return out;
-}
 
 bool LooksLikeALink(const std::string& s) {
   return s.find("#r=") != std::string::npos || s.starts_with("r=") || s.find("://") != std::string::npos;
@@ -101,13 +94,14 @@ int ReadReplaySource(const std::string& source, std::optional<ReplaySource>& out
   if (LooksLikeALink(source) && stat(source.c_str(), &st) != 0) {
     text = source;
   } else if (const char* problem = ReadRecordFile(source, text)) {
-    std::fprintf(stderr, "chato: nao consegui ler a gravacao '%s': %s\n", Shown(source).c_str(), problem);
+    std::fprintf(stderr, "chato: nao consegui ler a gravacao '%s': %s\n", Printable(source).c_str(), problem);
     return 2;
   }
   std::uint32_t start = 0;
   DecodedRecord decoded = DecodeRecordLink(text, &start);
   if (!decoded.record) {
-    std::fprintf(stderr, "chato: gravacao recusada (%s): %s\n", Shown(source).c_str(), decoded.error.c_str());
+    std::fprintf(stderr, "chato: gravacao recusada (%s): %s\n", Printable(source).c_str(),
+                 decoded.error.c_str());
     return 2;
   }
   out = ReplaySource{std::move(*decoded.record), start};
@@ -124,7 +118,7 @@ RecordFile::~RecordFile() {
 
 int RecordFile::Claim(const std::string& path) {
   auto refuse = [&path](const char* why) {
-    std::fprintf(stderr, "chato: nao consigo gravar em '%s': %s\n", Shown(path).c_str(), why);
+    std::fprintf(stderr, "chato: nao consigo gravar em '%s': %s\n", Printable(path).c_str(), why);
     return 2;
   };
   struct stat st {};
@@ -149,7 +143,7 @@ int RecordFile::Claim(const std::string& path) {
       close(lock_fd_);
       lock_fd_ = -1;
       if (why == EWOULDBLOCK) {
-        std::fprintf(stderr, "chato: outro chato ja esta gravando em '%s'\n", Shown(path).c_str());
+        std::fprintf(stderr, "chato: outro chato ja esta gravando em '%s'\n", Printable(path).c_str());
         return 2;
       }
       return refuse(std::strerror(why));
@@ -184,7 +178,7 @@ void RecordFile::Save(const RecordWriter& writer) {
   }
   if (why != 0)
     write_error_ =
-        "a gravacao em '" + Shown(path_) + "' parou, e guarda a conversa ate ali: " + std::strerror(why);
+        "a gravacao em '" + Printable(path_) + "' parou, e guarda a conversa ate ali: " + std::strerror(why);
 }
 
 }  // namespace chato

@@ -53,8 +53,6 @@ class AudioClock {
   // The audio thread said it had rendered up to `frame` when the device's
   // clock read `device_seconds`: how far it runs ahead of that clock.
   void Rendered(double frame, double device_seconds);
-  // The frame of the last change made.
-  std::int64_t last() const { return last_; }
   // How many changes came too late for the audio thread, so that a tone
   // sounding then was cut or stretched: the page was held up longer than
   // the lead (a busy machine), which no mapping can mend.

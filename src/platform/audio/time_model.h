@@ -78,8 +78,6 @@ class CardTimeModel {
 
   // A callback began at `at`, and the card had then rendered up to `end`.
   void Rendered(std::uint64_t end, TimePoint at);
-  std::uint64_t rendered() const { return rendered_; }
-  int buffer() const { return buffer_; }
   // The earliest that the callback rendering `frame` may begin.
   TimePoint RenderAt(std::uint64_t frame) const;
   // The first frame a tone change made at `now` is in time for.

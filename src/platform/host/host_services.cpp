@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "console/cp850.h"
+#include "console/printable.h"
 
 namespace chato {
 namespace {
@@ -151,22 +152,7 @@ std::set<std::string, std::less<>> g_noted;
 
 }  // namespace
 
-std::string ShownSetting(std::string_view value) {
-  constexpr std::size_t kMost = 40;
-  std::string out;
-  for (const char c : value.substr(0, kMost)) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7f || c == '\\') {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out.push_back(c);
-    }
-  }
-  if (value.size() > kMost) out += "...";
-  return out;
-}
+std::string ShownSetting(std::string_view value) { return Printable(value, 40); }
 
 void NoteSetting(std::string_view name, std::string_view line) {
   const std::lock_guard lock(g_notes_lock);

@@ -44,7 +44,6 @@ class Session {
   // Silence from the next callback on, for good.
   void Silence() { silenced_.store(true, std::memory_order_release); }
 
-  int buffer() const { return buffer_; }
   bool recording() const { return recording_; }
   EventRing ring;
   // Where the last sound posted ends: the device may rest after it.

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "platform/audio/rest_policy.h"
 #include "platform/audio/synth.h"
 #include "platform/audio/time_model.h"
 #include "platform/host/host_services.h"
@@ -40,11 +42,8 @@ constexpr auto kCloseLimit = 500ms;
 // After a device stopped consuming: no new one before this, so a server
 // that keeps stalling is not opened again at every pause.
 constexpr auto kRetryAfter = 2s;
-// A silent stretch of the timeline this long lets the device rest.
-constexpr std::uint64_t kRestAfter = std::uint64_t{1500} * kFramesPerMs;
-// Played out after the last sound before the device closes: the last
-// edge's ringing and most of the DC blocker's tail.
-constexpr std::uint64_t kTail = std::uint64_t{100} * kFramesPerMs;
+// Played out after the last sound before the device closes.
+constexpr std::uint64_t kTail = static_cast<std::uint64_t>(kCardRest.tail.count()) * kFramesPerMs;
 
 int BufferFrames() {
   // Some systems need a larger buffer to play without gaps.
@@ -90,7 +89,7 @@ class SdlSpeaker final : public Speaker {
     if (live_ && live_->going()) live_->model().Resync();
   }
   void Idle() override {
-    if (live_ && tone_ == 0 && !live_->recording()) Rest();
+    if (live_ && kCardRest.Due(tone_ != 0, live_->recording(), true, std::chrono::milliseconds{0})) Rest();
     if (!live_ && !stopped_) keeper_->DropReady();
   }
   void Stop() override;
@@ -204,7 +203,11 @@ SteadyClock::time_point SdlSpeaker::Advance(std::uint16_t ms) {
   }
   CardTimeModel& model = live_->model();
   const SteadyClock::time_point deadline = model.Advance(now, std::chrono::milliseconds(ms));
-  if (tone_ == 0 && model.cursor() >= live_->quiet_from + kRestAfter && !live_->recording()) {
+  const std::uint64_t cursor = model.cursor();
+  const auto silent_for = std::chrono::milliseconds(
+      cursor > live_->quiet_from ? static_cast<std::int64_t>((cursor - live_->quiet_from) / kFramesPerMs)
+                                 : 0);
+  if (kCardRest.Due(tone_ != 0, live_->recording(), false, silent_for)) {
     // A long silence: the device rests, and the pauses carry on from here
     // on the monotonic clock.
     Rest();

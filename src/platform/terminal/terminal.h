@@ -1,5 +1,9 @@
 // The terminal back end: renders the screen model through ncursesw and
 // nothing else. Input is read raw by the platform (see key_decoder.h).
+// One class in parts, each a concern of its own: the drawing and the
+// output (terminal.cpp), the modes and their restore, a crash's included
+// (terminal_modes.cpp), the terminfo entry and what the terminal claims
+// (terminfo.h), the locale (terminal_locale.h).
 //
 // ncurses writes into a pipe of ours, never to the terminal: what it writes
 // waits in a queue that goes out only as fast as the terminal takes it, on a
@@ -119,6 +123,13 @@ class Terminal {
   void DiscardCollected();
   bool OpenOutput();
   void CloseOutput();
+  // ncurses on a descriptor of its own, once the terminal's entry is found
+  // usable, told the window's size.
+  bool StartCurses(std::string& error);
+  // What the program's modes are, read once ncurses has set them.
+  void KeepProgramModes();
+  std::string WholeWindowMargins() const;
+  void ForgetShown();
   // The modes of both sides (input and output may be two terminals): the
   // program's, or the user's as they were.
   void TakeModes(bool program);

@@ -56,13 +56,15 @@ extern "C" {
 
 // Runs the program once, from the switch-on to its end (app/web/main.cpp).
 void chato_run();
-// The PC's facts the page reads, as one JSON text (exports.cpp).
+// The PC's facts the page reads, as one JSON text (app/web/exports.cpp),
+// with the values both sides share under "border": a cell's bytes, a
+// key's answer and modifier bits, the speaker's change kinds.
 const char* chato_pc_facts();
 // Code page 850: the character a code shows.
 int chato_cp850_glyph(int code);
-// The page's keyboard (key_exports.cpp, PageKeys): each browser event once.
+// The page's keyboard (app/web/key_exports.cpp, PageKeys): each browser event once.
 // The page writes the event's texts, each ending in a NUL, into the room
-// chato_event_text makes; each answer is kTaken | kForTheProgram (1, 2).
+// chato_event_text makes; each answer is PageKeys::kTaken | kForTheProgram.
 char* chato_event_text(int size);
 int chato_key_down(int modifiers);
 int chato_paste();
@@ -70,7 +72,7 @@ int chato_field_changed();
 int chato_field_edit(int field_empty);
 // Where no program runs: 1 when the key named switches the computer on.
 int chato_key_switches_on(int modifiers);
-// The speaker's clock (clock_exports.cpp, AudioClock): the frame on which
+// The speaker's clock (app/web/clock_exports.cpp, AudioClock): the frame on which
 // a change at timeline_ms is heard, from one reading of the clocks (the
 // audio clock in seconds where the audio thread renders at page_ms, and the
 // context's own time); where the worklet said it rendered; anchored afresh

@@ -19,6 +19,10 @@ class PageKeys {
   // composition (an input method's, a dead key's: its text comes whole,
   // through the typing field).
   enum Modifier : unsigned { kCtrl = 1, kAlt = 2, kMeta = 4, kComposing = 8 };
+  // The bits of each answer the page is given (key_exports.cpp): the page
+  // takes the event from the browser; a key or a break waits for the
+  // program, so a wait for one may end.
+  enum Answer : int { kTaken = 1, kForTheProgram = 2 };
 
   // A key pressed: KeyboardEvent.key (a character, or a name such as
   // "ArrowLeft"; "Break" is the page's own Ctrl+C key). True: the page

@@ -2,9 +2,7 @@
 // the browser names it. The page writes the event's texts (a key's name,
 // a paste, the typing field before and after) where chato_event_text says,
 // each ending in a NUL, then calls the event's function. Each answer holds
-// two bits: kTaken, the page takes the event (so the browser does nothing
-// of its own with it), and kForTheProgram, a key or a break waits for the
-// program (so a wait for one may end). These run while the program sleeps
+// the two bits of PageKeys::Answer. These run while the program sleeps
 // in a wait, so they take nothing from the stack the page's runtime
 // would lend (ccall's), only this buffer.
 #include <emscripten.h>
@@ -16,15 +14,13 @@
 
 namespace {
 
-constexpr int kTaken = 1;
-constexpr int kForTheProgram = 2;
-
 const char* First() { return chato::page::EventText(0); }
 const char* Second() { return chato::page::EventText(1); }
 
 int Answer(bool taken) {
   const chato::PageKeys& keys = chato::WebPlatform::Keys();
-  return (taken ? kTaken : 0) | (keys.KeyWaiting() || keys.BreakRequested() ? kForTheProgram : 0);
+  return (taken ? chato::PageKeys::kTaken : 0) |
+         (keys.KeyWaiting() || keys.BreakRequested() ? chato::PageKeys::kForTheProgram : 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/terminal/edition.h"
+#include "app/terminal/edition.h"
 
 #include <unistd.h>
 

@@ -5,13 +5,19 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "console/cp850.h"
 #include "console/pc_facts.h"
 #include "console/random.h"
 #include "console/screen.h"
+#include "platform/audio/rest_policy.h"
+#include "platform/audio/synth.h"
 #include "platform/web/border.h"
+#include "platform/web/page_keys.h"
+#include "platform/web/page_model.h"
 
 namespace chato {
 namespace {
@@ -45,15 +51,50 @@ class Json {
     text_ += c;
     return *this;
   }
+  Json& Raw(const std::string& json) {
+    text_ += json;
+    return *this;
+  }
   std::string Done() { return text_ + '}'; }
 
  private:
   std::string text_ = "{";
 };
 
+// A JSON object of named numbers.
+std::string Numbers(std::initializer_list<std::pair<const char*, int>> fields) {
+  std::string out = "{";
+  for (const auto& [name, value] : fields)
+    out += (out.size() > 1 ? ",\"" : "\"") + std::string(name) + "\":" + std::to_string(value);
+  return out + "}";
+}
+
+// What the page and the program both read, written here once: the bytes of
+// a cell as the page is handed them (page_model.h), the bits of a key's
+// answer and of its modifiers (page_keys.h), and the kinds of a speaker's
+// change as the worklet's synth takes them (synth.h).
+std::string BorderJson() {
+  using B = PackedScreen::Byte;
+  return "{\"cell\":" +
+         Numbers({{"character", B::kCharacter},
+                  {"text", B::kText},
+                  {"back", B::kBack},
+                  {"blinks", B::kBlinks},
+                  {"bytes", B::kCellBytes}}) +
+         ",\"answer\":" +
+         Numbers({{"taken", PageKeys::kTaken}, {"forTheProgram", PageKeys::kForTheProgram}}) +
+         ",\"modifiers\":" +
+         Numbers({{"ctrl", PageKeys::kCtrl},
+                  {"alt", PageKeys::kAlt},
+                  {"meta", PageKeys::kMeta},
+                  {"composing", PageKeys::kComposing}}) +
+         ",\"changes\":" + Numbers({{"tone", SynthEvent::kTone}, {"beep", SynthEvent::kBeep}}) + "}";
+}
+
 // Only what the page and its tests read: the screen's size, the cursor's
 // lines, the colours and both blinks for drawing; the beep's pitch for the
-// tests that listen for it.
+// tests that listen for it; how long a key wait lasts before the speaker
+// rests its audio context (rest_policy.h); and the border's shared values.
 std::string FactsJson() {
   Json json;
   json.Key("columns").Number(Screen::kColumns).Key("rows").Number(Screen::kRows);
@@ -68,6 +109,8 @@ std::string FactsJson() {
   json.Raw(']');
   json.Key("blinkPhaseMs").Ms(pc::kBlinkPhase).Key("cursorPhaseMs").Ms(pc::kCursorPhase);
   json.Key("beepHz").Number(pc::kBeepHz);
+  json.Key("restAfterKeyWaitMs").Number(kPageRest.after_key_wait.count());
+  json.Key("border").Raw(BorderJson());
   return json.Done();
 }
 
