@@ -371,6 +371,9 @@
       switchOn();
       return;
     }
+    // The player's keys while a shared conversation plays, and the
+    // browser's copy (player.js): none of them reaches the program.
+    if (window.chatoPlayer && window.chatoPlayer.onKey(event)) return;
     if (!typing()) return;
     // On a button reached with Tab, Enter and Space are the button's (which
     // then hands the keyboard back).
@@ -382,8 +385,11 @@
     if (runtimeReady ? answer & TAKEN : !browsersOwn(event)) event.preventDefault();
   }
 
+  // While a shared conversation plays, nothing typed reaches the program.
+  const playerHolds = () => Boolean(window.chatoPlayer && window.chatoPlayer.holdsKeys());
+
   function onPaste(event) {
-    if (!typing()) return;
+    if (!typing() || playerHolds()) return;
     const text = event.clipboardData ? event.clipboardData.getData('text') : '';
     event.preventDefault();
     forward(() => {
@@ -402,7 +408,7 @@
   function onFieldInput() {
     const text = keyboard.value;
     const before = fieldText;
-    if (typing() && text !== before) {
+    if (typing() && text !== before && !playerHolds()) {
       forward(() => {
         texts(before, text);
         return border.program.fieldChanged();
@@ -422,6 +428,10 @@
   // them, and its change is what is kept.
   keyboard.addEventListener('beforeinput', (event) => {
     if (!typing() || composing || !runtimeReady) return;
+    if (playerHolds()) {
+      event.preventDefault();
+      return;
+    }
     const empty = keyboard.value === '' ? 1 : 0;
     const answer = forward(() => {
       texts(event.inputType);
@@ -449,7 +459,7 @@
   monitor.addEventListener('click', () => {
     if (phase === 'on') focusKeyboard();
     // Embedded there is no button to start again: the screen is it.
-    else if (phase === 'ended' && embedded) restartButton.click();
+    else if (phase === 'ended' && embedded && !playerHolds()) restartButton.click();
   });
 
   // No button keeps the keyboard: pressed with a finger or a mouse it never
@@ -504,6 +514,12 @@
   function ended(code) {
     phase = 'ended';
     window.chatoSound.silence();
+    // A run the player stopped (a pause, a seek) leaves its screen and says nothing.
+    if (quiet) {
+      quiet = false;
+      stopped();
+      return;
+    }
     // Drawn once more, still: then nothing runs until "Ligar de novo".
     frameSoon();
     status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (código ${code}).`;
@@ -516,18 +532,22 @@
   // ---- Sharing (share.js) ----------------------------------------------------
   // A video replays the run from its start: the run going on is ended first.
   let stopped = null;
-  if (window.chatoShare) {
-    window.chatoShare.attach({
+  let quiet = false; // the run being stopped keeps its screen as it is
+  const parts = [window.chatoShare, window.chatoPlayer].filter(Boolean);
+  if (parts.length) {
+    const hooks = {
       // Declared further down; asked for only once the program runs.
       get program() {
         return border.program;
       },
       phase: () => phase,
-      stopRun: () => new Promise((resolve) => {
+      // `quietly`: the screen stays as it is, with nothing said of the end.
+      stopRun: (quietly = false) => new Promise((resolve) => {
         if (phase !== 'on') {
           resolve();
           return;
         }
+        quiet = quietly;
         stopped = () => {
           stopped = null;
           resolve();
@@ -539,7 +559,19 @@
         wantStart = true;
         run();
       },
-    });
+      // The screen of the last link's record at `ms`, shown between runs.
+      showPoster: (ms) => {
+        const at = border.program.poster(ms);
+        if (!at) return false;
+        cells.set(Module.HEAPU8.subarray(at, at + cells.length));
+        cursor.visible = false;
+        textDirty = true;
+        frameSoon();
+        return true;
+      },
+      focusKeyboard,
+    };
+    for (const part of parts) part.attach(hooks);
   }
 
   powerButton.addEventListener('click', switchOn);
@@ -616,6 +648,7 @@
   const border = {
     page: {
       present(laidOut, column, row, visible, anyBlinking) {
+        if (quiet) return; // the Break that stops a run quietly draws nothing
         cells.set(laidOut);
         presented = true;
         if (row !== cursor.row) {
@@ -673,6 +706,11 @@
       },
       replaying: () => Module._chato_replaying(),
       replayedShare: () => Module._chato_replayed_share(),
+      // The player (player.js).
+      replayFrom: (ms, speed) => Module._chato_replay_from(ms, speed),
+      replayPosition: () => Module._chato_replay_position(),
+      takeOver: () => Module._chato_take_over(),
+      poster: (ms) => Module._chato_poster(ms),
     },
   };
 

@@ -10,6 +10,7 @@
   const videoButton = document.getElementById('video');
   const linkField = document.getElementById('share-link');
   const progress = document.getElementById('video-progress');
+  const cancelButton = document.getElementById('video-cancel');
   const note = document.getElementById('share-status');
 
   let page = null; // what page.js lets this part do
@@ -24,6 +25,7 @@
   // The program, through the page's border once it has loaded.
   const ready = () => Boolean(page && page.program.loaded());
   const recordLink = () => page.program.recordLink();
+  const player = () => window.chatoPlayer;
   const replaying = () => page.program.replaying() === 1;
   const atTheKeyboard = () => page.program.replaying() === 2;
 
@@ -85,6 +87,7 @@
     }
     linkField.value = link;
     linkField.hidden = false;
+    followTheRun();
     if (navigator.share) {
       try {
         await navigator.share({ title: document.title, url: link });
@@ -96,29 +99,62 @@
     await copy(link);
   }
 
+  // Once shown, the link follows the conversation as it goes on: each new
+  // key or answer the run records makes a new link.
+  let following = 0;
+  function followTheRun() {
+    if (following) return;
+    following = setInterval(() => {
+      if (!ready() || filming) return;
+      const fragment = recordLink();
+      if (fragment) linkField.value = `${address()}#${fragment}`;
+    }, 250);
+  }
+
   // ---- The video -------------------------------------------------------------
 
   const VIDEO_TYPES = ['video/mp4;codecs=avc1,mp4a.40.2', 'video/mp4', 'video/webm;codecs=vp9,opus',
     'video/webm;codecs=vp8,opus', 'video/webm'];
 
-  // A promise of a Blob: the run so far replayed from its start and filmed
-  // from the screen and the speaker, MP4 where the browser records that,
-  // WebM otherwise.
+  // A promise of a Blob (null when cancelled): the conversation filmed
+  // from the screen and the speaker in a run of its own, MP4 where the
+  // browser records that, WebM otherwise. A shared conversation being
+  // watched is filmed from its start and then goes on where the viewer
+  // left it; the visitor's own run is filmed from its start and left at its
+  // end, the keyboard theirs, as it was.
   async function exportVideo() {
     if (filming) throw new Error('Um vídeo já está sendo gravado.');
     if (typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream) {
       throw new Error('Este navegador não grava vídeo.');
     }
-    const fragment = page && recordLink();
-    if (!fragment) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
-    const answer = take(fragment, true);
-    if (!answer.replay) throw new Error(answer.refused || 'A conversa não pôde ser repetida.');
-    await page.stopRun();
+    if (!ready()) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
+    filming = { cancelled: false, cancel: () => {} };
+    let viewer = null;
+    let lengthMs = 0;
+    try {
+      viewer = player() ? await player().suspend() : null;
+      if (viewer) {
+        page.program.replayFrom(0, 1);
+      } else {
+        const fragment = recordLink();
+        if (!fragment) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
+        // Taken between runs, the record comes with its length.
+        await page.stopRun(true);
+        const answer = take(fragment, true);
+        if (!answer.replay) throw new Error(answer.refused || 'A conversa não pôde ser repetida.');
+        lengthMs = answer.length_ms || 0;
+        if (player()) player().filmingLive();
+      }
+    } catch (error) {
+      filming = null;
+      throw error;
+    }
 
     const stream = document.getElementById('screen').captureStream(30);
     const sound = window.chatoSound && window.chatoSound.output;
+    let tap = null;
     if (sound) {
-      const tap = sound.context.createMediaStreamDestination();
+      tap = sound.context.createMediaStreamDestination();
       sound.connect(tap);
       for (const track of tap.stream.getAudioTracks()) stream.addTrack(track);
     }
@@ -131,34 +167,70 @@
     const done = new Promise((resolve) => {
       recorder.onstop = () => resolve(new Blob(chunks, { type: recorder.mimeType || type || 'video/webm' }));
     });
-    const started = performance.now();
-    filming = { stop: () => recorder.state !== 'inactive' && recorder.stop() };
+    let finish = null;
+    const finished = new Promise((resolve) => {
+      finish = resolve;
+    });
+    filming.recorder = recorder;
+    filming.cancel = () => {
+      filming.cancelled = true;
+      finish();
+    };
     progress.hidden = false;
     progress.value = 0;
+    cancelButton.hidden = false;
     recorder.start(1000);
+    const started = performance.now();
     page.startRun();
     // The video ends with the program, or once the record has run out and
     // the program waits for the visitor's key; a siren that only a key ends
     // is filmed a few seconds past the record.
-    await new Promise((resolve) => {
-      let over = null;
-      const check = () => {
-        progress.value = page.program.replayedShare();
-        if (!replaying() && over === null) over = performance.now();
-        if (page.phase() !== 'on' || atTheKeyboard() || (over !== null && performance.now() - over > 5000)) resolve();
-        else setTimeout(check, 100);
-      };
-      setTimeout(check, 100);
-    });
-    // The last screen a moment longer, so the video does not end on its cut.
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    filming.stop();
+    let over = null;
+    let checker = 0;
+    const check = () => {
+      progress.value = page.program.replayedShare();
+      if (!replaying() && over === null) over = performance.now();
+      if (page.phase() !== 'on' || atTheKeyboard() || (over !== null && performance.now() - over > 5000)) {
+        // The last screen a moment longer, so the video does not end on its cut.
+        checker = setTimeout(finish, 500);
+      } else {
+        checker = setTimeout(check, 100);
+      }
+    };
+    checker = setTimeout(check, 100);
+    await finished;
+    clearTimeout(checker);
+    const { cancelled } = filming;
+    const lasted = performance.now() - started;
+    if (recorder.state !== 'inactive') recorder.stop();
     for (const track of stream.getTracks()) track.stop();
-    const blob = await done;
-    filming = null;
+    if (tap) sound.disconnect(tap);
+    let blob = await done;
     progress.hidden = true;
-    say(`Vídeo de ${Math.round((performance.now() - started) / 1000)} segundos pronto.`);
+    cancelButton.hidden = true;
+    if (viewer) {
+      await player().restore(viewer);
+    } else if (cancelled) {
+      // Back to where the visitor was: the end of their run, the keyboard theirs.
+      await page.stopRun(true);
+      page.program.replayFrom(lengthMs, 1);
+      if (player()) player().restore(null);
+      page.startRun();
+    } else if (player()) {
+      player().restore(null);
+    }
+    filming = null;
+    if (cancelled) {
+      say('Vídeo cancelado.');
+      return null;
+    }
+    if (window.chatoWebmDuration) blob = await window.chatoWebmDuration(blob, lasted);
+    say(`Vídeo de ${Math.round(lasted / 1000)} segundos pronto.`);
     return blob;
+  }
+
+  function cancelVideo() {
+    if (filming) filming.cancel();
   }
 
   async function download() {
@@ -166,6 +238,7 @@
     say('Gravando o vídeo: a conversa passa de novo do começo.');
     try {
       const blob = await exportVideo();
+      if (!blob) return;
       const a = document.createElement('a');
       a.href = URL.createObjectURL(blob);
       a.download = blob.type.includes('mp4') ? 'chato.mp4' : 'chato.webm';
@@ -188,6 +261,8 @@
 
   shareButton.addEventListener('click', share);
   videoButton.addEventListener('click', download);
+  cancelButton.addEventListener('click', cancelVideo);
+  cancelButton.addEventListener('pointerdown', (event) => event.preventDefault());
 
   // A link opened in a tab that shows the site already changes only the
   // fragment: it is taken then, as at a load. At the power screen the next
@@ -222,16 +297,24 @@
       page = hooks;
     },
     loaded() {
-      take(window.location.hash.slice(1));
+      const answer = take(window.location.hash.slice(1));
+      if (answer.replay && player()) player().offer(answer);
     },
     beforeRun() {
-      if (taken) say(taken.replay ? 'Repetindo a conversa do link. Aperte uma tecla para assumir dali.' : refusal(taken.refused));
+      if (player()) player().beforeRun(taken);
+      if (taken && !taken.replay) say(refusal(taken.refused));
       taken = null;
       showButtons();
     },
     ended() {
+      if (player()) player().ended();
       showButtons();
     },
   };
-  window.chato = Object.assign(window.chato || {}, { replayLink, exportVideo });
+  window.chato = Object.assign(window.chato || {}, {
+    replayLink,
+    exportVideo,
+    cancelVideo,
+    filming: () => Boolean(filming),
+  });
 })();
