@@ -529,6 +529,13 @@
     if (stopped) stopped();
   }
 
+  function showCells(laidOut) {
+    cells.set(laidOut);
+    cursor.visible = false;
+    textDirty = true;
+    frameSoon();
+  }
+
   // ---- Sharing (share.js) ----------------------------------------------------
   // A video replays the run from its start: the run going on is ended first.
   let stopped = null;
@@ -559,16 +566,15 @@
         wantStart = true;
         run();
       },
-      // The screen of the last link's record at `ms`, shown between runs.
+      // The screen of the last link's record at `ms`, shown between runs;
+      // the screen as it is, to be shown again.
       showPoster: (ms) => {
         const at = border.program.poster(ms);
-        if (!at) return false;
-        cells.set(Module.HEAPU8.subarray(at, at + cells.length));
-        cursor.visible = false;
-        textDirty = true;
-        frameSoon();
-        return true;
+        if (at) showCells(Module.HEAPU8.subarray(at, at + cells.length));
+        return Boolean(at);
       },
+      screen: () => cells.slice(),
+      showScreen: (laidOut) => showCells(laidOut),
       focusKeyboard,
     };
     for (const part of parts) part.attach(hooks);

@@ -32,7 +32,7 @@
   const NAME_CHAPTER = 'O nome';
 
   let page = null;
-  // none: no link; playing, paused, out (the record ran out, the program
+  // none: no link; poster: a link waits for the switch-on; playing, paused, out (the record ran out, the program
   // waits for the visitor), filming (a video's own run), taken (the viewer
   // took over), live (a run of the visitor's own), ended (the program ended).
   let state = 'none';
@@ -73,11 +73,12 @@
     filming: () => 'Gravando o vídeo: a conversa passa de novo do começo.',
     ended: () => (endedInReplay ? 'A conversa compartilhada terminou com o computador desligando.' : ''),
     live: () => '',
+    poster: () => '',
     none: () => '',
   };
 
   function show() {
-    const watching = ['playing', 'paused', 'out'].includes(state);
+    const watching = ['poster', 'playing', 'paused', 'out'].includes(state);
     bar.hidden = !watching;
     if (!watching) keyList.hidden = true;
     note.textContent = SAYS[state]();
@@ -90,7 +91,8 @@
     // After the end "Assistir de novo" stands beside "Ligar de novo".
     if (state === 'ended' && !againButton.hidden) controls.prepend(againButton);
     else if (againButton.parentElement !== bar) takeButton.after(againButton);
-    copyButton.classList.toggle('unlit', state === 'none');
+    copyButton.classList.toggle('unlit', state === 'none' || state === 'poster');
+    takeButton.hidden = state === 'poster';
     showTime();
   }
 
@@ -111,7 +113,7 @@
       mark.style.left = `${(100 * chapter.ms) / Math.max(1, outline.lengthMs)}%`;
       mark.title = `${chapter.title} (${clock(chapter.ms)})`;
       mark.setAttribute('aria-label', mark.title);
-      mark.addEventListener('click', () => seekTo(chapter.ms));
+      mark.addEventListener('click', () => seekTo(chapter.ms + 1));
       keepFocus(mark);
       return mark;
     }));
@@ -159,6 +161,11 @@
     tick();
   }
 
+  // Where a run stopped now goes on from: just past its place, for what
+  // the program drew at that very moment is on the screen already (a run
+  // armed from the moment itself lands before it).
+  const shownUntil = () => page.program.replayPosition() + 1;
+
   async function stop() {
     clearTimeout(ticker);
     if (running()) await page.stopRun(true);
@@ -167,8 +174,9 @@
   function pause() {
     return act(async () => {
       if (state !== 'playing') return;
-      at = page.program.replayPosition();
+      at = shownUntil();
       state = 'paused';
+      show();
       await stop();
       show();
     });
@@ -180,10 +188,22 @@
     });
   }
 
+  // Before the switch-on a seek or a speed arms the first run.
+  function armFirstRun() {
+    page.program.replayFrom(at, speed);
+    page.showPoster(at + 1);
+    show();
+  }
+
   function seekTo(ms) {
     return act(async () => {
+      const target = Math.max(0, Math.min(ms, outline ? outline.lengthMs : 0));
+      if (state === 'poster') {
+        at = target;
+        armFirstRun();
+        return;
+      }
       if (!['playing', 'paused', 'out'].includes(state)) return;
-      const target = Math.max(0, Math.min(ms, outline.lengthMs));
       const wasPlaying = state === 'playing';
       await stop();
       if (wasPlaying) {
@@ -192,7 +212,7 @@
       }
       at = target;
       state = 'paused';
-      page.showPoster(Math.max(1, target));
+      page.showPoster(target + 1);
       show();
     });
   }
@@ -202,14 +222,15 @@
     const marks = outline.chapters.map((c) => c.ms);
     // A step back from just past a chapter goes to the one before it.
     const next = direction > 0 ? marks.find((ms) => ms > now + 500) : marks.reverse().find((ms) => ms < now - 1500);
-    seekTo(next ?? (direction > 0 ? outline.lengthMs : 0));
+    seekTo(next === undefined ? (direction > 0 ? outline.lengthMs : 0) : next + 1);
   }
 
   function setSpeed(next) {
     return act(async () => {
       speed = next;
+      if (state === 'poster') armFirstRun();
       if (state === 'playing') {
-        const now = page.program.replayPosition();
+        const now = shownUntil();
         await stop();
         play(now);
       }
@@ -242,6 +263,7 @@
   }
 
   function toggle() {
+    if (state === 'poster') $('power-button').click();
     if (state === 'playing') return pause();
     if (state === 'paused') return resume();
     if (state === 'out') return again();
@@ -363,6 +385,9 @@
       const name = outline.chapters.find((c) => c.title === NAME_CHAPTER);
       const moment = answer.start_ms || (name ? name.ms + 1 : 1);
       page.showPoster(moment);
+      at = answer.start_ms || 0;
+      state = 'poster';
+      show();
       $('power').classList.add('poster');
       hint.textContent = `Conversa compartilhada, ${Math.round(outline.lengthMs / 1000)} s — toque para assistir`;
     },
@@ -375,7 +400,8 @@
       }
       if (answer && answer.replay) {
         if (answer.chapters) useOutline(answer);
-        goal = answer.start_ms || 0;
+        // Where the poster's seek bar left it, or the link's own moment.
+        goal = state === 'poster' ? at : answer.start_ms || 0;
         at = goal;
         takeWhenLanded = false;
         endedInReplay = false;
@@ -402,7 +428,7 @@
     async suspend() {
       await queue;
       if (!['playing', 'paused', 'out'].includes(state)) return null;
-      const place = { state, at: state === 'playing' ? page.program.replayPosition() : at };
+      const place = { state, at: state === 'playing' ? shownUntil() : at, screen: page.screen() };
       await stop();
       state = 'filming';
       ownRun = true;
@@ -425,12 +451,13 @@
       if (place.state === 'paused') {
         at = place.at;
         state = 'paused';
-        page.showPoster(Math.max(1, at));
+        page.showScreen(place.screen);
         show();
       } else {
         play(place.state === 'out' ? outline.lengthMs : place.at);
       }
     },
     state: () => state,
+    outline: () => outline,
   };
 })();
