@@ -392,7 +392,7 @@ test('the player on a phone, upright and on its side, with the keyboard open', c
     await page.screenshot({ path: join(shots, `player-phone-${name}.png`) });
     const [left, top, right, bottom] = fit.monitor;
     assert.ok(left >= 0 && top >= 0 && right <= fit.width + 0.5 && bottom <= fit.height + 0.5, `${name}: ${JSON.stringify(fit)}`);
-    assert.ok(fit.play[1] <= fit.height + 0.5 && fit.take[1] <= fit.height + 0.5, `${name}: the player in view: ${JSON.stringify(fit)}`);
+    assert.ok(fit.play[0] >= 0 && fit.play[1] <= fit.height + 0.5 && fit.take[0] >= 0 && fit.take[1] <= fit.height + 0.5, `${name}: the player in view: ${JSON.stringify(fit)}`);
     await page.close();
   }
 });

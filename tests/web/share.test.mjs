@@ -77,7 +77,9 @@ test('a run shared, then replayed in another page at another time of day, then t
     const replayed = await seen(replay);
     assert.deepEqual(replayed.frames.slice(0, recorded.frames.length), recorded.frames);
     assert.deepEqual(replayed.tones.slice(0, recorded.tones.length), recorded.tones);
-    assert.match(await replay.$eval('#share-status', (e) => e.textContent), /Repetindo a conversa do link/);
+    // Still replaying, or the record has just run out: the status says which.
+    assert.match(await replay.$eval('#share-status', (e) => e.textContent),
+                 /Repetindo a conversa do link|A conversa compartilhada acabou aqui/);
   });
   await t.test('then the keyboard is the visitor\'s', async () => {
     await replay.waitForFunction(() => window.Module._chato_replaying() !== 1, { timeout: 30000 });

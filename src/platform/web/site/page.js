@@ -561,6 +561,13 @@
         };
         // The page's own Ctrl+C, as the on-screen key sends it.
         forward(() => keyDown('Break', 0));
+        // A run stopped quietly is dropped: it need not sleep out its pause
+        // to see the break.
+        if (quiet && waiter) {
+          const w = waiter;
+          waiter = null;
+          w.resolve();
+        }
       }),
       startRun: () => {
         wantStart = true;

@@ -80,6 +80,7 @@
   function show() {
     const watching = ['poster', 'playing', 'paused', 'out'].includes(state);
     bar.hidden = !watching;
+    document.documentElement.classList.toggle('replay', watching);
     if (!watching) keyList.hidden = true;
     note.textContent = SAYS[state]();
     const playing = state === 'playing';
@@ -302,6 +303,8 @@
 
   function onKey(event) {
     if (copyKeys(event)) return true;
+    // The state as it is this moment: the record may have run out since the last look.
+    if (state === 'playing') tick();
     const { key } = event;
     // Once the record has run out the program waits for the visitor: a
     // key typed then is theirs, and the conversation with it.
@@ -365,7 +368,7 @@
   // screen leaves them: it is never cut, whatever the player shows.
   if (window.ResizeObserver) {
     new ResizeObserver(() => {
-      const beside = getComputedStyle(controls).flexDirection === 'column';
+      const beside = getComputedStyle(controls.parentElement).flexDirection === 'row';
       const room = document.documentElement.classList.contains('embed') || beside ? '' : `${controls.offsetHeight}px`;
       document.documentElement.style.setProperty('--bar', room || null);
     }).observe(controls);

@@ -268,8 +268,13 @@
   // fragment: it is taken then, as at a load. At the power screen the next
   // switch-on replays it; after the end it replays at once; during a run
   // the visitor is asked first.
+  let arrivedWhileLoading = false;
   window.addEventListener('hashchange', () => {
-    if (!ready()) return; // taken when the program has loaded
+    if (!ready()) {
+      // Taken when the program has loaded, and said then.
+      arrivedWhileLoading = true;
+      return;
+    }
     const fragment = window.location.hash.slice(1);
     const phase = page.phase();
     if (phase === 'on' && !window.confirm('Chegou um link de outra conversa. Largar esta para assistir àquela?')) return;
@@ -281,7 +286,10 @@
         if (answer.refused) say(refusal(answer.refused));
         return;
       }
-      if (phase === 'off') say('Conversa compartilhada: ligue o computador para assistir.');
+      if (phase === 'off') {
+        if (player()) player().offer(answer);
+        say('Conversa compartilhada: ligue o computador para assistir.');
+      }
       else page.startRun();
     });
   });
@@ -299,6 +307,7 @@
     loaded() {
       const answer = take(window.location.hash.slice(1));
       if (answer.replay && player()) player().offer(answer);
+      if (answer.replay && arrivedWhileLoading) say('Conversa compartilhada: ligue o computador para assistir.');
     },
     beforeRun() {
       if (player()) player().beforeRun(taken);
