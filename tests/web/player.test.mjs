@@ -54,6 +54,8 @@ async function pause(page) {
   await page.keyboard.press(' ');
   await waitForState(page, 'paused');
   await page.waitForFunction((n) => window.__seen.runEnds.length > n, { timeout: 10000 }, ends);
+  // The screen's text follows the last frame once it is drawn.
+  await new Promise((resolve) => setTimeout(resolve, 300));
 }
 // Clicks the switch-on and waits for the replay to play.
 async function switchOn(page) {
