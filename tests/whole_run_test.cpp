@@ -503,7 +503,8 @@ TEST_F(ReplayTest, FasterOrWithAnIdleLimitTheSameScreensInLessTime) {
     ASSERT_EQ(watched.seen.frames.size(), live_.frames.size());
     for (std::size_t i = 0; i < live_.frames.size(); ++i)
       ASSERT_TRUE(SameScreen(watched.seen.frames[i].second, live_.frames[i].second)) << i;
-    std::vector<std::uint16_t> live_hz, replayed_hz;
+    std::vector<std::uint16_t> live_hz;
+    std::vector<std::uint16_t> replayed_hz;
     for (const ToneEvent& t : live_.tones) live_hz.push_back(t.hz);
     for (const ToneEvent& t : watched.seen.tones) replayed_hz.push_back(t.hz);
     EXPECT_EQ(replayed_hz, live_hz);

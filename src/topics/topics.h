@@ -22,7 +22,7 @@ struct Topic {
   char key;  // on the menu
   void (*scene)();
   bool ChatState::*visited;
-  bool required;  // the tour ends once every required topic is visited
+  bool required;             // the tour ends once every required topic is visited
   std::string_view chapter;  // its name in a replay's list of chapters
 };
 

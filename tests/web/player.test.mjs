@@ -250,11 +250,14 @@ async function videoFacts(page) {
     const duration = element.duration;
     element.currentTime = Math.max(0, duration - 0.3);
     await new Promise((resolve) => { element.onseeked = resolve; });
-    return { type: blob.type, duration, seekedTo: element.currentTime };
+    // A WebM carries its Duration element (0x4489, a float of 8 bytes).
+    const head = new Uint8Array(await blob.slice(0, 4096).arrayBuffer());
+    const durationElement = head.some((b, i) => b === 0x44 && head[i + 1] === 0x89 && head[i + 2] === 0x88);
+    return { type: blob.type, duration, seekedTo: element.currentTime, durationElement };
   });
 }
 
-test('a video started 1 s into a replay leaves the replay whole and has the run\'s length', async () => {
+test('a video started 1 s into a replay leaves the replay whole and has the run\'s length', async (t) => {
   const straight = await openLink(short, { speed: 1 });
   await switchOn(straight);
   await waitForState(straight, 'out', 90000);
@@ -271,6 +274,8 @@ test('a video started 1 s into a replay leaves the replay whole and has the run\
   await waitForState(page, 'filming');
   assert.match(await status(page), /Gravando o vídeo/);
   const video = await videoFacts(page);
+  t.diagnostic(`${video.type}: ${video.duration} s for a record of ${length} ms`);
+  if (video.type.includes('webm')) assert.ok(video.durationElement, 'the WebM says its duration');
   assert.ok(video.duration >= length / 1000 - 0.5 && video.duration < length / 1000 + 8,
             `a ${video.type} of ${video.duration} s for a record of ${length} ms`);
   assert.ok(video.seekedTo > video.duration - 1, `seeked to ${video.seekedTo} s of ${video.duration} s`);

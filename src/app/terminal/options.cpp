@@ -185,6 +185,37 @@ bool TakePath(std::string_view name, std::optional<std::string_view> value, int 
   return true;
 }
 
+// One option `name` (of `arg`), with its value after '=' if any: -1 to go
+// on, or the code to end with (after the help, or after saying what is wrong).
+int TakeOption(std::string_view arg, std::string_view name, std::optional<std::string_view> value, int argc,
+               char** argv, int& i, Options& options) {
+  if (name == "-h" || name == "--help" || name == "--version" || name == "--mute") {
+    if (value) {
+      std::fprintf(stderr, "chato: a opcao '%s' nao aceita valor\n%s", Printable(name).c_str(), kTryHelp);
+      return 2;
+    }
+    if (name == "-h" || name == "--help") return PrintAndEnd(kHelp);
+    if (name == "--version") return PrintAndEnd(kVersion);
+    options.mute = true;
+    return -1;
+  }
+  bool taken = false;
+  if (name == "--record" || name == "--replay") {
+    taken = TakePath(name, value, argc, argv, i, options);
+  } else if (name == "--blink") {
+    taken = TakeValue(name, value, kBlinkModes, options.blink);
+  } else if (name == "--palette") {
+    taken = TakeValue(name, value, kPalettes, options.palette);
+  } else if (name == "--speed") {
+    taken = TakeValue(name, value, kSpeeds, options.replay_speed);
+  } else if (name == "--idle-limit") {
+    taken = TakeSeconds(name, value, options.idle_limit_seconds);
+  } else {
+    std::fprintf(stderr, "chato: opcao desconhecida: %s\n%s", Printable(arg).c_str(), kTryHelp);
+  }
+  return taken ? -1 : 2;
+}
+
 }  // namespace
 
 int ParseOptions(int argc, char** argv, Options& options) {
@@ -203,28 +234,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     const std::string_view name = arg.substr(0, equals);
     std::optional<std::string_view> value;
     if (equals != std::string_view::npos) value = arg.substr(equals + 1);
-    if (name == "-h" || name == "--help" || name == "--version" || name == "--mute") {
-      if (value) {
-        std::fprintf(stderr, "chato: a opcao '%s' nao aceita valor\n%s", Printable(name).c_str(), kTryHelp);
-        return 2;
-      }
-      if (name == "-h" || name == "--help") return PrintAndEnd(kHelp);
-      if (name == "--version") return PrintAndEnd(kVersion);
-      options.mute = true;
-    } else if (name == "--record" || name == "--replay") {
-      if (!TakePath(name, value, argc, argv, i, options)) return 2;
-    } else if (name == "--blink") {
-      if (!TakeValue(name, value, kBlinkModes, options.blink)) return 2;
-    } else if (name == "--palette") {
-      if (!TakeValue(name, value, kPalettes, options.palette)) return 2;
-    } else if (name == "--speed") {
-      if (!TakeValue(name, value, kSpeeds, options.replay_speed)) return 2;
-    } else if (name == "--idle-limit") {
-      if (!TakeSeconds(name, value, options.idle_limit_seconds)) return 2;
-    } else {
-      std::fprintf(stderr, "chato: opcao desconhecida: %s\n%s", Printable(arg).c_str(), kTryHelp);
-      return 2;
-    }
+    if (const int code = TakeOption(arg, name, value, argc, argv, i, options); code >= 0) return code;
   }
   return -1;
 }

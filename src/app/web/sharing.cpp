@@ -18,7 +18,7 @@ namespace chato {
 namespace {
 
 std::optional<RecordingPlatform> shared;
-bool running = false;        // between SharedRun and SharedRunEnded
+bool running = false;         // between SharedRun and SharedRunEnded
 std::optional<Record> taken;  // the record of the last link taken, for the player
 std::optional<Record> armed;  // what the next run replays
 std::uint64_t armed_start_ms = 0;
@@ -85,7 +85,6 @@ std::string Outline(const Record& record) {
 }
 
 std::uint64_t PageMilliseconds() { return static_cast<std::uint64_t>(emscripten_get_now()); }
-
 
 }  // namespace
 
