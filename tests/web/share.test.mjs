@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
 import { chromiumOnly, timesOfDay, useSite } from './browser.mjs';
 import { freezeClock } from './script.mjs';
+import { watch } from './watch.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const siteDir = process.env.SITE_DIR;
@@ -18,41 +19,6 @@ const SPEED = 4;
 const MENU = '[0,1,2,3,4,5,6]?';
 
 let straight;
-
-// Runs in the page before its own scripts: every frame the program hands
-// the page (its rows, in order) and every tone, as the program gave them.
-function watch() {
-  const seen = (window.__seen = { frames: [], frameAt: [], tones: [], toneAt: [] });
-  let module;
-  Object.defineProperty(window, 'Module', {
-    configurable: true,
-    get: () => module,
-    set(m) {
-      module = m;
-      const chato = m && m.chato;
-      if (!chato || chato.watched) return;
-      chato.watched = true;
-      const { present, tone } = chato;
-      let facts = null;
-      chato.present = (packed, ...rest) => {
-        // The screen's size from the program; the character leads each cell.
-        facts ||= JSON.parse(m.UTF8ToString(m._chato_pc_facts()));
-        const cells = facts.columns * facts.rows;
-        const cellBytes = packed.length / cells;
-        let text = '';
-        for (let i = 0; i < cells; ++i) text += String.fromCharCode(packed[i * cellBytes]);
-        seen.frames.push(text);
-        seen.frameAt.push(performance.now());
-        present(packed, ...rest);
-      };
-      chato.tone = (atMs, hz) => {
-        seen.tones.push(hz);
-        seen.toneAt.push(performance.now());
-        tone(atMs, hz);
-      };
-    },
-  });
-}
 
 async function openPage(url, time) {
   const page = await site.browser.newPage();
@@ -111,7 +77,9 @@ test('a run shared, then replayed in another page at another time of day, then t
     const replayed = await seen(replay);
     assert.deepEqual(replayed.frames.slice(0, recorded.frames.length), recorded.frames);
     assert.deepEqual(replayed.tones.slice(0, recorded.tones.length), recorded.tones);
-    assert.match(await replay.$eval('#share-status', (e) => e.textContent), /Repetindo a conversa do link/);
+    // Still replaying, or the record has just run out: the status says which.
+    assert.match(await replay.$eval('#share-status', (e) => e.textContent),
+                 /Repetindo a conversa do link|A conversa compartilhada acabou aqui/);
   });
   await t.test('then the keyboard is the visitor\'s', async () => {
     await replay.waitForFunction(() => window.Module._chato_replaying() !== 1, { timeout: 30000 });

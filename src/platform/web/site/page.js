@@ -471,7 +471,11 @@
   // typed then reaches the program through the typing field, kept, as a
   // phone's keyboard types.
   function onKeyDown(event) {
-    if (!runtimeReady || !(phase === 'off' || typing())) return;
+    if (!runtimeReady) return;
+    // The player's keys while a shared conversation plays, and the
+    // browser's copy (player.js): none of them reaches the program.
+    if (phase !== 'off' && window.chatoPlayer && window.chatoPlayer.onKey(event)) return;
+    if (!(phase === 'off' || typing())) return;
     // On a button reached with Tab, Enter and Space are the button's (which
     // then hands the keyboard back).
     if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
@@ -488,8 +492,11 @@
     if (answer & TAKEN) event.preventDefault();
   }
 
+  // While a shared conversation plays, nothing typed reaches the program.
+  const playerHolds = () => Boolean(window.chatoPlayer && window.chatoPlayer.holdsKeys());
+
   function onPaste(event) {
-    if (!typing()) return;
+    if (!typing() || playerHolds()) return;
     const text = event.clipboardData ? event.clipboardData.getData('text') : '';
     event.preventDefault();
     forward(() => {
@@ -508,7 +515,7 @@
   function onFieldInput() {
     const text = keyboard.value;
     const before = fieldText;
-    if (typing() && text !== before) {
+    if (typing() && text !== before && !playerHolds()) {
       forward(() => {
         texts(before, text);
         return border.program.fieldChanged();
@@ -528,6 +535,10 @@
   // them, and its change is what is kept.
   keyboard.addEventListener('beforeinput', (event) => {
     if (!typing() || composing || !runtimeReady) return;
+    if (playerHolds()) {
+      event.preventDefault();
+      return;
+    }
     const empty = keyboard.value === '' ? 1 : 0;
     const answer = forward(() => {
       texts(event.inputType);
@@ -555,7 +566,7 @@
   monitor.addEventListener('click', () => {
     if (phase === 'on') focusKeyboard();
     // Embedded there is no button to start again: the screen is it.
-    else if (phase === 'ended' && embedded) restartButton.click();
+    else if (phase === 'ended' && embedded && !playerHolds()) restartButton.click();
   });
 
   // No button keeps the keyboard: pressed with a finger or a mouse it never
@@ -629,6 +640,12 @@
   function ended(code) {
     phase = 'ended';
     window.chatoSound.silence();
+    // A run the player stopped (a pause, a seek) leaves its screen and says nothing.
+    if (quiet) {
+      quiet = false;
+      stopped();
+      return;
+    }
     // Drawn once more, still: then nothing runs until "Ligar de novo".
     frameSoon();
     status.textContent = code === 0 ? 'O computador desligou.' : `O computador desligou (código ${code}).`;
@@ -638,30 +655,46 @@
     if (stopped) stopped();
   }
 
-  // ---- Sharing (share.js) ----------------------------------------------------
+  function showCells(laidOut) {
+    cells.set(laidOut);
+    cursor.visible = false;
+    textDirty = true;
+    frameSoon();
+  }
+
+  // ---- Sharing (share.js), the player (player.js) and the video's length
+  // (webm-duration.js) ----------------------------------------------------------
   // Loaded when first needed: at once for a page opened with a link (its
   // fragment holds the record to replay), otherwise at the first text, for
-  // its buttons.
+  // its buttons. Fetched side by side, run in this order.
   const toReplay = window.location.hash.length > 1;
   let sharingLoaded = false;
   let sharing = null;
-  function loadSharing() {
-    sharing ||= new Promise((resolve) => {
+  function loadPart(src, part) {
+    return new Promise((resolve) => {
       const script = document.createElement('script');
-      script.src = 'share.js';
-      script.onload = () => {
+      script.src = src;
+      script.async = false;
+      script.onload = resolve;
+      script.onerror = () => {
+        fail(part);
+        resolve();
+      };
+      document.body.append(script);
+    });
+  }
+  function loadSharing() {
+    sharing ||= Promise.all([
+      loadPart('webm-duration.js', 'A duração dos vídeos (webm-duration.js) não carregou.'),
+      loadPart('player.js', 'O player da conversa (player.js) não carregou.'),
+      loadPart('share.js', 'O compartilhamento (share.js) não carregou.'),
+    ]).then(() => {
+      if (window.chatoShare) {
         attachSharing();
         // It lights its buttons before each run: one already going it missed.
         if (phase === 'on') window.chatoShare.beforeRun();
         else if (phase === 'ended') window.chatoShare.ended();
-        resolve();
-      };
-      script.onerror = () => {
-        fail('O compartilhamento (share.js) não carregou.');
-        resolve();
-      };
-      document.body.append(script);
-    }).then(() => {
+      }
       sharingLoaded = true;
       run();
     });
@@ -676,8 +709,9 @@
 
   // A video replays the run from its start: the run going on is ended first.
   let stopped = null;
+  let quiet = false; // the run being stopped keeps its screen as it is
   function attachSharing() {
-    window.chatoShare.attach({
+    const hooks = {
       // Declared further down; asked for only once the program runs.
       get program() {
         return border.program;
@@ -689,23 +723,43 @@
         subtitled = true;
         showSubtitles();
       },
-      stopRun: () => new Promise((resolve) => {
+      // `quietly`: the screen stays as it is, with nothing said of the end.
+      stopRun: (quietly = false) => new Promise((resolve) => {
         if (phase !== 'on') {
           resolve();
           return;
         }
+        quiet = quietly;
         stopped = () => {
           stopped = null;
           resolve();
         };
         // The page's own Ctrl+C, as the on-screen key sends it.
         forward(() => keyDown('Break', 0));
+        // A run stopped quietly is dropped: it need not sleep out its pause
+        // to see the break.
+        if (quiet && waiter) {
+          const w = waiter;
+          waiter = null;
+          w.resolve();
+        }
       }),
       startRun: () => {
         wantStart = true;
         run();
       },
-    });
+      // The screen of the last link's record at `ms`, shown between runs;
+      // the screen as it is, to be shown again.
+      showPoster: (ms) => {
+        const at = border.program.poster(ms);
+        if (at) showCells(Module.HEAPU8.subarray(at, at + cells.length));
+        return Boolean(at);
+      },
+      screen: () => cells.slice(),
+      showScreen: (laidOut) => showCells(laidOut),
+      focusKeyboard,
+    };
+    for (const part of [window.chatoShare, window.chatoPlayer]) if (part) part.attach(hooks);
     // The page's link goes to the program once both are there.
     if (runtimeReady) window.chatoShare.loaded();
   }
@@ -792,6 +846,7 @@
   const border = {
     page: {
       present(laidOut, column, row, visible, anyBlinking) {
+        if (quiet) return; // the Break that stops a run quietly draws nothing
         cells.set(laidOut);
         presented = true;
         if (row !== cursor.row) {
@@ -854,6 +909,11 @@
       },
       replaying: () => Module._chato_replaying(),
       replayedShare: () => Module._chato_replayed_share(),
+      // The player (player.js).
+      replayFrom: (ms, speed) => Module._chato_replay_from(ms, speed),
+      replayPosition: () => Module._chato_replay_position(),
+      takeOver: () => Module._chato_take_over(),
+      poster: (ms) => Module._chato_poster(ms),
     },
   };
 

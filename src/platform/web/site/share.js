@@ -11,6 +11,7 @@
   const videoButton = document.getElementById('video');
   const linkField = document.getElementById('share-link');
   const progress = document.getElementById('video-progress');
+  const cancelButton = document.getElementById('video-cancel');
   const note = document.getElementById('share-status');
 
   let page = null; // what page.js lets this part do
@@ -26,6 +27,7 @@
   const ready = () => Boolean(page && page.program.loaded());
   // The link's fragment, with the English subtitles on where they are.
   const recordLink = () => page.program.recordLink(page.subtitled());
+  const player = () => window.chatoPlayer;
   const replaying = () => page.program.replaying() === 1;
   const atTheKeyboard = () => page.program.replaying() === 2;
 
@@ -88,6 +90,7 @@
     }
     linkField.value = link;
     linkField.hidden = false;
+    followTheRun();
     if (navigator.share) {
       try {
         await navigator.share({ title: document.title, url: link });
@@ -97,6 +100,18 @@
       }
     }
     await copy(link);
+  }
+
+  // Once shown, the link follows the conversation as it goes on: each new
+  // key or answer the run records makes a new link.
+  let following = 0;
+  function followTheRun() {
+    if (following) return;
+    following = setInterval(() => {
+      if (!ready() || filming) return;
+      const fragment = recordLink();
+      if (fragment) linkField.value = `${address()}#${fragment}`;
+    }, 250);
   }
 
   // ---- The video -------------------------------------------------------------
@@ -133,36 +148,45 @@
   const VIDEO_TYPES = ['video/mp4;codecs=avc1,mp4a.40.2', 'video/mp4', 'video/webm;codecs=vp9,opus',
     'video/webm;codecs=vp8,opus', 'video/webm'];
 
-  // A promise of a Blob: the run so far replayed from its start and filmed
-  // from the screen and the speaker, MP4 where the browser records that,
-  // WebM otherwise.
+  // A promise of a Blob (null when cancelled): the conversation filmed
+  // from the screen and the speaker in a run of its own, MP4 where the
+  // browser records that, WebM otherwise. A shared conversation being
+  // watched is filmed from its start and then goes on where the viewer
+  // left it; the visitor's own run is filmed from its start and left at its
+  // end, the keyboard theirs, as it was.
   async function exportVideo() {
     if (filming) throw new Error('Um vídeo já está sendo gravado.');
     if (typeof MediaRecorder !== 'function' || !HTMLCanvasElement.prototype.captureStream) {
       throw new Error('Este navegador não grava vídeo.');
     }
-    const fragment = page && recordLink();
-    if (!fragment) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
-    const answer = take(fragment, true);
-    if (!answer.replay) throw new Error(answer.refused || 'A conversa não pôde ser repetida.');
-    // Taken before the first wait: a second call meanwhile is refused at
-    // once, and cannot start a second replay under this one.
-    filming = { stop: () => {} };
+    if (!ready()) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
+    filming = { cancelled: false, cancel: () => {} };
+    let viewer = null;
+    let lengthMs = 0;
     try {
-      return await film();
-    } finally {
+      viewer = player() ? await player().suspend() : null;
+      if (viewer) {
+        page.program.replayFrom(0, 1);
+      } else {
+        const fragment = recordLink();
+        if (!fragment) throw new Error('Nada rodou ainda: ligue o computador primeiro.');
+        // Taken between runs, the record comes with its length.
+        await page.stopRun(true);
+        const answer = take(fragment, true);
+        if (!answer.replay) throw new Error(answer.refused || 'A conversa não pôde ser repetida.');
+        lengthMs = answer.length_ms || 0;
+        if (player()) player().filmingLive();
+      }
+    } catch (error) {
       filming = null;
-      progress.hidden = true;
+      throw error;
     }
-  }
-
-  async function film() {
-    await page.stopRun();
 
     const stream = document.getElementById('screen').captureStream(30);
     const sound = window.chatoSound && window.chatoSound.output;
+    let tap = null;
     if (sound) {
-      const tap = sound.context.createMediaStreamDestination();
+      tap = sound.context.createMediaStreamDestination();
       sound.connect(tap);
       for (const track of tap.stream.getAudioTracks()) stream.addTrack(track);
     }
@@ -175,35 +199,73 @@
     const done = new Promise((resolve) => {
       recorder.onstop = () => resolve(new Blob(chunks, { type: recorder.mimeType || type || 'video/webm' }));
     });
-    const started = performance.now();
-    videoCaptions = [];
-    filming = { started, stop: () => recorder.state !== 'inactive' && recorder.stop() };
+    let finish = null;
+    const finished = new Promise((resolve) => {
+      finish = resolve;
+    });
+    filming.recorder = recorder;
+    filming.cancel = () => {
+      filming.cancelled = true;
+      finish();
+    };
     progress.hidden = false;
     progress.value = 0;
+    cancelButton.hidden = false;
     recorder.start(1000);
+    const started = performance.now();
+    videoCaptions = [];
+    filming.started = started;
     page.startRun();
     // The video ends with the program, or once the record has run out and
     // the program waits for the visitor's key; a siren that only a key ends
     // is filmed a few seconds past the record.
-    await new Promise((resolve) => {
-      let over = null;
-      const check = () => {
-        progress.value = page.program.replayedShare();
-        if (!replaying() && over === null) over = performance.now();
-        if (page.phase() !== 'on' || atTheKeyboard() || (over !== null && performance.now() - over > 5000)) resolve();
-        else setTimeout(check, 100);
-      };
-      setTimeout(check, 100);
-    });
-    // The last screen a moment longer, so the video does not end on its cut.
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    filming.stop();
-    lastSubtitles = webVtt(videoCaptions, performance.now() - started);
+    let over = null;
+    let checker = 0;
+    const check = () => {
+      progress.value = page.program.replayedShare();
+      if (!replaying() && over === null) over = performance.now();
+      if (page.phase() !== 'on' || atTheKeyboard() || (over !== null && performance.now() - over > 5000)) {
+        // The last screen a moment longer, so the video does not end on its cut.
+        checker = setTimeout(finish, 500);
+      } else {
+        checker = setTimeout(check, 100);
+      }
+    };
+    checker = setTimeout(check, 100);
+    await finished;
+    clearTimeout(checker);
+    const { cancelled } = filming;
+    const lasted = performance.now() - started;
+    lastSubtitles = webVtt(videoCaptions, lasted);
+    if (recorder.state !== 'inactive') recorder.stop();
     for (const track of stream.getTracks()) track.stop();
-    const blob = await done;
-    say(`Vídeo de ${Math.round((performance.now() - started) / 1000)} segundos pronto.`);
+    if (tap) sound.disconnect(tap);
+    let blob = await done;
+    progress.hidden = true;
+    cancelButton.hidden = true;
+    if (viewer) {
+      await player().restore(viewer);
+    } else if (cancelled) {
+      // Back to where the visitor was: the end of their run, the keyboard theirs.
+      await page.stopRun(true);
+      page.program.replayFrom(lengthMs, 1);
+      if (player()) player().restore(null);
+      page.startRun();
+    } else if (player()) {
+      player().restore(null);
+    }
+    filming = null;
+    if (cancelled) {
+      say('Vídeo cancelado.');
+      return null;
+    }
+    if (window.chatoWebmDuration) blob = await window.chatoWebmDuration(blob, lasted);
+    say(`Vídeo de ${Math.round(lasted / 1000)} segundos pronto.`);
     return blob;
   }
+
+  function cancelVideo() {
+    if (filming) filming.cancel();
 
   function save(blob, name) {
     const a = document.createElement('a');
@@ -220,8 +282,8 @@
     say('Gravando o vídeo: a conversa passa de novo do começo.');
     try {
       const blob = await exportVideo();
-      const name = blob.type.includes('mp4') ? 'chato.mp4' : 'chato.webm';
-      save(blob, name);
+      if (!blob) return;
+      save(blob, blob.type.includes('mp4') ? 'chato.mp4' : 'chato.webm');
       // With the subtitles on, their track comes beside the video.
       if (page.subtitled() && videoCaptions.length > 0) save(new Blob([lastSubtitles], { type: 'text/vtt' }), 'chato.en.vtt');
     } catch (error) {
@@ -239,13 +301,20 @@
 
   shareButton.addEventListener('click', share);
   videoButton.addEventListener('click', download);
+  cancelButton.addEventListener('click', cancelVideo);
+  cancelButton.addEventListener('pointerdown', (event) => event.preventDefault());
 
   // A link opened in a tab that shows the site already changes only the
   // fragment: it is taken then, as at a load. At the power screen the next
   // switch-on replays it; after the end it replays at once; during a run
   // the visitor is asked first.
+  let arrivedWhileLoading = false;
   window.addEventListener('hashchange', () => {
-    if (!ready()) return; // taken when the program has loaded
+    if (!ready()) {
+      // Taken when the program has loaded, and said then.
+      arrivedWhileLoading = true;
+      return;
+    }
     const fragment = window.location.hash.slice(1);
     const phase = page.phase();
     if (phase === 'on' && !window.confirm('Chegou um link de outra conversa. Largar esta para assistir àquela?')) return;
@@ -257,7 +326,10 @@
         if (answer.refused) say(refusal(answer.refused));
         return;
       }
-      if (phase === 'off') say('Conversa compartilhada: ligue o computador para assistir.');
+      if (phase === 'off') {
+        if (player()) player().offer(answer);
+        say('Conversa compartilhada: ligue o computador para assistir.');
+      }
       else page.startRun();
     });
   });
@@ -274,20 +346,35 @@
     },
     loaded() {
       const answer = take(window.location.hash.slice(1));
-      if (answer.replay && page.phase() === 'off') say('Conversa compartilhada: ligue o computador para assistir.');
+      if (answer.replay && player()) player().offer(answer);
+      // A link opened with the page, or arrived while it loaded (this part
+      // included), is said at the power screen.
+      if (answer.replay && (arrivedWhileLoading || page.phase() === 'off')) {
+        say('Conversa compartilhada: ligue o computador para assistir.');
+      }
     },
     beforeRun() {
-      if (taken) say(taken.replay ? 'Repetindo a conversa do link. Aperte uma tecla para assumir dali.' : refusal(taken.refused));
+      if (player()) player().beforeRun(taken);
+      if (taken && !taken.replay) say(refusal(taken.refused));
       taken = null;
       showButtons();
     },
     ended() {
+      if (player()) player().ended();
       showButtons();
     },
     // Each line the program writes, with its English: kept while filming.
     caption(atMs, english) {
-      if (filming && english) videoCaptions.push({ at: atMs - filming.started, text: english });
+      if (filming && filming.started !== undefined && english) {
+        videoCaptions.push({ at: atMs - filming.started, text: english });
+      }
     },
   };
-  window.chato = Object.assign(window.chato || {}, { replayLink, exportVideo, videoSubtitles: () => lastSubtitles });
+  window.chato = Object.assign(window.chato || {}, {
+    replayLink,
+    exportVideo,
+    cancelVideo,
+    filming: () => Boolean(filming),
+    videoSubtitles: () => lastSubtitles,
+  });
 })();
