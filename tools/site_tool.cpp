@@ -9,9 +9,10 @@
 // script, by name: scripts as their text, the rest as base64.
 // And it draws the site's pictures in PNG: the icon at a size, and the link
 // preview, the program's own opening screen in the page's font.
+// And the documentation's pictures: the screen after a few keys typed.
 // Usage: site_tool icon OUT.svg | site_tool fill IN OUT [NAME=VALUE...] |
 //        site_tool embed OUT.js NAME=FILE... | site_tool icon-png OUT.png SIZE |
-//        site_tool preview OUT.png FONT
+//        site_tool preview OUT.png FONT | site_tool screen OUT.png FONT PAUSES [KEYS]
 #include <png.h>
 
 #include <array>
@@ -170,19 +171,30 @@ std::optional<Picture> IconPicture(int size) {
   return picture;
 }
 
-// The program run until it first waits for a key, with nothing plugged in:
-// no keys, no disk, no sound, pauses that take no time. What it last
-// showed is the opening screen a visitor first reads.
-class FirstScreen final : public chato::Platform {
+// The program run with nothing plugged in (no disk, no sound, pauses that
+// take no time, a clock that always gives the same seed), typing `keys`
+// one at a time, until it waits for a key after the last of them, or
+// until the `pauses`-th pause after it (a scene that shows itself while
+// the speaker plays). What it last showed is the screen a visitor reads at
+// that point: with no keys, the opening's name question.
+class ScriptedScreen final : public chato::Platform {
  public:
+  ScriptedScreen(std::string keys, int pauses) : keys_(std::move(keys)), pauses_(pauses) {}
   const chato::Screen& Shown() const { return shown_; }
 
   void Present(const chato::Screen& screen) override { shown_ = screen; }
   void Beep() override {}
   bool BreakRequested() override { return false; }
+  // Never "waiting": a key typed ahead would be flushed by the scenes that
+  // empty the queue first, and the picture would show another path.
   bool KeyWaiting() override { return false; }
-  std::uint8_t ReadKey() override { throw chato::ProgramExit{0}; }
-  void Pause(std::uint16_t) override {}
+  std::uint8_t ReadKey() override {
+    if (next_ == keys_.size()) throw chato::ProgramExit{0};
+    return static_cast<std::uint8_t>(keys_[next_++]);
+  }
+  void Pause(std::uint16_t) override {
+    if (next_ == keys_.size() && pauses_ > 0 && --pauses_ == 0) throw chato::ProgramExit{0};
+  }
   void Resync() override {}
   chato::TimeOfDay Now() override { return {12, 0, 0, 0}; }
   void ToneOn(std::uint16_t) override {}
@@ -195,41 +207,55 @@ class FirstScreen final : public chato::Platform {
   std::string RunProgram(std::string_view, std::string_view) override { return {}; }
 
  private:
+  std::string keys_;
+  int pauses_;
+  std::size_t next_ = 0;
   chato::Screen shown_;
 };
 
-// The link preview: 1200x630, the size link previews take, with the screen
-// in the middle at one and a half times the PC's pixels (960x600), each
-// picture pixel the PC pixel under it, and the rest black around it. The
-// cursor shows, as in the page's first phase.
-constexpr int kPreviewWidth = 1200;
-constexpr int kPreviewHeight = 630;
-
-std::optional<Picture> PreviewPicture(const std::string& font) {
-  constexpr int kColumns = chato::Screen::kColumns;
-  constexpr int kRows = chato::Screen::kRows;
-  if (font.size() != 256U * pc::kCellHeight) {
-    std::fprintf(stderr, "site_tool: the font holds %zu bytes, not 256 glyphs\n", font.size());
-    return std::nullopt;
+// Keys as a command line writes them: a backslash and r is Enter, one and e Esc.
+std::string Keys(std::string_view typed) {
+  std::string keys;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (typed[i] == '\\' && i + 1 < typed.size() && (typed[i + 1] == 'r' || typed[i + 1] == 'e')) {
+      keys += typed[++i] == 'r' ? '\r' : '\x1b';
+    } else {
+      keys += typed[i];
+    }
   }
-  FirstScreen platform;
+  return keys;
+}
+
+std::optional<chato::Screen> ScreenAfter(const std::string& keys, int pauses = 0) {
+  ScriptedScreen platform(keys, pauses);
   std::string failure;
   if (chato::RunChato(platform, &failure) != 0) {
-    std::fprintf(stderr, "site_tool: the program failed before its first key: %s\n", failure.c_str());
+    std::fprintf(stderr, "site_tool: the program failed before its last key: %s\n", failure.c_str());
     return std::nullopt;
   }
-  const chato::Screen& screen = platform.Shown();
-  constexpr int kWidth = kColumns * pc::kCellWidth * 3 / 2;
-  constexpr int kHeight = kRows * pc::kCellHeight * 3 / 2;
-  constexpr int kLeft = (kPreviewWidth - kWidth) / 2;
-  constexpr int kTop = (kPreviewHeight - kHeight) / 2;
-  Picture picture(kPreviewWidth, kPreviewHeight, kBlack);
-  for (int y = 0; y < kHeight; ++y) {
-    const int pc_y = y * 2 / 3;
+  return platform.Shown();
+}
+
+bool FontFits(const std::string& font) {
+  if (font.size() == 256U * pc::kCellHeight) return true;
+  std::fprintf(stderr, "site_tool: the font holds %zu bytes, not 256 glyphs\n", font.size());
+  return false;
+}
+
+// The screen drawn in the page's font at `times` halves of the PC's pixels
+// (2 for the PC's own size, 3 for one and a half), its top left corner at
+// (left, top): each picture pixel is the PC pixel under it. The cursor
+// shows, as in the page's first phase; blinking text is drawn lit.
+void DrawScreen(Picture& picture, const chato::Screen& screen, const std::string& font, int times, int left,
+                int top) {
+  const int width = chato::Screen::kColumns * pc::kCellWidth * times / 2;
+  const int height = chato::Screen::kRows * pc::kCellHeight * times / 2;
+  for (int y = 0; y < height; ++y) {
+    const int pc_y = y * 2 / times;
     const int row = pc_y / pc::kCellHeight + 1;
     const int line = pc_y % pc::kCellHeight;
-    for (int x = 0; x < kWidth; ++x) {
-      const int pc_x = x * 2 / 3;
+    for (int x = 0; x < width; ++x) {
+      const int pc_x = x * 2 / times;
       const int column = pc_x / pc::kCellWidth + 1;
       const chato::Cell& cell = screen.At(column, row);
       const bool cursor = screen.CursorVisible() && column == screen.Column() && row == screen.Row() &&
@@ -237,9 +263,34 @@ std::optional<Picture> PreviewPicture(const std::string& font) {
       const auto bits = static_cast<std::uint8_t>(
           font[static_cast<std::size_t>(cell.ch) * pc::kCellHeight + static_cast<std::size_t>(line)]);
       const bool on = cursor || (bits & (0x80 >> (pc_x % pc::kCellWidth))) != 0;
-      picture.At(kLeft + x, kTop + y) = on ? (cell.fg & 15) : (cell.bg & 7);
+      picture.At(left + x, top + y) = on ? (cell.fg & 15) : (cell.bg & 7);
     }
   }
+}
+
+// The link preview: 1200x630, the size link previews take, with the
+// opening's screen in the middle at one and a half times the PC's pixels
+// (960x600) and the rest black around it.
+constexpr int kPreviewWidth = 1200;
+constexpr int kPreviewHeight = 630;
+
+std::optional<Picture> PreviewPicture(const std::string& font) {
+  const std::optional<chato::Screen> screen = ScreenAfter("");
+  if (!FontFits(font) || !screen) return std::nullopt;
+  constexpr int kWidth = chato::Screen::kColumns * pc::kCellWidth * 3 / 2;
+  constexpr int kHeight = chato::Screen::kRows * pc::kCellHeight * 3 / 2;
+  Picture picture(kPreviewWidth, kPreviewHeight, kBlack);
+  DrawScreen(picture, *screen, font, 3, (kPreviewWidth - kWidth) / 2, (kPreviewHeight - kHeight) / 2);
+  return picture;
+}
+
+// The screen after `keys` (and `pauses`) at the PC's own size, 640x400:
+// the pictures the documentation shows.
+std::optional<Picture> ScreenPicture(const std::string& font, const std::string& keys, int pauses) {
+  const std::optional<chato::Screen> screen = ScreenAfter(keys, pauses);
+  if (!FontFits(font) || !screen) return std::nullopt;
+  Picture picture(chato::Screen::kColumns * pc::kCellWidth, chato::Screen::kRows * pc::kCellHeight, kBlack);
+  DrawScreen(picture, *screen, font, 2, 0, 0);
   return picture;
 }
 
@@ -273,6 +324,13 @@ int main(int argc, char** argv) {
     const std::optional<Picture> preview = PreviewPicture(font);
     return preview && WritePng(argv[2], *preview) ? 0 : 1;
   }
+  if (what == "screen" && (argc == 5 || argc == 6)) {
+    std::string font;
+    if (!Read(argv[3], font)) return 1;
+    const std::optional<Picture> screen =
+        ScreenPicture(font, Keys(argc == 6 ? argv[5] : ""), std::atoi(argv[4]));
+    return screen && WritePng(argv[2], *screen) ? 0 : 1;
+  }
   if (what == "embed" && argc >= 3) {
     std::string script =
         "// The files a page opened from disk cannot fetch, built with the site.\nwindow.chatoEmbedded = {\n";
@@ -295,6 +353,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "usage: site_tool icon OUT.svg | site_tool fill IN OUT [NAME=VALUE...] | site_tool embed "
                "OUT.js NAME=FILE...\n"
-               "       | site_tool icon-png OUT.png SIZE | site_tool preview OUT.png FONT\n");
+               "       | site_tool icon-png OUT.png SIZE | site_tool preview OUT.png FONT\n"
+               "       | site_tool screen OUT.png FONT PAUSES [KEYS]\n");
   return 2;
 }
