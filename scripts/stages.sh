@@ -28,8 +28,9 @@ progress_end() {
   _progress_shown=-1
 }
 
-# Runs a build step with its whole output in LOG. Ninja's "[n/total]" lines
-# and apt's "Setting up" lines become the progress count; on a failure the
+# Runs a build step with its whole output in LOG. Ninja's "[n/total]" lines,
+# ctest's "n/total Test" lines and apt's "Setting up" lines become the
+# progress count; on a failure the
 # compiler's own messages (or the log's end) follow, with the log's path.
 logged() {  # LOG LABEL COMMAND...
   local log=$1 label=$2
@@ -39,7 +40,7 @@ logged() {  # LOG LABEL COMMAND...
   local total=0 done=0 line rc
   set +e
   "$@" </dev/null 2>&1 | tee "$log" | while IFS= read -r line; do
-    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] || $line =~ ^\ *([0-9]+)/([0-9]+)\ Test\  ]]; then
       progress "$label" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
     elif [[ $line =~ ^([0-9]+)\ upgraded,\ ([0-9]+)\ newly\ installed ]]; then
       # Upgraded packages are set up too.

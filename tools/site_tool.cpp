@@ -10,12 +10,19 @@
 // script, by name: scripts as their text, the rest as base64.
 // And it draws the site's pictures in PNG: the icon at a size, and the link
 // preview, the program's own opening screen in the page's font.
+// And the documentation's pictures: the screen after a few keys typed, and
+// an animated GIF of a run (through Debian's giflib).
 // Usage: site_tool icon OUT.svg | site_tool fill IN OUT [NAME=VALUE...] |
 //        site_tool embed OUT.js NAME=FILE... | site_tool icon-png OUT.png SIZE |
-//        site_tool preview OUT.png FONT
+//        site_tool preview OUT.png FONT | site_tool screen OUT.png FONT PAUSES [KEYS] |
+//        site_tool animation OUT.gif FONT HOLD_MS KEYS
+#include <fcntl.h>
+#include <gif_lib.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -189,19 +196,54 @@ std::optional<Picture> IconPicture(int size) {
   return picture;
 }
 
-// The program run until it first waits for a key, with nothing plugged in:
-// no keys, no disk, no sound, pauses that take no time. What it last
-// showed is the opening screen a visitor first reads.
-class FirstScreen final : public chato::Platform {
+// The program run with nothing plugged in (no disk, no sound, a clock that
+// always gives the same seed), typing `keys` one at a time, until it waits
+// for a key after the last of them, or until the `pauses`-th pause after
+// it (a scene that shows itself while the speaker plays), or once its
+// timeline has run `hold_ms` past the last key. What it last showed is the
+// screen a visitor reads at that point: with no keys, the opening's name
+// question. Its pauses take no time but are counted on a timeline, with
+// each key typed `kKeyGapMs` after the program asked for it, and every
+// screen it showed is kept with its moment, for the animation.
+class ScriptedScreen final : public chato::Platform {
  public:
-  const chato::Screen& Shown() const { return shown_; }
+  static constexpr std::int64_t kKeyGapMs = 220;
+  struct Shown {
+    std::int64_t at_ms;
+    chato::Screen screen;
+  };
 
-  void Present(const chato::Screen& screen) override { shown_ = screen; }
+  ScriptedScreen(std::string keys, int pauses, std::int64_t hold_ms = -1)
+      : keys_(std::move(keys)), pauses_(pauses), hold_ms_(hold_ms) {}
+  const chato::Screen& Last() const { return shown_.back().screen; }
+  const std::vector<Shown>& All() const { return shown_; }
+  std::int64_t EndMs() const { return now_ms_; }
+
+  void Present(const chato::Screen& screen) override {
+    if (!shown_.empty() && shown_.back().at_ms == now_ms_)
+      shown_.back().screen = screen;
+    else
+      shown_.push_back({now_ms_, screen});
+  }
   void Beep() override {}
   bool BreakRequested() override { return false; }
+  // Never "waiting": a key typed ahead would be flushed by the scenes that
+  // empty the queue first, and the picture would show another path.
   bool KeyWaiting() override { return false; }
-  std::uint8_t ReadKey() override { throw chato::ProgramExit{0}; }
-  void Pause(std::uint16_t) override {}
+  std::uint8_t ReadKey() override {
+    if (next_ == keys_.size()) throw chato::ProgramExit{0};
+    now_ms_ += kKeyGapMs;
+    if (++next_ == keys_.size()) last_key_ms_ = now_ms_;
+    return static_cast<std::uint8_t>(keys_[next_ - 1]);
+  }
+  void Pause(std::uint16_t ms) override {
+    if (next_ == keys_.size() && pauses_ > 0 && --pauses_ == 0) throw chato::ProgramExit{0};
+    if (next_ == keys_.size() && hold_ms_ >= 0 && now_ms_ + ms > last_key_ms_ + hold_ms_) {
+      now_ms_ = last_key_ms_ + hold_ms_;
+      throw chato::ProgramExit{0};
+    }
+    now_ms_ += ms;
+  }
   void Resync() override {}
   chato::TimeOfDay Now() override { return {12, 0, 0, 0}; }
   void ToneOn(std::uint16_t) override {}
@@ -214,52 +256,191 @@ class FirstScreen final : public chato::Platform {
   std::string RunProgram(std::string_view, std::string_view) override { return {}; }
 
  private:
-  chato::Screen shown_;
+  std::string keys_;
+  int pauses_;
+  std::int64_t hold_ms_;
+  std::size_t next_ = 0;
+  std::int64_t now_ms_ = 0;
+  std::int64_t last_key_ms_ = 0;
+  std::vector<Shown> shown_{{0, chato::Screen()}};
 };
 
-// The link preview: 1200x630, the size link previews take, with the screen
-// in the middle at one and a half times the PC's pixels (960x600), each
-// picture pixel the PC pixel under it, and the rest black around it. The
-// cursor shows, as in the page's first phase.
+// Keys as a command line writes them: a backslash and r is Enter, one and e Esc.
+std::string Keys(std::string_view typed) {
+  std::string keys;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (typed[i] == '\\' && i + 1 < typed.size() && (typed[i + 1] == 'r' || typed[i + 1] == 'e')) {
+      keys += typed[++i] == 'r' ? '\r' : '\x1b';
+    } else {
+      keys += typed[i];
+    }
+  }
+  return keys;
+}
+
+bool Run(ScriptedScreen& platform) {
+  std::string failure;
+  if (chato::RunChato(platform, &failure) == 0) return true;
+  std::fprintf(stderr, "site_tool: the program failed before its last key: %s\n", failure.c_str());
+  return false;
+}
+
+std::optional<chato::Screen> ScreenAfter(const std::string& keys, int pauses = 0) {
+  ScriptedScreen platform(keys, pauses);
+  if (!Run(platform)) return std::nullopt;
+  return platform.Last();
+}
+
+bool FontFits(const std::string& font) {
+  if (font.size() == 256U * pc::kCellHeight) return true;
+  std::fprintf(stderr, "site_tool: the font holds %zu bytes, not 256 glyphs\n", font.size());
+  return false;
+}
+
+// The screen drawn in the page's font at `times` halves of the PC's pixels
+// (2 for the PC's own size, 3 for one and a half), its top left corner at
+// (left, top): each picture pixel is the PC pixel under it. The cursor
+// and blinking text are drawn in the phases given (shown, as the page's
+// first phase, unless said otherwise).
+void DrawScreen(Picture& picture, const chato::Screen& screen, const std::string& font, int times, int left,
+                int top, bool cursor_shows = true, bool blink_shows = true) {
+  const int width = chato::Screen::kColumns * pc::kCellWidth * times / 2;
+  const int height = chato::Screen::kRows * pc::kCellHeight * times / 2;
+  for (int y = 0; y < height; ++y) {
+    const int pc_y = y * 2 / times;
+    const int row = pc_y / pc::kCellHeight + 1;
+    const int line = pc_y % pc::kCellHeight;
+    for (int x = 0; x < width; ++x) {
+      const int pc_x = x * 2 / times;
+      const int column = pc_x / pc::kCellWidth + 1;
+      const chato::Cell& cell = screen.At(column, row);
+      const bool cursor = cursor_shows && screen.CursorVisible() && column == screen.Column() &&
+                          row == screen.Row() && line >= pc::kCursorFirstLine && line <= pc::kCursorLastLine;
+      const auto bits = static_cast<std::uint8_t>(
+          font[static_cast<std::size_t>(cell.ch) * pc::kCellHeight + static_cast<std::size_t>(line)]);
+      const bool lit = (!cell.blink || blink_shows) && (bits & (0x80 >> (pc_x % pc::kCellWidth))) != 0;
+      picture.At(left + x, top + y) = cursor || lit ? (cell.fg & 15) : (cell.bg & 7);
+    }
+  }
+}
+
+// The link preview: 1200x630, the size link previews take, with the
+// opening's screen in the middle at one and a half times the PC's pixels
+// (960x600) and the rest black around it.
 constexpr int kPreviewWidth = 1200;
 constexpr int kPreviewHeight = 630;
 
 std::optional<Picture> PreviewPicture(const std::string& font) {
-  constexpr int kColumns = chato::Screen::kColumns;
-  constexpr int kRows = chato::Screen::kRows;
-  if (font.size() != 256U * pc::kCellHeight) {
-    std::fprintf(stderr, "site_tool: the font holds %zu bytes, not 256 glyphs\n", font.size());
-    return std::nullopt;
-  }
-  FirstScreen platform;
-  std::string failure;
-  if (chato::RunChato(platform, &failure) != 0) {
-    std::fprintf(stderr, "site_tool: the program failed before its first key: %s\n", failure.c_str());
-    return std::nullopt;
-  }
-  const chato::Screen& screen = platform.Shown();
-  constexpr int kWidth = kColumns * pc::kCellWidth * 3 / 2;
-  constexpr int kHeight = kRows * pc::kCellHeight * 3 / 2;
-  constexpr int kLeft = (kPreviewWidth - kWidth) / 2;
-  constexpr int kTop = (kPreviewHeight - kHeight) / 2;
+  const std::optional<chato::Screen> screen = ScreenAfter("");
+  if (!FontFits(font) || !screen) return std::nullopt;
+  constexpr int kWidth = chato::Screen::kColumns * pc::kCellWidth * 3 / 2;
+  constexpr int kHeight = chato::Screen::kRows * pc::kCellHeight * 3 / 2;
   Picture picture(kPreviewWidth, kPreviewHeight, kBlack);
-  for (int y = 0; y < kHeight; ++y) {
-    const int pc_y = y * 2 / 3;
-    const int row = pc_y / pc::kCellHeight + 1;
-    const int line = pc_y % pc::kCellHeight;
-    for (int x = 0; x < kWidth; ++x) {
-      const int pc_x = x * 2 / 3;
-      const int column = pc_x / pc::kCellWidth + 1;
-      const chato::Cell& cell = screen.At(column, row);
-      const bool cursor = screen.CursorVisible() && column == screen.Column() && row == screen.Row() &&
-                          line >= pc::kCursorFirstLine && line <= pc::kCursorLastLine;
-      const auto bits = static_cast<std::uint8_t>(
-          font[static_cast<std::size_t>(cell.ch) * pc::kCellHeight + static_cast<std::size_t>(line)]);
-      const bool on = cursor || (bits & (0x80 >> (pc_x % pc::kCellWidth))) != 0;
-      picture.At(kLeft + x, kTop + y) = on ? (cell.fg & 15) : (cell.bg & 7);
+  DrawScreen(picture, *screen, font, 3, (kPreviewWidth - kWidth) / 2, (kPreviewHeight - kHeight) / 2);
+  return picture;
+}
+
+// The screen after `keys` (and `pauses`) at the PC's own size, 640x400:
+// the pictures the documentation shows.
+std::optional<Picture> ScreenPicture(const std::string& font, const std::string& keys, int pauses) {
+  const std::optional<chato::Screen> screen = ScreenAfter(keys, pauses);
+  if (!FontFits(font) || !screen) return std::nullopt;
+  Picture picture(chato::Screen::kColumns * pc::kCellWidth, chato::Screen::kRows * pc::kCellHeight, kBlack);
+  DrawScreen(picture, *screen, font, 2, 0, 0);
+  return picture;
+}
+
+// ---- The animation ---------------------------------------------------------------
+
+// The run to `hold_ms` past the last key, as the page shows it: sampled
+// every 20 ms of its timeline (GIF counts delays in hundredths), with the
+// blink and the cursor in their phases, a frame kept only where the
+// picture changed. Blinking text turns over every 228 ms, about two
+// flashes a second, under the three a second that flashing content must
+// stay below (the cursor's faster phase is a few pixels, far below the
+// area that limit counts); a scene that flashes the whole screen faster,
+// the tantrum's colours, is not one to animate.
+constexpr std::int64_t kSampleMs = 20;
+
+struct Frame {
+  Picture picture;
+  int hundredths;
+};
+
+std::optional<std::vector<Frame>> Animation(const std::string& font, const std::string& keys,
+                                            std::int64_t hold_ms) {
+  if (!FontFits(font)) return std::nullopt;
+  ScriptedScreen platform(keys, 0, hold_ms);
+  if (!Run(platform)) return std::nullopt;
+  const auto& shown = platform.All();
+  std::vector<Frame> frames;
+  std::size_t current = 0;
+  for (std::int64_t t = 0; t < platform.EndMs(); t += kSampleMs) {
+    while (current + 1 < shown.size() && shown[current + 1].at_ms <= t) ++current;
+    const std::chrono::microseconds since{t * 1000};
+    Picture picture(chato::Screen::kColumns * pc::kCellWidth, chato::Screen::kRows * pc::kCellHeight, kBlack);
+    DrawScreen(picture, shown[current].screen, font, 2, 0, 0, pc::CursorShows(since), pc::BlinkShows(since));
+    if (!frames.empty() && frames.back().picture.pixels == picture.pixels)
+      frames.back().hundredths += kSampleMs / 10;
+    else
+      frames.push_back({std::move(picture), kSampleMs / 10});
+  }
+  // The last screen stays a moment before the loop starts again.
+  if (!frames.empty()) frames.back().hundredths += 200;
+  return frames;
+}
+
+// Written through giflib with the PC's sixteen colours as its palette,
+// looping.
+bool WriteGif(const char* path, const std::vector<Frame>& frames) {
+  int error = 0;
+  // Opened here rather than by giflib, which makes the file readable by its
+  // owner alone.
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  GifFileType* gif = fd < 0 ? nullptr : EGifOpenFileHandle(fd, &error);
+  if (gif == nullptr && fd >= 0) close(fd);
+  if (gif == nullptr) {
+    std::fprintf(stderr, "site_tool: cannot write %s: %s\n", path, GifErrorString(error));
+    return false;
+  }
+  std::array<GifColorType, pc::kColours.size()> colours{};
+  for (std::size_t i = 0; i < pc::kColours.size(); ++i)
+    colours[i] = {static_cast<GifByteType>(pc::kColours[i] >> 16),
+                  static_cast<GifByteType>(pc::kColours[i] >> 8), static_cast<GifByteType>(pc::kColours[i])};
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+  const int width = frames.front().picture.width;
+  const int height = frames.front().picture.height;
+  bool ok = map != nullptr && EGifPutScreenDesc(gif, width, height, 4, kBlack, map) == GIF_OK;
+  // The Netscape extension: loop for ever.
+  static constexpr std::array<GifByteType, 11> kNetscape = {'N', 'E', 'T', 'S', 'C', 'A',
+                                                            'P', 'E', '2', '.', '0'};
+  static constexpr std::array<GifByteType, 3> kLoop = {1, 0, 0};
+  ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+       EGifPutExtensionBlock(gif, static_cast<int>(kNetscape.size()), kNetscape.data()) == GIF_OK &&
+       EGifPutExtensionBlock(gif, static_cast<int>(kLoop.size()), kLoop.data()) == GIF_OK &&
+       EGifPutExtensionTrailer(gif) == GIF_OK;
+  for (const Frame& frame : frames) {
+    if (!ok) break;
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = frame.hundredths;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    std::array<GifByteType, 4> extension{};
+    EGifGCBToExtension(&control, extension.data());
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension.size()),
+                          extension.data()) == GIF_OK &&
+         EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    for (int y = 0; ok && y < height; ++y) {
+      for (int x = 0; x < width; ++x)
+        line[static_cast<std::size_t>(x)] = frame.picture.pixels[static_cast<std::size_t>(y * width + x)];
+      ok = EGifPutLine(gif, line.data(), width) == GIF_OK;
     }
   }
-  return picture;
+  GifFreeMapObject(map);
+  if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+  if (!ok) std::fprintf(stderr, "site_tool: cannot write %s\n", path);
+  return ok;
 }
 
 }  // namespace
@@ -292,6 +473,19 @@ int main(int argc, char** argv) {
     const std::optional<Picture> preview = PreviewPicture(font);
     return preview && WritePng(argv[2], *preview) ? 0 : 1;
   }
+  if (what == "screen" && (argc == 5 || argc == 6)) {
+    std::string font;
+    if (!Read(argv[3], font)) return 1;
+    const std::optional<Picture> screen =
+        ScreenPicture(font, Keys(argc == 6 ? argv[5] : ""), std::atoi(argv[4]));
+    return screen && WritePng(argv[2], *screen) ? 0 : 1;
+  }
+  if (what == "animation" && argc == 6) {
+    std::string font;
+    if (!Read(argv[3], font)) return 1;
+    const std::optional<std::vector<Frame>> frames = Animation(font, Keys(argv[5]), std::atoll(argv[4]));
+    return frames && !frames->empty() && WriteGif(argv[2], *frames) ? 0 : 1;
+  }
   if (what == "embed" && argc >= 3) {
     std::string script =
         "// The files a page opened from disk cannot fetch, built with the site.\nwindow.chatoEmbedded = {\n";
@@ -314,6 +508,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "usage: site_tool icon OUT.svg | site_tool fill IN OUT [NAME=VALUE...] | site_tool embed "
                "OUT.js NAME=FILE...\n"
-               "       | site_tool icon-png OUT.png SIZE | site_tool preview OUT.png FONT\n");
+               "       | site_tool icon-png OUT.png SIZE | site_tool preview OUT.png FONT\n"
+               "       | site_tool screen OUT.png FONT PAUSES [KEYS] | site_tool animation OUT.gif FONT "
+               "HOLD_MS KEYS\n");
   return 2;
 }

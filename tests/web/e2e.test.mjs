@@ -91,9 +91,14 @@ async function typeComposed(cdp, character) {
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, code: 'KeyE', text: character });
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character, code: 'KeyE' });
 }
-// How many pixels of each colour a cell range shows on the canvas.
-async function countColours(column, row, width, rgbList) {
-  const { cellWidth, cellHeight } = await pcFacts(page);
+// How many pixels of each colour (the PC's colour numbers) a cell range
+// shows on the canvas, the colours as the program paints them.
+const YELLOW = 14;
+const BLUE = 1;
+const RED = 4;
+async function countColours(column, row, width, colourNumbers) {
+  const { cellWidth, cellHeight, colours } = await pcFacts(page);
+  const rgbList = colourNumbers.map((n) => colours[n]);
   return page.evaluate(
     (x, y, w, h, wanted) => {
       const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, h).data;
@@ -171,7 +176,7 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     assert.deepEqual(lines.slice(0, 5), ['Hoje nao estou afim de trabalhar.',
       'Eu sou um computador chato. Hoje eu to afim de conversar.', '', 'Me diga qual e o seu nome, meu filho ->', '']);
     // Yellow on blue, the standing scheme, on the canvas.
-    const [yellow, blue] = await countColours(1, 1, 33, [0xffff55, 0x0000aa]);
+    const [yellow, blue] = await countColours(1, 1, 33, [YELLOW, BLUE]);
     assert.ok(yellow > 0 && blue > 0, `yellow ${yellow}, blue ${blue}`);
   });
 
@@ -198,14 +203,15 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     assert.equal(lines[11].indexOf('TARADO'), 34); // row 12, from column 34 with its blank
     const seen = new Set();
     for (let i = 0; i < 24; ++i) {
-      const [yellow, red] = await countColours(34, 12, 11, [0xffff55, 0xaa0000]);
+      const [yellow, red] = await countColours(34, 12, 11, [YELLOW, RED]);
       assert.ok(red > 0, 'the alarm screen is red');
       seen.add(yellow > 0 ? 'shown' : 'hidden');
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
     assert.deepEqual([...seen].sort(), ['hidden', 'shown'], 'the text blinks');
-    const [corner] = await countColours(1, 1, 1, [0xaa0000]);
-    assert.equal(corner, 128, 'a blank cell is all background');
+    const [corner] = await countColours(1, 1, 1, [RED]);
+    const { cellWidth, cellHeight } = await pcFacts(page);
+    assert.equal(corner, cellWidth * cellHeight, 'a blank cell is all background');
     // The siren's top note on the timeline, once a cycle: 170 steps of 1 ms up, 170 down.
     const tops = (await page.evaluate(toneSegments)).slice(before).filter((s) => s.hz === 2100).map((s) => s.start);
     assert.ok(tops.length >= 2, `${tops.length} cycles`);

@@ -8,7 +8,8 @@ import { join } from 'node:path';
 export async function synthRate(siteDir) {
   const module = await WebAssembly.compile(readFileSync(join(siteDir, 'synth.wasm')));
   const imports = {};
-  for (const { module: name, name: field } of WebAssembly.Module.imports(module)) (imports[name] ||= {})[field] = () => 0;
+  for (const { module: name, name: field } of WebAssembly.Module.imports(module))
+    (imports[name] ||= {})[field] = () => 0;
   const instance = await WebAssembly.instantiate(module, imports);
   return instance.exports.chato_synth_rate();
 }

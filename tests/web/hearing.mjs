@@ -165,7 +165,8 @@ export function recordTheSpeaker() {
           const n = sweep.length;
           const mt = sweep.reduce((s, p) => s + p.t, 0) / n;
           const mh = sweep.reduce((s, p) => s + p.hz, 0) / n;
-          const slope = sweep.reduce((s, p) => s + (p.t - mt) * (p.hz - mh), 0) / sweep.reduce((s, p) => s + (p.t - mt) ** 2, 0);
+          const slope =
+            sweep.reduce((s, p) => s + (p.t - mt) * (p.hz - mh), 0) / sweep.reduce((s, p) => s + (p.t - mt) ** 2, 0);
           passes.push(mt + (1250 - mh) / slope);
         }
         sweep = [];

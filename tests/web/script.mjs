@@ -22,10 +22,11 @@ export function freezeClock(t, speed = 1) {
     const realSetTimeout = window.setTimeout.bind(window);
     window.setTimeout = (f, ms = 0, ...rest) => realSetTimeout(f, ms / now, ...rest);
     const stamp = AudioContext.prototype.getOutputTimestamp;
-    if (stamp) AudioContext.prototype.getOutputTimestamp = function () {
-      const s = stamp.call(this);
-      return { contextTime: s.contextTime, performanceTime: s.performanceTime > 0 ? toPage(s.performanceTime) : 0 };
-    };
+    if (stamp)
+      AudioContext.prototype.getOutputTimestamp = function () {
+        const s = stamp.call(this);
+        return { contextTime: s.contextTime, performanceTime: s.performanceTime > 0 ? toPage(s.performanceTime) : 0 };
+      };
   }
   const RealDate = Date;
   const fixed = new RealDate(2026, 0, 5, t.hours, t.minute, t.second, t.hundredth * 10).getTime();
@@ -56,8 +57,11 @@ export function watchKeys() {
 // Presses `key` once the program waits for one, and waits until it took it.
 export async function pressWhenAsked(page, key, what) {
   const taken = await page.evaluate(() => window.__taken);
-  await page.waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 })
-    .catch((e) => { throw new Error(`${what} never asked for: ${e.message}`); });
+  await page
+    .waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 })
+    .catch((e) => {
+      throw new Error(`${what} never asked for: ${e.message}`);
+    });
   await page.keyboard.press(key);
   await page.waitForFunction((n) => window.__taken > n, { timeout: 30000, polling: 5 }, taken);
 }

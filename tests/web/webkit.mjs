@@ -47,7 +47,9 @@ function collectProblems() {
     };
   }
   window.addEventListener('error', (e) => list.push({ kind: 'pageerror', text: e.message }));
-  window.addEventListener('unhandledrejection', (e) => list.push({ kind: 'pageerror', text: String(e.reason?.message ?? e.reason) }));
+  window.addEventListener('unhandledrejection', (e) =>
+    list.push({ kind: 'pageerror', text: String(e.reason?.message ?? e.reason) })
+  );
 }
 
 // Passes requests under /__p<n>/ on to the origin page n was opened at,
@@ -100,10 +102,25 @@ async function startProxy() {
 }
 
 const KEYS = {
-  Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Tab: Key.TAB, Escape: Key.ESCAPE, Delete: Key.DELETE, Space: ' ',
-  ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT,
-  Home: Key.HOME, End: Key.END, PageUp: Key.PAGE_UP, PageDown: Key.PAGE_DOWN, Insert: Key.INSERT,
-  Control: Key.CONTROL, Shift: Key.SHIFT, Alt: Key.ALT, Meta: Key.META,
+  Enter: Key.ENTER,
+  Backspace: Key.BACK_SPACE,
+  Tab: Key.TAB,
+  Escape: Key.ESCAPE,
+  Delete: Key.DELETE,
+  Space: ' ',
+  ArrowUp: Key.ARROW_UP,
+  ArrowDown: Key.ARROW_DOWN,
+  ArrowLeft: Key.ARROW_LEFT,
+  ArrowRight: Key.ARROW_RIGHT,
+  Home: Key.HOME,
+  End: Key.END,
+  PageUp: Key.PAGE_UP,
+  PageDown: Key.PAGE_DOWN,
+  Insert: Key.INSERT,
+  Control: Key.CONTROL,
+  Shift: Key.SHIFT,
+  Alt: Key.ALT,
+  Meta: Key.META,
   ...Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, Key[`F${i + 1}`]])),
 };
 function webDriverKey(name) {
@@ -132,9 +149,10 @@ class WebKitPage {
     this.scripts = [`(${collectProblems})();`];
     this.listeners = { console: [], pageerror: [], requestfailed: [] };
     this.keyboard = {
-      type: (text) => this.actions((a) => {
-        for (const character of text) a.keyDown(character).keyUp(character);
-      }),
+      type: (text) =>
+        this.actions((a) => {
+          for (const character of text) a.keyDown(character).keyUp(character);
+        }),
       press: (key) => this.actions((a) => a.keyDown(webDriverKey(key)).keyUp(webDriverKey(key))),
       down: (key) => this.actions((a) => a.keyDown(webDriverKey(key))),
       up: (key) => this.actions((a) => a.keyUp(webDriverKey(key))),
@@ -212,7 +230,12 @@ class WebKitPage {
   }
 
   $eval(selector, fn, ...args) {
-    return this.evaluate((s, source, a) => (0, eval)(`(${source})`)(document.querySelector(s), ...a), selector, fn.toString(), args);
+    return this.evaluate(
+      (s, source, a) => (0, eval)(`(${source})`)(document.querySelector(s), ...a),
+      selector,
+      fn.toString(),
+      args
+    );
   }
 
   click(selector) {
@@ -325,14 +348,20 @@ export async function launchWebKit(env) {
   };
   try {
     for (let i = 0; ; ++i) {
-      const up = await fetch(`http://127.0.0.1:${port}/status`).then((r) => r.ok, () => false);
+      const up = await fetch(`http://127.0.0.1:${port}/status`).then(
+        (r) => r.ok,
+        () => false
+      );
       if (up) break;
       if (i > 200) throw new Error('WebKitWebDriver did not start');
       await sleep(25);
     }
     driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
-      .withCapabilities({ browserName: 'MiniBrowser', 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } })
+      .withCapabilities({
+        browserName: 'MiniBrowser',
+        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+      })
       .build();
     await driver.manage().setTimeouts({ script: 120000, pageLoad: 60000 });
     proxy = await startProxy();

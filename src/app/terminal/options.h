@@ -1,4 +1,6 @@
-// The terminal edition's command line and environment settings.
+// The terminal edition's command line: its options and the word. The help
+// names the environment's settings too, but each is read where it is used
+// (the terminal, the sound card, the host's services), not here.
 #pragma once
 
 #include <cstdint>

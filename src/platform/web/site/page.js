@@ -7,7 +7,7 @@
 'use strict';
 
 (() => {
-  // The PC's facts (its screen, colours, blink rates, beep and key codes)
+  // The PC's facts (its screen, colours, cursor, blink rates and beep)
   // come from the program itself once it has loaded: the page keeps no copy
   // of them. (The canvas's size is the site's, filled in from them.)
   let pc = null;
