@@ -32,13 +32,21 @@ if (process.argv.includes('--chime')) {
         await page.evaluateOnNewDocument(recordTheSpeaker);
         await page.goto(server.url, { waitUntil: 'load' });
         await page.click('#power-button');
-        await page.waitForFunction(() => window.__heard && window.chatoSound.context && window.__heard.sounds().length > 0 &&
-          window.__heard.tones().length >= 4, { timeout: 10000, polling: 50 });
+        await page.waitForFunction(
+          () =>
+            window.__heard &&
+            window.chatoSound.context &&
+            window.__heard.sounds().length > 0 &&
+            window.__heard.tones().length >= 4,
+          { timeout: 10000, polling: 50 }
+        );
         await new Promise((r) => setTimeout(r, 300));
-        heard.push(await page.evaluate(() => {
-          const sound = window.__heard.sounds()[0];
-          return ((sound.end - sound.start) * 1000) / window.chatoSound.context.sampleRate;
-        }));
+        heard.push(
+          await page.evaluate(() => {
+            const sound = window.__heard.sounds()[0];
+            return ((sound.end - sound.start) * 1000) / window.chatoSound.context.sampleRate;
+          })
+        );
       } catch {
         heard.push(0); // nothing heard
       } finally {
@@ -54,7 +62,9 @@ if (process.argv.includes('--chime')) {
 
 function row(name, value, unit, target) {
   const ratio = target ? (value / target).toFixed(2) : '-';
-  console.log(`${name.padEnd(46)} ${value.toFixed(unit === 'KB' ? 1 : 2).padStart(9)} ${unit.padEnd(8)} target <= ${String(target ?? '-').padEnd(6)} ratio ${ratio}`);
+  console.log(
+    `${name.padEnd(46)} ${value.toFixed(unit === 'KB' ? 1 : 2).padStart(9)} ${unit.padEnd(8)} target <= ${String(target ?? '-').padEnd(6)} ratio ${ratio}`
+  );
 }
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -85,7 +95,8 @@ try {
     await page.waitForFunction(mark('chato-first-text'), { timeout: 10000, polling: 5 });
     const [frame, text, origin] = await page.evaluate(() => [
       ...['chato-program-frame', 'chato-first-text'].map((n) => performance.getEntriesByName(n)[0].startTime),
-      performance.timeOrigin]);
+      performance.timeOrigin,
+    ]);
     programFrames.push(frame - clicked);
     firstTexts.push(text - clicked);
     // What was asked of the server before the text was shown (the same
@@ -105,20 +116,23 @@ try {
   };
   console.log(`chato in a browser: ${RUNS} first visits to ${server.url} (no caching headers)`);
   row('page load to first frame (median)', median(firstFrames), 'ms', 200);
-  row('switch-on click to the program\'s first frame', median(programFrames), 'ms', 100);
-  row('switch-on click to the program\'s first text', median(firstTexts), 'ms', 1000);
+  row("switch-on click to the program's first frame", median(programFrames), 'ms', 100);
+  row("switch-on click to the program's first text", median(firstTexts), 'ms', 1000);
   row('bytes to the first text, every request (median)', median(toText.map(kb)), 'KB', 100);
   row('requests to the first text', median(toText.map((r) => r.length)), 'count', null);
-  for (const r of toText[toText.length - 1]) console.log(`  ${r.path.padEnd(44)} ${(r.bytes / 1024).toFixed(1).padStart(9)} KB (gzip, headers included)`);
-  row('a whole first visit, the service worker\'s included', median(visits.map(kb)), 'KB', 150);
+  for (const r of toText[toText.length - 1])
+    console.log(`  ${r.path.padEnd(44)} ${(r.bytes / 1024).toFixed(1).padStart(9)} KB (gzip, headers included)`);
+  row("a whole first visit, the service worker's included", median(visits.map(kb)), 'KB', 150);
   row('  its requests', median(visits.map((r) => r.length)), 'count', null);
   const again = [...new Set(visits.flatMap(twice))];
   row('  files fetched more than once in a first visit', again.length, 'files', 0);
   if (again.length) console.log(`  ${again.join(', ')}`);
   // The chime heard from the switch-on, in each engine: about 700 ms whole.
   for (const name of ENGINES) {
-    const out = execFileSync(process.execPath, [fileURLToPath(import.meta.url), siteDir, '--chime'],
-                             { env: { ...process.env, CHATO_BROWSER: name }, encoding: 'utf8' });
+    const out = execFileSync(process.execPath, [fileURLToPath(import.meta.url), siteDir, '--chime'], {
+      env: { ...process.env, CHATO_BROWSER: name },
+      encoding: 'utf8',
+    });
     const { heard } = JSON.parse(out.trim().split('\n').pop());
     row(`the chime as heard in ${name} (shortest of ${CHIME_RUNS} starts)`, Math.min(...heard), 'ms', null);
     console.log(`  ${heard.map((ms) => ms.toFixed(1)).join(', ')} ms; whole: 700.0 ms`);
@@ -148,10 +162,11 @@ try {
     await page.evaluate(() => {
       window.__frames = 0;
       const request = window.requestAnimationFrame.bind(window);
-      window.requestAnimationFrame = (f) => request((t) => {
-        ++window.__frames;
-        f(t);
-      });
+      window.requestAnimationFrame = (f) =>
+        request((t) => {
+          ++window.__frames;
+          f(t);
+        });
     });
     const cpu0 = await cpuSeconds();
     const t0 = performance.now();
@@ -159,16 +174,23 @@ try {
     const cpu1 = await cpuSeconds();
     const seconds = (performance.now() - t0) / 1000;
     const share = ((sumOf(cpu1) - sumOf(cpu0)) / seconds) * 100;
-    const parts = Object.keys(cpu1).map((type) => `${type} ${(((cpu1[type] - (cpu0[type] || 0)) / seconds) * 100).toFixed(2)} %`);
+    const parts = Object.keys(cpu1).map(
+      (type) => `${type} ${(((cpu1[type] - (cpu0[type] || 0)) / seconds) * 100).toFixed(2)} %`
+    );
     const frames = await page.evaluate(() => window.__frames);
     await context.close();
     return { share, frames, parts };
   };
-  const still = await idleShare((page) => page.setContent('<!doctype html><title>still</title><p>Nothing moves here.</p>'));
+  const still = await idleShare((page) =>
+    page.setContent('<!doctype html><title>still</title><p>Nothing moves here.</p>')
+  );
   const atMenu = await idleShare(async (page) => {
     await page.goto(server.url, { waitUntil: 'load' });
     await page.click('#power-button');
-    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), { timeout: 20000, polling: 100 });
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), {
+      timeout: 20000,
+      polling: 100,
+    });
     await page.keyboard.type('Zeca');
     await page.keyboard.press('Enter');
     for (let i = 0; i < 200; ++i) {
@@ -182,7 +204,10 @@ try {
   const afterTheEnd = await idleShare(async (page) => {
     await page.goto(server.url, { waitUntil: 'load' });
     await page.click('#power-button');
-    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), { timeout: 20000, polling: 100 });
+    await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), {
+      timeout: 20000,
+      polling: 100,
+    });
     await page.keyboard.down('Control');
     await page.keyboard.press('KeyC');
     await page.keyboard.up('Control');
@@ -194,11 +219,15 @@ try {
   });
   row('at rest: a still page, renderer + GPU + audio', still.share, '% core', null);
   row('at rest: the menu waiting, renderer + GPU + audio', atMenu.share, '% core', 1);
-  console.log(`  ${(atMenu.share / Math.max(still.share, 0.01)).toFixed(1)} times the still page; ${atMenu.frames} animation frames asked for in ${IDLE_MS / 1000} s`);
+  console.log(
+    `  ${(atMenu.share / Math.max(still.share, 0.01)).toFixed(1)} times the still page; ${atMenu.frames} animation frames asked for in ${IDLE_MS / 1000} s`
+  );
   console.log(`  by process: ${atMenu.parts.join(', ')}`);
   // What a still page costs, give or take the measurement's own noise.
   row('after the end, renderer + GPU + audio', afterTheEnd.share, '% core', Number((still.share + 0.25).toFixed(2)));
-  console.log(`  ${(afterTheEnd.share / Math.max(still.share, 0.01)).toFixed(1)} times the still page; ${afterTheEnd.frames} animation frames asked for in ${IDLE_MS / 1000} s`);
+  console.log(
+    `  ${(afterTheEnd.share / Math.max(still.share, 0.01)).toFixed(1)} times the still page; ${afterTheEnd.frames} animation frames asked for in ${IDLE_MS / 1000} s`
+  );
   console.log(`  by process: ${afterTheEnd.parts.join(', ')}`);
 
   // ---- The running page: pauses, keys, the audio schedule --------------------
@@ -206,53 +235,73 @@ try {
   // The speaker as heard: the synth's own output, recorded in the page.
   await page.evaluateOnNewDocument(recordTheSpeaker);
   await page.goto(server.url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.Module && window.Module.chato && performance.getEntriesByName('chato-first-frame').length > 0);
+  await page.waitForFunction(
+    () => window.Module && window.Module.chato && performance.getEntriesByName('chato-first-frame').length > 0
+  );
   // Pauses on the page's own waiting, on absolute deadlines as the program
   // makes them, before it runs (it has the one waiting slot): lateness of each end, and of the last (the drift).
-  for (const [count, ms] of [[200, 1], [50, 45]]) {
-    const r = await page.evaluate(async (n, step) => {
-      const wait = window.Module.chato.wait;
-      const start = performance.now();
-      let deadline = start;
-      let worst = 0;
-      for (let i = 0; i < n; ++i) {
-        deadline += step;
-        await wait(deadline, false);
-        worst = Math.max(worst, performance.now() - deadline);
-      }
-      return { drift: performance.now() - (start + n * step), worst };
-    }, count, ms);
+  for (const [count, ms] of [
+    [200, 1],
+    [50, 45],
+  ]) {
+    const r = await page.evaluate(
+      async (n, step) => {
+        const wait = window.Module.chato.wait;
+        const start = performance.now();
+        let deadline = start;
+        let worst = 0;
+        for (let i = 0; i < n; ++i) {
+          deadline += step;
+          await wait(deadline, false);
+          worst = Math.max(worst, performance.now() - deadline);
+        }
+        return { drift: performance.now() - (start + n * step), worst };
+      },
+      count,
+      ms
+    );
     row(`Pause drift over ${count} x ${ms} ms`, r.drift, 'ms', 1);
     row(`  the latest single end among them`, r.worst, 'ms', 2);
   }
 
   await page.click('#power-button');
-  await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), { timeout: 20000 });
+  await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), {
+    timeout: 20000,
+  });
 
   // A key to the frame that shows it, at the name prompt.
   const frames = [];
   const latencies = [];
   for (let i = 0; i < 10; ++i) {
     const letter = 'abcdefghij'[i];
-    const shown = page.evaluate((ch) => new Promise((done) => {
-      const text = document.getElementById('screen-text');
-      const before = text.textContent.split(ch).length;
-      window.addEventListener('keydown', function watch(event) {
-        window.removeEventListener('keydown', watch, true);
-        const pressed = performance.now();
-        let count = 0;
-        // Looked at once the frame's callbacks (the page's drawing among
-        // them) have run: the page asks for its frame only after the key.
-        const look = () => {
-          ++count;
-          setTimeout(() => {
-            if (text.textContent.split(ch).length > before) done({ frames: count, ms: performance.now() - pressed });
-            else requestAnimationFrame(look);
-          }, 0);
-        };
-        requestAnimationFrame(look);
-      }, true);
-    }), letter);
+    const shown = page.evaluate(
+      (ch) =>
+        new Promise((done) => {
+          const text = document.getElementById('screen-text');
+          const before = text.textContent.split(ch).length;
+          window.addEventListener(
+            'keydown',
+            function watch() {
+              window.removeEventListener('keydown', watch, true);
+              const pressed = performance.now();
+              let count = 0;
+              // Looked at once the frame's callbacks (the page's drawing among
+              // them) have run: the page asks for its frame only after the key.
+              const look = () => {
+                ++count;
+                setTimeout(() => {
+                  if (text.textContent.split(ch).length > before)
+                    done({ frames: count, ms: performance.now() - pressed });
+                  else requestAnimationFrame(look);
+                }, 0);
+              };
+              requestAnimationFrame(look);
+            },
+            true
+          );
+        }),
+      letter
+    );
     await new Promise((r) => setTimeout(r, 50));
     await page.keyboard.press(letter);
     const r = await shown;
@@ -268,26 +317,37 @@ try {
   const SCRIPT_MS = [300, 100, 100, 200];
   const RATE = await page.evaluate(() => window.chato.synthRate());
   await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
-  const heard = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
+  const heard = await page.evaluate(() => ({
+    tones: window.__heard.tones().slice(0, 4),
+    sound: window.__heard.sounds()[0],
+  }));
   heard.tones[0].start = heard.sound.start;
   heard.tones[3].end = heard.sound.end;
   const liveErrors = heard.tones.map((t, i) => Math.abs(t.end - t.start - (SCRIPT_MS[i] * RATE) / 1000));
   row('chime tone lengths heard live (worst error)', Math.max(...liveErrors), 'samples', 1);
-  const rendered = await page.evaluate(async (script, rate) => {
-    const events = [];
-    let at = 0;
-    for (const [ms, hz] of script) {
-      events.push({ frame: (at * rate) / 1000, hz });
-      at += ms;
-    }
-    events.push({ frame: (at * rate) / 1000, hz: 0 });
-    const wave = await window.chato.renderOffline(events, rate);
-    let first = -1;
-    let last = -1;
-    for (let i = 0; i < wave.length; ++i) if (Math.abs(wave[i]) > 0.05) { if (first < 0) first = i; last = i; }
-    return (last - first + 1) / (rate / 1000);
-  }, SCRIPT_MS.map((ms, i) => [ms, [2000, 500, 4000, 1000][i]]), RATE);
-  row('the chime rendered offline by the page\'s synth, length', rendered, 'ms', 700);
+  const rendered = await page.evaluate(
+    async (script, rate) => {
+      const events = [];
+      let at = 0;
+      for (const [ms, hz] of script) {
+        events.push({ frame: (at * rate) / 1000, hz });
+        at += ms;
+      }
+      events.push({ frame: (at * rate) / 1000, hz: 0 });
+      const wave = await window.chato.renderOffline(events, rate);
+      let first = -1;
+      let last = -1;
+      for (let i = 0; i < wave.length; ++i)
+        if (Math.abs(wave[i]) > 0.05) {
+          if (first < 0) first = i;
+          last = i;
+        }
+      return (last - first + 1) / (rate / 1000);
+    },
+    SCRIPT_MS.map((ms, i) => [ms, [2000, 500, 4000, 1000][i]]),
+    RATE
+  );
+  row("the chime rendered offline by the page's synth, length", rendered, 'ms', 700);
 
   // The program's own pauses: the siren's thousand 1 ms steps, each end
   // against its deadline on the timeline.

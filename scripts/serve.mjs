@@ -38,7 +38,9 @@ const server = createServer(async (request, response) => {
     const { socket } = request;
     const before = socket.bytesWritten;
     const at = Date.now();
-    response.on('finish', () => console.log(JSON.stringify({ path, at, status: response.statusCode, bytes: socket.bytesWritten - before })));
+    response.on('finish', () =>
+      console.log(JSON.stringify({ path, at, status: response.statusCode, bytes: socket.bytesWritten - before }))
+    );
   }
   const file = normalize(join(root, path.endsWith('/') ? `${path}index.html` : path));
   if (!file.startsWith(root) || (request.method !== 'GET' && request.method !== 'HEAD')) {

@@ -33,9 +33,10 @@ export function chromiumOnly(why) {
 // then without it (with no audio context at all, and with the speaker
 // handed nothing, it crashed as well). At a visitor's pace it plays the
 // same scenes whole.
-export const fastTourWithSound = engine === 'webkit'
-  ? { skip: 'WebKitGTK: its web process crashes when a tour runs at a multiple of the real pace' }
-  : {};
+export const fastTourWithSound =
+  engine === 'webkit'
+    ? { skip: 'WebKitGTK: its web process crashes when a tour runs at a multiple of the real pace' }
+    : {};
 
 const command = (name) => execSync(`command -v ${name}`, { shell: '/bin/sh' }).toString().trim();
 
@@ -149,11 +150,12 @@ export async function timeOfDayWhere(browser, url, wanted) {
     await page.waitForFunction(() => window.Module && window.Module.calledRun, { timeout: 20000 });
     return await page.evaluate((source) => {
       const M = window.Module;
-      const draws = (seed, ...ns) => ns.map((n) => {
-        const draw = M._chato_draw(seed, n);
-        seed = M._chato_next_seed(seed);
-        return draw;
-      });
+      const draws = (seed, ...ns) =>
+        ns.map((n) => {
+          const draw = M._chato_draw(seed, n);
+          seed = M._chato_next_seed(seed);
+          return draw;
+        });
       const want = (0, eval)(`(${source})`);
       const hours = 12;
       for (let minute = 0; minute < 60; ++minute)
@@ -174,7 +176,11 @@ export async function timeOfDayWhere(browser, url, wanted) {
 // the opening goes straight to the menu; `tour`, the clock of the whole tour
 // (the echo, the mocked fan, the women topic's grumble).
 export async function timesOfDay(browser, url) {
-  const straightToTheMenu = await timeOfDayWhere(browser, url, (seed, draws) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1);
+  const straightToTheMenu = await timeOfDayWhere(
+    browser,
+    url,
+    (seed, draws) => draws(seed, 10)[0] === 3 && draws(seed, 3)[0] === 1
+  );
   const tour = await timeOfDayWhere(browser, url, (seed, draws) => {
     const [opening] = draws(seed, 3);
     const [mocked, replies, women] = draws(seed, 2, 3, 5);
@@ -189,11 +195,16 @@ export async function drawsAfter(browser, url, seed, ...ns) {
   try {
     await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => window.Module && window.Module.calledRun, { timeout: 20000 });
-    return await page.evaluate((s, list) => list.map((n) => {
-      const draw = window.Module._chato_draw(s, n);
-      s = window.Module._chato_next_seed(s);
-      return draw;
-    }), seed, ns);
+    return await page.evaluate(
+      (s, list) =>
+        list.map((n) => {
+          const draw = window.Module._chato_draw(s, n);
+          s = window.Module._chato_next_seed(s);
+          return draw;
+        }),
+      seed,
+      ns
+    );
   } finally {
     await page.close();
   }
@@ -214,8 +225,7 @@ export function wholeTour(pianoNotes, until = null) {
     else if (what === 'after') steps.push({ after: Number(rest[0]), key: rest[1] });
     else if (what === 'mark') {
       if (rest.join(' ') === until) return steps;
-    }
-    else throw new Error(`unknown step: ${line}`);
+    } else throw new Error(`unknown step: ${line}`);
   }
   return steps;
 }

@@ -5,7 +5,16 @@
 // Usage: node --test e2e.test.mjs (SITE_DIR names the built site folder).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { chromiumOnly, drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
+import {
+  chromiumOnly,
+  drawsAfter,
+  engine,
+  fastTourWithSound,
+  launchBrowser,
+  serveSite,
+  timesOfDay,
+  wholeTour,
+} from './browser.mjs';
 import { pcFacts } from './facts.mjs';
 import { freezeClock } from './script.mjs';
 
@@ -61,7 +70,10 @@ function toneSegments() {
 function assertLastChime(allSegments) {
   const first = allSegments.map((s) => s.hz).lastIndexOf(2000);
   const segments = allSegments.slice(first, first + 4);
-  assert.deepEqual(segments.map((s) => s.hz), [2000, 500, 4000, 1000]);
+  assert.deepEqual(
+    segments.map((s) => s.hz),
+    [2000, 500, 4000, 1000]
+  );
   const lengths = segments.map((s) => Math.round((s.end - s.start) * 10) / 10);
   for (const [i, ms] of [300, 100, 100, 200].entries())
     assert.ok(Math.abs(lengths[i] - ms) <= 1, `tone ${i}: ${lengths[i]} ms, not ${ms}`);
@@ -110,7 +122,12 @@ async function countColours(column, row, width, colourNumbers) {
       }
       return counts;
     },
-    (column - 1) * cellWidth, (row - 1) * cellHeight, width * cellWidth, cellHeight, rgbList);
+    (column - 1) * cellWidth,
+    (row - 1) * cellHeight,
+    width * cellWidth,
+    cellHeight,
+    rgbList
+  );
 }
 
 before(async () => {
@@ -152,7 +169,8 @@ function watchTheProgram() {
     const cellBytes = cells.length / (columns * rows);
     for (let row = 0; row < rows; ++row) {
       let line = '';
-      for (let column = 0; column < columns; ++column) line += String.fromCharCode(cells[(row * columns + column) * cellBytes]);
+      for (let column = 0; column < columns; ++column)
+        line += String.fromCharCode(cells[(row * columns + column) * cellBytes]);
       if (window.__lines.size < 20000) window.__lines.add(line.trimEnd());
     }
     present(cells, ...rest);
@@ -173,8 +191,13 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     await waitForText('Me diga qual e o seu nome, meu filho ->');
     const lines = (await screenText()).split('\n');
     assert.equal(lines.length, 25);
-    assert.deepEqual(lines.slice(0, 5), ['Hoje nao estou afim de trabalhar.',
-      'Eu sou um computador chato. Hoje eu to afim de conversar.', '', 'Me diga qual e o seu nome, meu filho ->', '']);
+    assert.deepEqual(lines.slice(0, 5), [
+      'Hoje nao estou afim de trabalhar.',
+      'Eu sou um computador chato. Hoje eu to afim de conversar.',
+      '',
+      'Me diga qual e o seu nome, meu filho ->',
+      '',
+    ]);
     // Yellow on blue, the standing scheme, on the canvas.
     const [yellow, blue] = await countColours(1, 1, 33, [YELLOW, BLUE]);
     assert.ok(yellow > 0 && blue > 0, `yellow ${yellow}, blue ${blue}`);
@@ -213,9 +236,15 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     const { cellWidth, cellHeight } = await pcFacts(page);
     assert.equal(corner, cellWidth * cellHeight, 'a blank cell is all background');
     // The siren's top note on the timeline, once a cycle: 170 steps of 1 ms up, 170 down.
-    const tops = (await page.evaluate(toneSegments)).slice(before).filter((s) => s.hz === 2100).map((s) => s.start);
+    const tops = (await page.evaluate(toneSegments))
+      .slice(before)
+      .filter((s) => s.hz === 2100)
+      .map((s) => s.start);
     assert.ok(tops.length >= 2, `${tops.length} cycles`);
-    const cycles = tops.slice(1).map((t0, i) => t0 - tops[i]).sort((a, b) => a - b);
+    const cycles = tops
+      .slice(1)
+      .map((t0, i) => t0 - tops[i])
+      .sort((a, b) => a - b);
     const median = cycles[Math.floor(cycles.length / 2)];
     assert.ok(Math.abs(median - 340) <= 1, `siren cycle ${median} ms`);
     await page.keyboard.press(' ');
@@ -245,14 +274,18 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
 
   // Firefox hands a paste event made by a script an empty clipboard.
   const pasteMadeUp = engine !== 'firefox';
-  await t.test('a paste types the clipboard\'s text, accents in code page 850', { skip: !pasteMadeUp && 'Firefox: no clipboard in a made-up paste' }, async () => {
-    await page.evaluate(() => {
-      const data = new DataTransfer();
-      data.setData('text/plain', 'Zé Carioca');
-      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
-    });
-    await waitForText('meu filho ->Zé Carioca');
-  });
+  await t.test(
+    "a paste types the clipboard's text, accents in code page 850",
+    { skip: !pasteMadeUp && 'Firefox: no clipboard in a made-up paste' },
+    async () => {
+      await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.setData('text/plain', 'Zé Carioca');
+        document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+      });
+      await waitForText('meu filho ->Zé Carioca');
+    }
+  );
 
   await t.test('keys without a character come as 0 and the scan code; Ctrl+S and Esc edit', async () => {
     if (!pasteMadeUp) {
@@ -267,7 +300,10 @@ test('a visit: switched on, the chime, a name, the alarm, a break, and again', a
     await page.keyboard.up('Control');
     await waitForText('meu filho ->Zé CariocaHK;\n');
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => document.getElementById('screen-text').textContent.split('\n')[3] === 'Me diga qual e o seu nome, meu filho ->');
+    await page.waitForFunction(
+      () =>
+        document.getElementById('screen-text').textContent.split('\n')[3] === 'Me diga qual e o seu nome, meu filho ->'
+    );
   });
 
   await t.test('the mute button, remembered on the next visit', async () => {
@@ -308,14 +344,19 @@ test('the whole tour to the farewell, every topic, in the browser', fastTourWith
   const keyFor = (ch) => (ch === '\r' ? 'Enter' : ch);
   for (const [i, step] of script.entries()) {
     if (typeof step === 'object') {
-      await tourPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('TARADO'), { timeout: 30000 });
+      await tourPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('TARADO'), {
+        timeout: 30000,
+      });
       await new Promise((resolve) => setTimeout(resolve, step.after / speed));
       await tourPage.keyboard.press(step.key);
       continue;
     }
     const taken = await tourPage.evaluate(() => window.__taken);
-    await tourPage.waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 })
-      .catch((e) => { throw new Error(`key ${i} (${JSON.stringify(step)}) never asked for: ${e.message}`); });
+    await tourPage
+      .waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 })
+      .catch((e) => {
+        throw new Error(`key ${i} (${JSON.stringify(step)}) never asked for: ${e.message}`);
+      });
     await tourPage.keyboard.press(keyFor(step));
     await tourPage.waitForFunction((n) => window.__taken > n, { timeout: 30000, polling: 5 }, taken);
   }
@@ -333,28 +374,44 @@ test('the whole tour to the farewell, every topic, in the browser', fastTourWith
 
 // A page the browser holds back (a hidden tab's throttled timers, a frozen
 // page) must not rush to catch up afterwards, nor lose the screen or keys.
-test('a page frozen mid-chime goes on at the pace of the script', chromiumOnly('CDP\'s lifecycle states'), async () => {
+test('a page frozen mid-chime goes on at the pace of the script', chromiumOnly("CDP's lifecycle states"), async () => {
   const frozenPage = await browser.newPage();
   await frozenPage.evaluateOnNewDocument(freezeClock, frozen);
   await frozenPage.evaluateOnNewDocument(instrument);
   await frozenPage.goto(server.url, { waitUntil: 'load' });
   const cdp = await frozenPage.createCDPSession();
   await frozenPage.click('#power-button');
-  await frozenPage.waitForFunction(() => window.__toneTap.tones.some((c) => c.hz === 500), { timeout: 10000, polling: 1 });
+  await frozenPage.waitForFunction(() => window.__toneTap.tones.some((c) => c.hz === 500), {
+    timeout: 10000,
+    polling: 1,
+  });
   await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
   await new Promise((resolve) => setTimeout(resolve, 1500));
   await cdp.send('Page.setWebLifecycleState', { state: 'active' });
   // Headless chromium gives a page no animation frames after a freeze:
   // look by the clock.
-  await frozenPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), { timeout: 10000, polling: 50 });
+  await frozenPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), {
+    timeout: 10000,
+    polling: 50,
+  });
   // No tone after the stall is cut short to make up for it.
   const segments = (await frozenPage.evaluate(toneSegments)).slice(0, 4);
-  assert.deepEqual(segments.map((s) => s.hz), [2000, 500, 4000, 1000]);
+  assert.deepEqual(
+    segments.map((s) => s.hz),
+    [2000, 500, 4000, 1000]
+  );
   const lengths = segments.map((s) => s.end - s.start);
   for (const [i, ms] of [300, 100, 100, 200].entries())
     assert.ok(lengths[i] >= ms - 1, `tone ${i}: ${lengths[i].toFixed(1)} ms, cut from ${ms}`);
-  for (const [i, ms] of [[2, 100], [3, 200]]) assert.ok(Math.abs(lengths[i] - ms) <= 1, `tone ${i} after the stall: ${lengths[i]} ms`);
+  for (const [i, ms] of [
+    [2, 100],
+    [3, 200],
+  ])
+    assert.ok(Math.abs(lengths[i] - ms) <= 1, `tone ${i} after the stall: ${lengths[i]} ms`);
   await frozenPage.keyboard.type('Zeca');
-  await frozenPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->Zeca'), { timeout: 5000, polling: 50 });
+  await frozenPage.waitForFunction(
+    () => document.getElementById('screen-text').textContent.includes('meu filho ->Zeca'),
+    { timeout: 5000, polling: 50 }
+  );
   await frozenPage.close();
 });

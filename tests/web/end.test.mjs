@@ -16,10 +16,12 @@ const site = useSite(siteDir);
 // and canvas draw counted by kind while window.__ran.counting is set.
 function instrument() {
   const ran = (window.__ran = { counting: false, frames: 0, timers: 0, draws: 0 });
-  const counted = (kind, f) => (...args) => {
-    if (ran.counting) ++ran[kind];
-    return typeof f === 'function' ? f(...args) : undefined;
-  };
+  const counted =
+    (kind, f) =>
+    (...args) => {
+      if (ran.counting) ++ran[kind];
+      return typeof f === 'function' ? f(...args) : undefined;
+    };
   const requestFrame = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (f) => requestFrame(counted('frames', f));
   const setTimer = window.setTimeout.bind(window);
@@ -36,7 +38,11 @@ function instrument() {
 }
 
 const screenHas = (page, text) =>
-  page.waitForFunction((t) => document.getElementById('screen-text').textContent.includes(t), { timeout: 20000, polling: 50 }, text);
+  page.waitForFunction(
+    (t) => document.getElementById('screen-text').textContent.includes(t),
+    { timeout: 20000, polling: 50 },
+    text
+  );
 
 // What ran in `ms` of the page's time, counted from now.
 async function ranFor(page, ms) {
@@ -75,21 +81,31 @@ test('after the end nothing runs: no cursor, no blink, no frames, no timers, no 
   assert.match(await page.$eval('#status', (e) => e.textContent), /desligou/);
   // The page's last steps settle: the final drawing, what a screen reader
   // hears, the speaker falling silent and its device resting.
-  await page.waitForFunction(() => {
-    const context = window.chatoSound.context;
-    return !context || context.state !== 'running';
-  }, { timeout: 5000, polling: 50 });
+  await page.waitForFunction(
+    () => {
+      const context = window.chatoSound.context;
+      return !context || context.state !== 'running';
+    },
+    { timeout: 5000, polling: 50 }
+  );
   await new Promise((resolve) => setTimeout(resolve, 1000));
 
   const ended = await ranFor(page, watchMs);
   assert.deepEqual(ended, { frames: 0, timers: 0, draws: 0 }, 'nothing ran after the end');
-  assert.notEqual(await page.evaluate(() => window.chatoSound.context?.state ?? 'none'), 'running', 'the audio device rests');
+  assert.notEqual(
+    await page.evaluate(() => window.chatoSound.context?.state ?? 'none'),
+    'running',
+    'the audio device rests'
+  );
   // The last screen stands without the cursor: every blank cell is all
   // background (the cursor sits on a blank one).
   const marked = await page.evaluate(({ columns, rows, cellWidth: w, cellHeight: h }) => {
     const text = document.getElementById('screen-text').textContent.split('\n');
     const width = columns * w;
-    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, width, rows * h).data;
+    const data = document
+      .getElementById('screen')
+      .getContext('2d')
+      .getImageData(0, 0, width, rows * h).data;
     const rgb = (x, y) => {
       const at = (y * width + x) * 4;
       return (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
@@ -100,7 +116,8 @@ test('after the end nothing runs: no cursor, no blink, no frames, no timers, no 
         if ((text[row] ?? '')[column] !== undefined && text[row][column] !== ' ') continue;
         const back = rgb(column * w, row * h);
         let uniform = true;
-        for (let y = row * h; y < (row + 1) * h; ++y) for (let x = column * w; x < (column + 1) * w; ++x) uniform &&= rgb(x, y) === back;
+        for (let y = row * h; y < (row + 1) * h; ++y)
+          for (let x = column * w; x < (column + 1) * w; ++x) uniform &&= rgb(x, y) === back;
         if (!uniform) cells.push([column + 1, row + 1]);
       }
     return cells;

@@ -77,32 +77,49 @@ test('each part the browser lacks is named, and the rest runs', async (t) => {
         page.on('request', (request) => (request.url().endsWith(`/${block}`) ? request.abort() : request.continue()));
       }
       await page.goto(site.server.url, { waitUntil: 'load' });
-      await page.waitForFunction(() => document.getElementById('problem').textContent !== '', { timeout: 10000, polling: 50 });
+      await page.waitForFunction(() => document.getElementById('problem').textContent !== '', {
+        timeout: 10000,
+        polling: 50,
+      });
       if (runs) {
         await page.click('#power-button');
-        await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'),
-                                   { timeout: 20000, polling: 50 });
+        await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('meu filho ->'), {
+          timeout: 20000,
+          polling: 50,
+        });
         // The prompt is drawn: its row on the canvas holds more than one colour.
         const colours = await page.evaluate(() => {
-          const data = document.getElementById('screen').getContext('2d').getImageData(0, 3 * 16, 640, 16).data;
+          const data = document
+            .getElementById('screen')
+            .getContext('2d')
+            .getImageData(0, 3 * 16, 640, 16).data;
           const seen = new Set();
           for (let i = 0; i < data.length; i += 4) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
           return seen.size;
         });
         assert.ok(colours > 1, `${part}: the prompt is on the screen`);
       } else {
-        assert.equal(await page.$eval('#power-button', (b) => b.disabled), true, `${part}: the switch cannot be pressed`);
+        assert.equal(
+          await page.$eval('#power-button', (b) => b.disabled),
+          true,
+          `${part}: the switch cannot be pressed`
+        );
         // Neither a key nor a click on the screen switches it on.
         await page.keyboard.press('a');
         await page.click('#power');
-        assert.equal(await page.$eval('#power', (p) => p.hidden), false, `${part}: the switch stays, with the reason beside it`);
+        assert.equal(
+          await page.$eval('#power', (p) => p.hidden),
+          false,
+          `${part}: the switch stays, with the reason beside it`
+        );
       }
       const problem = await page.$eval('#problem', (e) => e.textContent);
       assert.match(problem, said, `${part}: ${problem}`);
       assert.doesNotMatch(problem, /parou ao começar/, `${part}: not the start's failure`);
       // The only part missing is the one named, and the browser is blamed
       // only where it lacks the part.
-      for (const other of PARTS.filter((p) => p.part !== part)) assert.doesNotMatch(problem, other.said, `${part}: ${problem}`);
+      for (const other of PARTS.filter((p) => p.part !== part))
+        assert.doesNotMatch(problem, other.said, `${part}: ${problem}`);
       if (part.startsWith('https')) assert.doesNotMatch(problem, /Este navegador/, `${part}: ${problem}`);
       assert.deepEqual(errors, [], part);
       await context.close();

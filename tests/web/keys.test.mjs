@@ -12,7 +12,7 @@ const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
 
 let frozen; // the opening's remark 3 and its echo, then the menu
-const site = useSite(siteDir, async ({ browser, server }) => {
+const site = useSite(siteDir, async ({ browser }) => {
   ({ straightToTheMenu: frozen } = await timesOfDay(browser, site.server.url));
 });
 
@@ -37,7 +37,11 @@ async function openPage({ wasmLateMs = 0 } = {}) {
 }
 
 const screenHas = (page, text, timeout = 20000) =>
-  page.waitForFunction((t) => document.getElementById('screen-text').textContent.includes(t), { timeout, polling: 50 }, text);
+  page.waitForFunction(
+    (t) => document.getElementById('screen-text').textContent.includes(t),
+    { timeout, polling: 50 },
+    text
+  );
 const nameLine = (page) => page.evaluate(() => document.getElementById('screen-text').textContent.split('\n')[3]);
 
 test('keys typed at the switch-on reach the program whole and in order, however late it loads', async () => {
@@ -50,7 +54,11 @@ test('keys typed at the switch-on reach the program whole and in order, however 
     await page.keyboard.type('Ana');
     await page.keyboard.press('Enter');
     await screenHas(page, 'Ana e um nome ridiculo, com certeza.');
-    assert.equal(await nameLine(page), 'Me diga qual e o seu nome, meu filho ->Ana', `chato.wasm ${wasmLateMs} ms late`);
+    assert.equal(
+      await nameLine(page),
+      'Me diga qual e o seu nome, meu filho ->Ana',
+      `chato.wasm ${wasmLateMs} ms late`
+    );
     await screenHas(page, '[0,1,2,3,4,5,6]?');
     assert.deepEqual(problems, []);
     await close();
@@ -78,32 +86,38 @@ test('a button pressed never keeps the keyboard: Space and Enter reach the progr
   assert.equal(await focused(), 'keyboard');
   await page.keyboard.press('Enter');
   await screenHas(page, 'Ana Maria e um nome ridiculo, com certeza.');
-  assert.equal(await pressed(), 'false', 'the Enter was the program\'s, not the button\'s');
+  assert.equal(await pressed(), 'false', "the Enter was the program's, not the button's");
   assert.deepEqual(problems, []);
   await close();
 });
 
-test('characters outside the code page: letters spelled, the rest dropped, accents joined',
-  chromiumOnly('a whole text handed to the page at once, as CDP\'s Input.insertText does'), async () => {
-  const { page, problems, close } = await openPage();
-  await page.click('#power-button');
-  await screenHas(page, 'meu filho ->');
-  // As a phone's keyboard or an input method hands text to the typing
-  // field, and as keys.
-  const cases = [
-    ['\u0141od\u017a', 'Lodz'],
-    ['Ana\u{1F600}', 'Ana'],
-    ['Jose\u0301', 'José'],
-  ];
-  for (const [typed, shown] of cases) {
-    await page.keyboard.sendCharacter(typed);
-    await screenHas(page, `meu filho ->${shown}`);
-    assert.equal(await nameLine(page), `Me diga qual e o seu nome, meu filho ->${shown}`, JSON.stringify(typed));
-    await page.keyboard.press('Escape');
-    await page.waitForFunction(() => document.getElementById('screen-text').textContent.split('\n')[3].endsWith('->'), { polling: 50 });
+test(
+  'characters outside the code page: letters spelled, the rest dropped, accents joined',
+  chromiumOnly("a whole text handed to the page at once, as CDP's Input.insertText does"),
+  async () => {
+    const { page, problems, close } = await openPage();
+    await page.click('#power-button');
+    await screenHas(page, 'meu filho ->');
+    // As a phone's keyboard or an input method hands text to the typing
+    // field, and as keys.
+    const cases = [
+      ['\u0141od\u017a', 'Lodz'],
+      ['Ana\u{1F600}', 'Ana'],
+      ['Jose\u0301', 'José'],
+    ];
+    for (const [typed, shown] of cases) {
+      await page.keyboard.sendCharacter(typed);
+      await screenHas(page, `meu filho ->${shown}`);
+      assert.equal(await nameLine(page), `Me diga qual e o seu nome, meu filho ->${shown}`, JSON.stringify(typed));
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(
+        () => document.getElementById('screen-text').textContent.split('\n')[3].endsWith('->'),
+        { polling: 50 }
+      );
+    }
+    await page.keyboard.type('\u0141');
+    await screenHas(page, 'meu filho ->L');
+    assert.deepEqual(problems, []);
+    await close();
   }
-  await page.keyboard.type('\u0141');
-  await screenHas(page, 'meu filho ->L');
-  assert.deepEqual(problems, []);
-  await close();
-});
+);

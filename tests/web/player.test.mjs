@@ -31,8 +31,10 @@ async function openLink(fragment, { speed = SPEED, query = '' } = {}) {
   await page.evaluateOnNewDocument(freezeClock, when, speed);
   await page.evaluateOnNewDocument(watch);
   await page.goto(`${site.server.url}${query}#r=${fragment}`, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.chatoPlayer && document.getElementById('power-hint').textContent.includes('Conversa'),
-                             { timeout: 30000 });
+  await page.waitForFunction(
+    () => window.chatoPlayer && document.getElementById('power-hint').textContent.includes('Conversa'),
+    { timeout: 30000 }
+  );
   page.errors = errors;
   return page;
 }
@@ -72,11 +74,15 @@ async function landing(page, move) {
     at: performance.now(),
   }));
   await move();
-  await page.waitForFunction(({ ends, frames, running }) => {
-    const seen = window.__seen;
-    if (!running) return seen.frames.length > frames;
-    return seen.runEnds.length > ends && seen.frames.length > seen.runEnds.at(-1);
-  }, { timeout: 30000 }, before);
+  await page.waitForFunction(
+    ({ ends, frames, running }) => {
+      const seen = window.__seen;
+      if (!running) return seen.frames.length > frames;
+      return seen.runEnds.length > ends && seen.frames.length > seen.runEnds.at(-1);
+    },
+    { timeout: 30000 },
+    before
+  );
   return page.evaluate(({ frames, running, at }) => {
     const { frames: all, frameAt, runEnds } = window.__seen;
     const first = running ? runEnds.at(-1) : frames;
@@ -143,7 +149,9 @@ test('a seek to a chapter lands on its screen, in a tour-long record', async (t)
   await page.waitForFunction(() => window.__seen.frames.length > 2);
   for (const [k, i] of picks.entries()) {
     // (The tour's marks crowd each other: the click is the mark's own.)
-    const { frame, after } = await landing(page, () => page.$eval(`#chapters .chapter:nth-child(${i + 1})`, (e) => e.click()));
+    const { frame, after } = await landing(page, () =>
+      page.$eval(`#chapters .chapter:nth-child(${i + 1})`, (e) => e.click())
+    );
     assert.equal(frame, expected[k], `the screen of ${titles[i]}`);
     t.diagnostic(`seek to ${titles[i]} (${moments[i]} ms): its screen after ${Math.round(after / SPEED)} ms`);
   }
@@ -156,7 +164,7 @@ test('a seek to a chapter lands on its screen, in a tour-long record', async (t)
   await page.close();
 });
 
-test('2x plays the same screens in half the program\'s time', async () => {
+test("2x plays the same screens in half the program's time", async () => {
   const paces = [];
   for (const fast of [false, true]) {
     const page = await openLink(short);
@@ -194,17 +202,25 @@ test('the status line at each state, and the take-over key answers at once', asy
   await page.keyboard.type('Q');
   await page.waitForFunction((k) => window.Module._chato_keys_taken() > k, { timeout: 10000 }, keys);
   await page.waitForFunction((n) => window.__seen.frames.length > n, { timeout: 10000 }, frames);
-  assert.equal(await page.evaluate(() => window.Module._chato_keys_taken()), keys + 1, 'the first key is the program\'s');
+  assert.equal(
+    await page.evaluate(() => window.Module._chato_keys_taken()),
+    keys + 1,
+    "the first key is the program's"
+  );
   // Ended by its own Ctrl+C, then on again: a live run says nothing of a replay.
-  await page.click('#pc-keys [data-key="Break"]').catch(() => page.evaluate(() => {
-    document.querySelector('#pc-keys [data-key="Break"]').click();
-  }));
+  await page.click('#pc-keys [data-key="Break"]').catch(() =>
+    page.evaluate(() => {
+      document.querySelector('#pc-keys [data-key="Break"]').click();
+    })
+  );
   await page.waitForFunction(() => !document.getElementById('restart').hidden, { timeout: 10000 });
   assert.equal(await playerState(page), 'ended');
   assert.equal(await status(page), '');
   assert.match(await page.$eval('#status', (e) => e.textContent), /O computador desligou/);
   await page.click('#restart');
-  await page.waitForFunction(() => /Me diga qual e o seu nome/.test(document.getElementById('screen-text').textContent));
+  await page.waitForFunction(() =>
+    /Me diga qual e o seu nome/.test(document.getElementById('screen-text').textContent)
+  );
   assert.equal(await playerState(page), 'live');
   assert.equal(await status(page), '');
   await page.keyboard.type('Zeca');
@@ -246,10 +262,14 @@ async function videoFacts(page) {
     const element = document.createElement('video');
     element.muted = true;
     element.src = URL.createObjectURL(blob);
-    await new Promise((resolve) => { element.onloadedmetadata = resolve; });
+    await new Promise((resolve) => {
+      element.onloadedmetadata = resolve;
+    });
     const duration = element.duration;
     element.currentTime = Math.max(0, duration - 0.3);
-    await new Promise((resolve) => { element.onseeked = resolve; });
+    await new Promise((resolve) => {
+      element.onseeked = resolve;
+    });
     // A WebM carries its Duration element (0x4489, a float of 8 bytes).
     const head = new Uint8Array(await blob.slice(0, 4096).arrayBuffer());
     const durationElement = head.some((b, i) => b === 0x44 && head[i + 1] === 0x89 && head[i + 2] === 0x88);
@@ -257,7 +277,7 @@ async function videoFacts(page) {
   });
 }
 
-test('a video started 1 s into a replay leaves the replay whole and has the run\'s length', async (t) => {
+test("a video started 1 s into a replay leaves the replay whole and has the run's length", async (t) => {
   const straight = await openLink(short, { speed: 1 });
   await switchOn(straight);
   await waitForState(straight, 'out', 90000);
@@ -276,16 +296,20 @@ test('a video started 1 s into a replay leaves the replay whole and has the run\
   const video = await videoFacts(page);
   t.diagnostic(`${video.type}: ${video.duration} s for a record of ${length} ms`);
   if (video.type.includes('webm')) assert.ok(video.durationElement, 'the WebM says its duration');
-  assert.ok(video.duration >= length / 1000 - 0.5 && video.duration < length / 1000 + 8,
-            `a ${video.type} of ${video.duration} s for a record of ${length} ms`);
+  assert.ok(
+    video.duration >= length / 1000 - 0.5 && video.duration < length / 1000 + 8,
+    `a ${video.type} of ${video.duration} s for a record of ${length} ms`
+  );
   assert.ok(video.seekedTo > video.duration - 1, `seeked to ${video.seekedTo} s of ${video.duration} s`);
   // The viewer's replay goes on from where it stood, to its end.
   await waitForState(page, 'out', 90000);
   // What the viewer saw: their replay up to the video, the video's run
   // (its own, from the start), then their replay from where it stood.
   const { frames, runEnds } = await seenNow(page);
-  const viewerSaw = distinct(shown({ frames: [...frames.slice(0, runEnds[0]), ...frames.slice(runEnds[1])], runEnds: [runEnds[0]] }));
-  assert.deepEqual(viewerSaw, whole, 'the viewer\'s replay, whole');
+  const viewerSaw = distinct(
+    shown({ frames: [...frames.slice(0, runEnds[0]), ...frames.slice(runEnds[1])], runEnds: [runEnds[0]] })
+  );
+  assert.deepEqual(viewerSaw, whole, "the viewer's replay, whole");
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -313,7 +337,9 @@ test('a cancelled video leaves nothing running', async () => {
   assert.equal(await page.evaluate(() => window.__made), null);
   assert.equal(await page.evaluate(() => window.chato.filming()), false);
   assert.equal(await page.evaluate(() => window.__recorders[0].state), 'inactive');
-  assert.ok(await page.$eval('#video-cancel', (e) => e.hidden) && await page.$eval('#video-progress', (e) => e.hidden));
+  assert.ok(
+    (await page.$eval('#video-cancel', (e) => e.hidden)) && (await page.$eval('#video-progress', (e) => e.hidden))
+  );
   assert.equal(await playerState(page), 'paused');
   assert.equal(await screen(page), before, 'back where the viewer paused');
   const frames = await frameCount(page);
@@ -324,15 +350,24 @@ test('a cancelled video leaves nothing running', async () => {
   await page.close();
 });
 
-test('the screen\'s text is copied without a key reaching the program, and the link follows the run', async () => {
+test("the screen's text is copied without a key reaching the program, and the link follows the run", async () => {
   const page = await site.browser.newPage();
   await page.evaluateOnNewDocument(() => {
-    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText: async (text) => { window.__copied = text; } } });
+    Object.defineProperty(navigator, 'clipboard', {
+      configurable: true,
+      value: {
+        writeText: async (text) => {
+          window.__copied = text;
+        },
+      },
+    });
   });
   await page.evaluateOnNewDocument(freezeClock, when, SPEED);
   await page.goto(site.server.url, { waitUntil: 'load' });
   await page.click('#power-button');
-  await page.waitForFunction(() => /Me diga qual e o seu nome/.test(document.getElementById('screen-text').textContent));
+  await page.waitForFunction(() =>
+    /Me diga qual e o seu nome/.test(document.getElementById('screen-text').textContent)
+  );
   const keys = await page.evaluate(() => window.Module._chato_keys_taken());
   await page.keyboard.down('Control');
   await page.keyboard.press('a');
@@ -351,8 +386,10 @@ test('the screen\'s text is copied without a key reaching the program, and the l
   await page.focus('#keyboard');
   await page.keyboard.type('Zeca');
   await page.waitForFunction(() => document.getElementById('screen-text').textContent.includes('Zeca'));
-  await page.waitForFunction(async () => document.getElementById('share-link').value === await window.chato.replayLink(),
-                             { timeout: 10000 });
+  await page.waitForFunction(
+    async () => document.getElementById('share-link').value === (await window.chato.replayLink()),
+    { timeout: 10000 }
+  );
   assert.notEqual(await page.$eval('#share-link', (e) => e.value), first, 'the link grew with the name');
   await page.close();
 });
@@ -372,34 +409,47 @@ test('in ?embed the player lies over the screen', async () => {
 
 // A phone with its keyboard open leaves the page a strip: the screen whole
 // in it, the player beside or below it.
-test('the player on a phone, upright and on its side, with the keyboard open', chromiumOnly('device emulation'), async () => {
-  const shots = join(siteDir, '..', 'screenshots');
-  mkdirSync(shots, { recursive: true });
-  for (const [name, width, height] of [['portrait', 390, 460], ['landscape', 844, 220]]) {
-    const page = await openLink(short);
-    await page.setViewport({ width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
-    await switchOn(page);
-    await page.waitForFunction(() => window.__seen.frames.length > 3);
-    await page.keyboard.press(' ');
-    await waitForState(page, 'paused');
-    const fit = await page.evaluate(() => {
-      const box = (id) => document.getElementById(id).getBoundingClientRect();
-      const monitor = box('monitor');
-      const play = box('play');
-      const take = box('take-over');
-      return {
-        monitor: [monitor.left, monitor.top, monitor.right, monitor.bottom],
-        play: [play.top, play.bottom],
-        take: [take.top, take.bottom],
-        width: window.innerWidth,
-        height: window.innerHeight,
-        scrolls: document.scrollingElement.scrollHeight > window.innerHeight + 1,
-      };
-    });
-    await page.screenshot({ path: join(shots, `player-phone-${name}.png`) });
-    const [left, top, right, bottom] = fit.monitor;
-    assert.ok(left >= 0 && top >= 0 && right <= fit.width + 0.5 && bottom <= fit.height + 0.5, `${name}: ${JSON.stringify(fit)}`);
-    assert.ok(fit.play[0] >= 0 && fit.play[1] <= fit.height + 0.5 && fit.take[0] >= 0 && fit.take[1] <= fit.height + 0.5, `${name}: the player in view: ${JSON.stringify(fit)}`);
-    await page.close();
+test(
+  'the player on a phone, upright and on its side, with the keyboard open',
+  chromiumOnly('device emulation'),
+  async () => {
+    const shots = join(siteDir, '..', 'screenshots');
+    mkdirSync(shots, { recursive: true });
+    for (const [name, width, height] of [
+      ['portrait', 390, 460],
+      ['landscape', 844, 220],
+    ]) {
+      const page = await openLink(short);
+      await page.setViewport({ width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+      await switchOn(page);
+      await page.waitForFunction(() => window.__seen.frames.length > 3);
+      await page.keyboard.press(' ');
+      await waitForState(page, 'paused');
+      const fit = await page.evaluate(() => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const monitor = box('monitor');
+        const play = box('play');
+        const take = box('take-over');
+        return {
+          monitor: [monitor.left, monitor.top, monitor.right, monitor.bottom],
+          play: [play.top, play.bottom],
+          take: [take.top, take.bottom],
+          width: window.innerWidth,
+          height: window.innerHeight,
+          scrolls: document.scrollingElement.scrollHeight > window.innerHeight + 1,
+        };
+      });
+      await page.screenshot({ path: join(shots, `player-phone-${name}.png`) });
+      const [left, top, right, bottom] = fit.monitor;
+      assert.ok(
+        left >= 0 && top >= 0 && right <= fit.width + 0.5 && bottom <= fit.height + 0.5,
+        `${name}: ${JSON.stringify(fit)}`
+      );
+      assert.ok(
+        fit.play[0] >= 0 && fit.play[1] <= fit.height + 0.5 && fit.take[0] >= 0 && fit.take[1] <= fit.height + 0.5,
+        `${name}: the player in view: ${JSON.stringify(fit)}`
+      );
+      await page.close();
+    }
   }
-});
+);

@@ -46,8 +46,20 @@ export async function startPulse() {
   const env = { ...process.env, HOME: join(dir, 'home'), XDG_RUNTIME_DIR: join(dir, 'run') };
   delete env.PULSE_SERVER;
   const sink = await nullSink();
-  const child = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--log-target=stderr',
-    '-L', sink, '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`], { env, stdio: 'ignore', detached: true });
+  const child = spawn(
+    'pulseaudio',
+    [
+      '-n',
+      '--daemonize=no',
+      '--exit-idle-time=-1',
+      '--log-target=stderr',
+      '-L',
+      sink,
+      '-L',
+      `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+    ],
+    { env, stdio: 'ignore', detached: true }
+  );
   let ended = false;
   const exited = new Promise((resolve) => {
     const end = () => {

@@ -36,7 +36,7 @@ const waitForText = (page, text, timeout = 30000) =>
   page.waitForFunction((t) => document.getElementById('screen-text').textContent.includes(t), { timeout }, text);
 const seen = (page) => page.evaluate(() => window.__seen);
 
-const site = useSite(siteDir, async ({ browser, server }) => {
+const site = useSite(siteDir, async ({ browser }) => {
   ({ straightToTheMenu: straight } = await timesOfDay(browser, site.server.url));
 });
 
@@ -46,7 +46,11 @@ test('a run shared, then replayed in another page at another time of day, then t
   const live = await openPage(site.server.url, straight);
   await live.click('#power-button');
   await waitForText(live, 'Me diga qual e o seu nome');
-  assert.equal(await live.$eval('#share', (e) => getComputedStyle(e).visibility), 'visible', 'Compartilhar is there once switched on');
+  assert.equal(
+    await live.$eval('#share', (e) => getComputedStyle(e).visibility),
+    'visible',
+    'Compartilhar is there once switched on'
+  );
   await live.keyboard.type('Rodolfo');
   await live.keyboard.press('Enter');
   await waitForText(live, MENU);
@@ -56,8 +60,13 @@ test('a run shared, then replayed in another page at another time of day, then t
   await waitForText(live, 'TARADO');
   await new Promise((resolve) => setTimeout(resolve, 400));
   await live.keyboard.press('x');
-  await live.waitForFunction((m) => window.__seen.frames.filter((f) => f.includes(m)).length >= 2 &&
-    document.getElementById('screen-text').textContent.includes(m), { timeout: 30000 }, MENU);
+  await live.waitForFunction(
+    (m) =>
+      window.__seen.frames.filter((f) => f.includes(m)).length >= 2 &&
+      document.getElementById('screen-text').textContent.includes(m),
+    { timeout: 30000 },
+    MENU
+  );
   await new Promise((resolve) => setTimeout(resolve, 300));
 
   await live.click('#share');
@@ -78,10 +87,12 @@ test('a run shared, then replayed in another page at another time of day, then t
     assert.deepEqual(replayed.frames.slice(0, recorded.frames.length), recorded.frames);
     assert.deepEqual(replayed.tones.slice(0, recorded.tones.length), recorded.tones);
     // Still replaying, or the record has just run out: the status says which.
-    assert.match(await replay.$eval('#share-status', (e) => e.textContent),
-                 /Repetindo a conversa do link|A conversa compartilhada acabou aqui/);
+    assert.match(
+      await replay.$eval('#share-status', (e) => e.textContent),
+      /Repetindo a conversa do link|A conversa compartilhada acabou aqui/
+    );
   });
-  await t.test('then the keyboard is the visitor\'s', async () => {
+  await t.test("then the keyboard is the visitor's", async () => {
     await replay.waitForFunction(() => window.Module._chato_replaying() !== 1, { timeout: 30000 });
     // At the menu nothing is drawn until a key comes: a new frame is the key taken.
     const frames = await replay.evaluate(() => window.__seen.frames.length);
@@ -91,7 +102,7 @@ test('a run shared, then replayed in another page at another time of day, then t
   assert.deepEqual(replay.errors, []);
   await replay.close();
 
-  await t.test('&t= runs ahead silently and lands on that moment\'s screen, then plays on', async () => {
+  await t.test("&t= runs ahead silently and lands on that moment's screen, then plays on", async () => {
     // The program's timeline starts with its first screen; the moment is
     // seconds into the wait at the menu.
     const origin = recorded.frameAt[0];
@@ -146,8 +157,12 @@ test('a record of a computer named VM says VM in the page', async () => {
 test('a link that arrives in an open page is taken, at the power screen and during a run', async () => {
   const page = await openPage(site.server.url, elsewhere);
   await page.waitForFunction(() => window.Module && window.Module._chato_take_link);
-  await page.evaluate((text) => { window.location.hash = `#r=${text}`; }, computerNamed);
-  await page.waitForFunction(() => /ligue o computador para assistir/.test(document.getElementById('share-status').textContent));
+  await page.evaluate((text) => {
+    window.location.hash = `#r=${text}`;
+  }, computerNamed);
+  await page.waitForFunction(() =>
+    /ligue o computador para assistir/.test(document.getElementById('share-status').textContent)
+  );
   await page.click('#power-button');
   await waitForText(page, 'Pois meu nome e o volume VM');
   await waitForText(page, MENU);
@@ -156,7 +171,9 @@ test('a link that arrives in an open page is taken, at the power screen and duri
   page.on('dialog', (dialog) => dialog.accept());
   await page.keyboard.type('0');
   await waitForText(page, 'que time e teu');
-  await page.evaluate((text) => { window.location.hash = `#t=0&r=${text}`; }, computerNamed);
+  await page.evaluate((text) => {
+    window.location.hash = `#t=0&r=${text}`;
+  }, computerNamed);
   await page.waitForFunction(() => !document.getElementById('screen-text').textContent.includes('que time e teu'));
   await waitForText(page, 'Pois meu nome e o volume VM');
   assert.deepEqual(page.errors, []);
@@ -166,36 +183,40 @@ test('a link that arrives in an open page is taken, at the power screen and duri
 // A record of another behaviour is never replayed wrong: refused, and
 // where the site keeps that behaviour's own build (behaviour/N/), the
 // visitor is sent there with the link.
-test('a record of another behaviour goes to the build the site keeps for it',
-  chromiumOnly('CDP\'s request interception past the service worker'), async () => {
-  const bytes = Buffer.from(computerNamed, 'base64url');
-  bytes[3] = 7;
-  const other = bytes.toString('base64url');
-  const page = await site.browser.newPage();
-  // The site's service worker would fetch past the stand-in build.
-  await page.setBypassServiceWorker(true);
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    const { pathname } = new URL(request.url());
-    if (pathname === '/behaviour/7/chato.wasm') request.respond({ status: 200, body: '' });
-    else if (pathname === '/behaviour/7/') request.respond({ status: 200, contentType: 'text/html', body: '<title>kept</title>' });
-    else request.continue();
-  });
-  await page.goto(`${site.server.url}?nodisk#r=${other}`, { waitUntil: 'load' });
-  await page.waitForFunction(() => document.title === 'kept', { timeout: 30000 });
-  const url = new URL(page.url());
-  assert.equal(url.pathname, '/behaviour/7/');
-  assert.equal(url.search, '?nodisk');
-  assert.equal(url.hash, `#r=${other}`);
-  await page.close();
+test(
+  'a record of another behaviour goes to the build the site keeps for it',
+  chromiumOnly("CDP's request interception past the service worker"),
+  async () => {
+    const bytes = Buffer.from(computerNamed, 'base64url');
+    bytes[3] = 7;
+    const other = bytes.toString('base64url');
+    const page = await site.browser.newPage();
+    // The site's service worker would fetch past the stand-in build.
+    await page.setBypassServiceWorker(true);
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      const { pathname } = new URL(request.url());
+      if (pathname === '/behaviour/7/chato.wasm') request.respond({ status: 200, body: '' });
+      else if (pathname === '/behaviour/7/')
+        request.respond({ status: 200, contentType: 'text/html', body: '<title>kept</title>' });
+      else request.continue();
+    });
+    await page.goto(`${site.server.url}?nodisk#r=${other}`, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.title === 'kept', { timeout: 30000 });
+    const url = new URL(page.url());
+    assert.equal(url.pathname, '/behaviour/7/');
+    assert.equal(url.search, '?nodisk');
+    assert.equal(url.hash, `#r=${other}`);
+    await page.close();
 
-  // Where the site keeps none, the page says what made it and starts live.
-  const alone = await openPage(`${site.server.url}#r=${other}`, straight);
-  await alone.click('#power-button');
-  await waitForText(alone, 'Me diga qual e o seu nome');
-  assert.match(await alone.$eval('#share-status', (e) => e.textContent), /versao mais nova do chato/);
-  await alone.close();
-});
+    // Where the site keeps none, the page says what made it and starts live.
+    const alone = await openPage(`${site.server.url}#r=${other}`, straight);
+    await alone.click('#power-button');
+    await waitForText(alone, 'Me diga qual e o seu nome');
+    assert.match(await alone.$eval('#share-status', (e) => e.textContent), /versao mais nova do chato/);
+    await alone.close();
+  }
+);
 
 test('a bad link is refused with a note, and the computer starts live', async () => {
   const page = await openPage(`${site.server.url}#r=isto-nao-e-nada&t=5`, straight);
@@ -229,17 +250,24 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
   const video = await page.evaluate(async () => {
     // A second call while the first films is refused at once, with the reason.
     const filming = window.chato.exportVideo();
-    const second = await window.chato.exportVideo().then(() => 'a second video', (e) => e.message);
+    const second = await window.chato.exportVideo().then(
+      () => 'a second video',
+      (e) => e.message
+    );
     const blob = await filming;
     const head = String.fromCharCode(...new Uint8Array(await blob.slice(0, 8000).arrayBuffer()));
     const element = document.createElement('video');
     element.muted = true;
     element.src = URL.createObjectURL(blob);
-    await new Promise((resolve) => { element.onloadedmetadata = resolve; });
+    await new Promise((resolve) => {
+      element.onloadedmetadata = resolve;
+    });
     // A recording made live says its length only once read to the end.
     if (!Number.isFinite(element.duration)) {
       element.currentTime = 1e9;
-      await new Promise((resolve) => { element.ondurationchange = resolve; });
+      await new Promise((resolve) => {
+        element.ondurationchange = resolve;
+      });
     }
     const mp4 = blob.type.startsWith('video/mp4');
     return {
@@ -264,7 +292,12 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
 test('on a phone Compartilhar hands the link to the share sheet, and shows it too', async () => {
   const page = await site.browser.newPage();
   await page.evaluateOnNewDocument(() => {
-    Object.defineProperty(navigator, 'share', { configurable: true, value: async (data) => { window.__shared = data; } });
+    Object.defineProperty(navigator, 'share', {
+      configurable: true,
+      value: async (data) => {
+        window.__shared = data;
+      },
+    });
   });
   await page.evaluateOnNewDocument(freezeClock, straight, SPEED);
   await page.goto(`${site.server.url}?nodisk`, { waitUntil: 'load' });
@@ -275,7 +308,9 @@ test('on a phone Compartilhar hands the link to the share sheet, and shows it to
   await page.click('#share');
   await page.waitForFunction(() => window.__shared, { timeout: 10000 });
   const { shared, field, link } = await page.evaluate(async () => ({
-    shared: window.__shared, field: document.getElementById('share-link').value, link: await window.chato.replayLink(),
+    shared: window.__shared,
+    field: document.getElementById('share-link').value,
+    link: await window.chato.replayLink(),
   }));
   assert.equal(shared.url, field);
   assert.equal(link, field, 'the program waited meanwhile: the same link');

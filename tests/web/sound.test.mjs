@@ -34,7 +34,10 @@ function assertNear(values, wanted, within, late, what) {
   // A hiccup or two; a page late all along is a fault of its own.
   assert.ok(late <= 3, `${late} changes late for the audio thread; ${what} of ${list} ms`);
   const off = values.map((v, i) => Math.abs(v - wanted[i])).filter((d) => d > within);
-  assert.ok(off.length <= late && off.every((d) => d <= LATE_WITHIN_MS), `${what} of ${list} ms (${late} changes late)`);
+  assert.ok(
+    off.length <= late && off.every((d) => d <= LATE_WITHIN_MS),
+    `${what} of ${list} ms (${late} changes late)`
+  );
   if (late) console.log(`${late} changes came late for the audio thread; ${what} heard: ${list} ms`);
 }
 
@@ -61,7 +64,6 @@ after(async () => {
   server?.stop();
 });
 
-
 // `stub`, if any, runs in the page before its scripts, after the recording.
 async function openPage(t, speed = 1, query = '', stub = null) {
   const page = await browser.newPage();
@@ -77,19 +79,29 @@ async function openPage(t, speed = 1, query = '', stub = null) {
 const waitForText = (page, text) =>
   page.waitForFunction((s) => document.getElementById('screen-text').textContent.includes(s), { timeout: 20000 }, text);
 
-test('the chime rendered offline in the browser is the native synth\'s, sample for sample', async () => {
+test("the chime rendered offline in the browser is the native synth's, sample for sample", async () => {
   const page = await browser.newPage();
   await page.goto(server.url, { waitUntil: 'load' });
   // The changes of the native recording (tests/chime_recording_test.cpp).
   const events = [];
   let frame = 10 * MS;
-  for (const [hz, ms] of [[2000, 300], [500, 100], [4000, 100], [1000, 200], [0, 0]]) {
+  for (const [hz, ms] of [
+    [2000, 300],
+    [500, 100],
+    [4000, 100],
+    [1000, 200],
+    [0, 0],
+  ]) {
     events.push({ frame, hz });
     frame += ms * MS;
   }
   const buffer = readFileSync(new URL('./chime.f32', import.meta.url));
   const native = new Float32Array(buffer.buffer, buffer.byteOffset, buffer.byteLength / 4);
-  const rendered = await page.evaluate(async (e, n) => Array.from(await window.chato.renderOffline(e, n)), events, native.length);
+  const rendered = await page.evaluate(
+    async (e, n) => Array.from(await window.chato.renderOffline(e, n)),
+    events,
+    native.length
+  );
   assert.equal(rendered.length, native.length);
   let worst = 0;
   for (let i = 0; i < native.length; ++i) worst = Math.max(worst, Math.abs(rendered[i] - native[i]));
@@ -101,8 +113,14 @@ test('the chime rendered offline in the browser is the native synth\'s, sample f
 // The chime as the page sounded it: its four tones, each at its length.
 async function chimeHeardWhole(page) {
   await page.waitForFunction(() => window.__heard.tones().length >= 4, { timeout: 5000 });
-  const { tones, sound } = await page.evaluate(() => ({ tones: window.__heard.tones().slice(0, 4), sound: window.__heard.sounds()[0] }));
-  assert.deepEqual(tones.map((s) => s.hz), [2000, 500, 4000, 1000]);
+  const { tones, sound } = await page.evaluate(() => ({
+    tones: window.__heard.tones().slice(0, 4),
+    sound: window.__heard.sounds()[0],
+  }));
+  assert.deepEqual(
+    tones.map((s) => s.hz),
+    [2000, 500, 4000, 1000]
+  );
   // The chime's start and end: where the sound begins and ends.
   tones[0].start = sound.start;
   tones[3].end = sound.end;
@@ -149,7 +167,12 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     await waitForText(page, 'TARADO');
     const sirenFrom = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
     const lateBefore = await lateChanges(page);
-    await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 1.6);
+    await page.waitForFunction(
+      (f, frames) => window.__heard.samples(f).samples.length > frames,
+      { timeout: 10000 },
+      from,
+      RATE * 1.6
+    );
     const sirenTo = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
     const late = (await lateChanges(page)) - lateBefore;
     await page.keyboard.press(' ');
@@ -161,7 +184,13 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     assert.ok(perSecond < 1500, `${perSecond.toFixed(0)} wake-ups a second`);
     const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
     assert.ok(cycles.length >= 3, `${cycles.length} cycles heard`);
-    assertNear(cycles, cycles.map(() => 340), CYCLE_WITHIN_MS, late, 'cycles');
+    assertNear(
+      cycles,
+      cycles.map(() => 340),
+      CYCLE_WITHIN_MS,
+      late,
+      'cycles'
+    );
     console.log(`the siren's cycles heard: ${cycles.map((c) => c.toFixed(3)).join(', ')} ms`);
     await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   });
@@ -175,14 +204,15 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
 // plays at its own pace, so there the clock goes back to real time and
 // what the tour left queued for the speaker is dropped.
 const speed = 20;
-const atRealSpeed = (page) => page.evaluate(() => {
-  window.__setSpeed(1);
-  window.chatoSound.silence();
-});
+const atRealSpeed = (page) =>
+  page.evaluate(() => {
+    window.__setSpeed(1);
+    window.chatoSound.silence();
+  });
 
 for (const { name, answer, ringTwice } of [
   {
-    name: 'the fake prompt\'s reveal',
+    name: "the fake prompt's reveal",
     answer: ['n', 's', 'x'],
     // Wrong commands until the prompt gives up: it rings twice and warbles.
     async ringTwice(page) {
@@ -190,8 +220,11 @@ for (const { name, answer, ringTwice } of [
       for (let i = 0; i < 8; ++i) {
         await pressWhenAsked(page, 'x', 'a command');
         const from = await page.evaluate(() => window.__heard.now());
-        await pressWhenAsked(page, 'Enter', 'the command\'s end');
-        await page.waitForFunction(() => window.__waitingForKey || !document.getElementById('screen-text').textContent.includes('>'), { timeout: 10000, polling: 5 });
+        await pressWhenAsked(page, 'Enter', "the command's end");
+        await page.waitForFunction(
+          () => window.__waitingForKey || !document.getElementById('screen-text').textContent.includes('>'),
+          { timeout: 10000, polling: 5 }
+        );
         if (await page.evaluate(() => !document.getElementById('screen-text').textContent.includes('>'))) return from;
       }
       throw new Error('the fake prompt never gave up');
@@ -228,14 +261,22 @@ for (const { name, answer, ringTwice } of [
       }
     }
     const from = await ringTwice(page);
-    await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 0.4);
+    await page.waitForFunction(
+      (f, frames) => window.__heard.samples(f).samples.length > frames,
+      { timeout: 10000 },
+      from,
+      RATE * 0.4
+    );
     const beeps = await page.evaluate((f) => window.__heard.beeps(f), from);
     // Each to within the detector's few milliseconds (the warble's overtones).
     assert.equal(beeps.length, 2, JSON.stringify(beeps));
-    for (const b of beeps) assert.ok(Math.abs((b.end - b.start) / MS - 100) <= 3, `a beep of ${(b.end - b.start) / MS} ms`);
+    for (const b of beeps)
+      assert.ok(Math.abs((b.end - b.start) / MS - 100) <= 3, `a beep of ${(b.end - b.start) / MS} ms`);
     const gap = (beeps[1].start - beeps[0].end) / MS;
     assert.ok(gap >= 47 && gap <= 53, `${gap} ms between them`);
-    console.log(`${name}: beeps of ${beeps.map((b) => ((b.end - b.start) / MS).toFixed(1)).join(' and ')} ms, ${gap.toFixed(1)} ms apart`);
+    console.log(
+      `${name}: beeps of ${beeps.map((b) => ((b.end - b.start) / MS).toFixed(1)).join(' and ')} ms, ${gap.toFixed(1)} ms apart`
+    );
     await page.close();
   });
 }
@@ -247,7 +288,13 @@ async function siteWithout(...files) {
   cpSync(siteDir, dir, { recursive: true });
   for (const file of files) rmSync(join(dir, file));
   const own = await serveSite(dir);
-  return { url: own.url, stop: () => { own.stop(); rmSync(dir, { recursive: true, force: true }); } };
+  return {
+    url: own.url,
+    stop: () => {
+      own.stop();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
 }
 
 test('without its synth the page runs silent', async () => {
@@ -264,7 +311,7 @@ test('without its synth the page runs silent', async () => {
 });
 
 // As a page opened from disk carries them, where nothing can be fetched.
-test('the synth\'s files handed to the page as text sound the same', async () => {
+test("the synth's files handed to the page as text sound the same", async () => {
   const site = await siteWithout('synth.wasm', 'synth-worklet.js');
   const page = await browser.newPage();
   const embedded = {
@@ -303,7 +350,7 @@ function stubTheContext(how) {
 
 // The program's screen is up at the switch-on either way; only its first
 // tone waits for sound, within the page's bound.
-test('a context that starts late is heard from the chime\'s start; one that never starts is said once; the program answers keys either way', async (t) => {
+test("a context that starts late is heard from the chime's start; one that never starts is said once; the program answers keys either way", async (t) => {
   for (const how of ['never', 'late']) {
     await t.test(how, async () => {
       const page = await browser.newPage();
@@ -311,7 +358,9 @@ test('a context that starts late is heard from the chime\'s start; one that neve
       await page.evaluateOnNewDocument(recordTheSpeaker);
       await page.goto(server.url, { waitUntil: 'load' });
       await page.click('#power-button');
-      await page.waitForFunction(() => performance.getEntriesByName('chato-program-frame').length > 0, { timeout: 5000 });
+      await page.waitForFunction(() => performance.getEntriesByName('chato-program-frame').length > 0, {
+        timeout: 5000,
+      });
       await waitForText(page, 'Me diga qual e o seu nome, meu filho ->');
       const said = await page.$eval('#problem', (e) => e.textContent);
       if (how === 'late') {
@@ -330,7 +379,7 @@ test('a context that starts late is heard from the chime\'s start; one that neve
   }
 });
 
-test('a browser without AudioWorklet, or without the synth\'s rate, is told once, and the program runs silent', async (t) => {
+test("a browser without AudioWorklet, or without the synth's rate, is told once, and the program runs silent", async (t) => {
   const lacks = {
     AudioWorklet: () => {
       delete window.AudioWorkletNode;
@@ -370,7 +419,8 @@ test('the page declares itself a player before its audio starts, where the brows
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
     // Safari's object, where the engine has none.
-    if (!navigator.audioSession) Object.defineProperty(navigator, 'audioSession', { value: { type: 'auto' }, configurable: true });
+    if (!navigator.audioSession)
+      Object.defineProperty(navigator, 'audioSession', { value: { type: 'auto' }, configurable: true });
     const Real = window.AudioContext;
     window.AudioContext = class extends Real {
       constructor(...args) {
@@ -398,17 +448,33 @@ test('sound stopped from outside during the siren comes back, at 340.0 ms a cycl
   await pressWhenAsked(page, '5', 'the menu');
   await waitForText(page, 'TARADO');
   const from = await page.evaluate(() => window.__heard.now());
-  await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 0.5);
+  await page.waitForFunction(
+    (f, frames) => window.__heard.samples(f).samples.length > frames,
+    { timeout: 10000 },
+    from,
+    RATE * 0.5
+  );
   await page.evaluate(() => window.chatoSound.context.suspend());
   await new Promise((resolve) => setTimeout(resolve, 700));
   await page.waitForFunction(() => window.chatoSound.context.state === 'running', { timeout: 5000 });
   const back = await page.evaluate(() => window.__heard.now());
   const lateBefore = await lateChanges(page);
-  await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, back, RATE * 1.5);
+  await page.waitForFunction(
+    (f, frames) => window.__heard.samples(f).samples.length > frames,
+    { timeout: 10000 },
+    back,
+    RATE * 1.5
+  );
   const late = (await lateChanges(page)) - lateBefore;
   const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), back + 4800);
   assert.ok(cycles.length >= 3, `${cycles.length} cycles heard after it came back`);
-  assertNear(cycles, cycles.map(() => 340), CYCLE_WITHIN_MS, late, 'cycles');
+  assertNear(
+    cycles,
+    cycles.map(() => 340),
+    CYCLE_WITHIN_MS,
+    late,
+    'cycles'
+  );
   await page.keyboard.press(' ');
   await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   await page.close();
@@ -422,9 +488,17 @@ async function sirenHeard(page) {
   await pressWhenAsked(page, '5', 'the menu');
   await waitForText(page, 'TARADO');
   const from = await page.evaluate(() => window.__heard.now());
-  await page.waitForFunction((f, frames) => window.__heard.samples(f).samples.length > frames, { timeout: 10000 }, from, RATE * 1.5);
+  await page.waitForFunction(
+    (f, frames) => window.__heard.samples(f).samples.length > frames,
+    { timeout: 10000 },
+    from,
+    RATE * 1.5
+  );
   const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
-  assert.ok(cycles.length >= 3 && cycles.every((c) => Math.abs(c - 340) <= LATE_WITHIN_MS), `the siren's cycles: ${cycles.join(', ')} ms`);
+  assert.ok(
+    cycles.length >= 3 && cycles.every((c) => Math.abs(c - 340) <= LATE_WITHIN_MS),
+    `the siren's cycles: ${cycles.join(', ')} ms`
+  );
   await page.keyboard.press(' ');
   await waitForText(page, 'Escolha outro assunto, seu pervertido:');
 }
@@ -450,29 +524,33 @@ test('a worklet slow to come joins in when it does: the siren is heard, and the 
 // Firefox has gone silent for a whole visit on a loaded machine: each of
 // these starts, of a browser of its own, with every core busy, must hear
 // the chime whole and a later tune.
-test('Firefox started with every core busy, three times: each visit hears the chime whole and the siren', { skip: engine !== 'firefox' && 'Firefox only: its starts under load' }, async () => {
-  const busy = cpus().map(() => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
-  try {
-    for (let start = 0; start < 3; ++start) {
-      const own = await launchBrowser();
-      try {
-        const page = await own.newPage();
-        await page.evaluateOnNewDocument(freezeClock, straightToTheMenu, 1);
-        await page.evaluateOnNewDocument(recordTheSpeaker);
-        await page.goto(server.url, { waitUntil: 'load' });
-        await page.evaluate(watchKeys);
-        await page.click('#power-button');
-        await waitForText(page, 'meu filho ->');
-        await chimeHeardWhole(page);
-        await sirenHeard(page);
-      } finally {
-        await own.close();
+test(
+  'Firefox started with every core busy, three times: each visit hears the chime whole and the siren',
+  { skip: engine !== 'firefox' && 'Firefox only: its starts under load' },
+  async () => {
+    const busy = cpus().map(() => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+    try {
+      for (let start = 0; start < 3; ++start) {
+        const own = await launchBrowser();
+        try {
+          const page = await own.newPage();
+          await page.evaluateOnNewDocument(freezeClock, straightToTheMenu, 1);
+          await page.evaluateOnNewDocument(recordTheSpeaker);
+          await page.goto(server.url, { waitUntil: 'load' });
+          await page.evaluate(watchKeys);
+          await page.click('#power-button');
+          await waitForText(page, 'meu filho ->');
+          await chimeHeardWhole(page);
+          await sirenHeard(page);
+        } finally {
+          await own.close();
+        }
       }
+    } finally {
+      for (const loop of busy) loop.kill();
     }
-  } finally {
-    for (const loop of busy) loop.kill();
   }
-});
+);
 
 test('nothing went wrong in the browser console', () => {
   assert.deepEqual(problems, []);

@@ -42,8 +42,13 @@ function watch() {
         caption(atMs, original, english);
         const box = document.getElementById('captions');
         const last = box.querySelector('p:last-child');
-        seen.captions.push({ atMs, original, english, shown: !box.hidden && last ? last.textContent : null,
-          lang: box.lang });
+        seen.captions.push({
+          atMs,
+          original,
+          english,
+          shown: !box.hidden && last ? last.textContent : null,
+          lang: box.lang,
+        });
       };
       chato.wait = async (deadline, untilKey) => {
         seen.waitingForKey = untilKey;
@@ -90,8 +95,11 @@ async function runTheTour(subtitles) {
       continue;
     }
     const taken = await page.evaluate(() => window.Module._chato_keys_taken());
-    await page.waitForFunction(() => window.__seen.waitingForKey, { timeout: 30000, polling: 5 })
-      .catch((e) => { throw new Error(`key ${i} (${JSON.stringify(step)}) never asked for: ${e.message}`); });
+    await page
+      .waitForFunction(() => window.__seen.waitingForKey, { timeout: 30000, polling: 5 })
+      .catch((e) => {
+        throw new Error(`key ${i} (${JSON.stringify(step)}) never asked for: ${e.message}`);
+      });
     await page.keyboard.press(step === '\r' ? 'Enter' : step);
     await page.waitForFunction((n) => window.Module._chato_keys_taken() > n, { timeout: 30000, polling: 5 }, taken);
   }
@@ -103,31 +111,40 @@ async function runTheTour(subtitles) {
   return { ...seen, heard };
 }
 
-test('Legendas: the whole tour with an English caption for every line, on a screen as it is without', fastTourWithSound, async (t) => {
-  const withThem = await runTheTour(true);
-  const without = await runTheTour(false);
-  await t.test('every line the computer wrote came with its English, and the box under the screen showed it', () => {
-    assert.ok(withThem.captions.length > 200, `${withThem.captions.length} lines`);
-    const untranslated = withThem.captions.filter((c) => !c.english).map((c) => c.original);
-    assert.deepEqual(untranslated, []);
-    const unshown = withThem.captions.filter((c) => c.shown !== c.english);
-    assert.deepEqual(unshown, []);
-    assert.equal(withThem.captions[0].lang, 'en');
-    assert.ok(withThem.captions.some((c) => c.english === 'Pick another subject, you pervert:'));
-    assert.equal(withThem.heard?.lang, 'en', 'the screen reader hears the English');
-  });
-  await t.test('the screens the page was handed are the same bytes with the subtitles as without', () => {
-    assert.deepEqual(new Set(withThem.frames), new Set(without.frames));
-    assert.ok(without.captions.every((c) => c.shown === null), 'no caption shown with them off');
-  });
-});
+test(
+  'Legendas: the whole tour with an English caption for every line, on a screen as it is without',
+  fastTourWithSound,
+  async (t) => {
+    const withThem = await runTheTour(true);
+    const without = await runTheTour(false);
+    await t.test('every line the computer wrote came with its English, and the box under the screen showed it', () => {
+      assert.ok(withThem.captions.length > 200, `${withThem.captions.length} lines`);
+      const untranslated = withThem.captions.filter((c) => !c.english).map((c) => c.original);
+      assert.deepEqual(untranslated, []);
+      const unshown = withThem.captions.filter((c) => c.shown !== c.english);
+      assert.deepEqual(unshown, []);
+      assert.equal(withThem.captions[0].lang, 'en');
+      assert.ok(withThem.captions.some((c) => c.english === 'Pick another subject, you pervert:'));
+      assert.equal(withThem.heard?.lang, 'en', 'the screen reader hears the English');
+    });
+    await t.test('the screens the page was handed are the same bytes with the subtitles as without', () => {
+      assert.deepEqual(new Set(withThem.frames), new Set(without.frames));
+      assert.ok(
+        without.captions.every((c) => c.shown === null),
+        'no caption shown with them off'
+      );
+    });
+  }
+);
 
 test('the choice is remembered, and a shared link carries it to a page that never chose', async () => {
   const page = await openPage(site.server.url, straight, 4);
   await setSubtitles(page, true);
   await page.click('#power-button');
   await waitForText(page, 'Me diga qual e o seu nome');
-  await page.waitForFunction(() => document.getElementById('captions').textContent.includes('Tell me your name, kiddo ->'));
+  await page.waitForFunction(() =>
+    document.getElementById('captions').textContent.includes('Tell me your name, kiddo ->')
+  );
   assert.equal(await page.$eval('#captions', (e) => e.lang), 'en');
   await page.keyboard.type('Rodolfo');
   await page.keyboard.press('Enter');
@@ -150,7 +167,9 @@ test('the choice is remembered, and a shared link carries it to a page that neve
   // The program reads the link once it has loaded, and turns them on.
   await friend.waitForFunction(() => document.getElementById('subtitles').getAttribute('aria-pressed') === 'true');
   await friend.click('#power-button');
-  await friend.waitForFunction(() => document.getElementById('captions').textContent.includes('Rodolfo'), { timeout: 30000 });
+  await friend.waitForFunction(() => document.getElementById('captions').textContent.includes('Rodolfo'), {
+    timeout: 30000,
+  });
   assert.equal(await friend.$eval('#captions', (e) => e.hidden), false);
   assert.deepEqual(friend.errors, []);
   await friend.close();
@@ -162,42 +181,53 @@ function parseVtt(text) {
     return (Number(h) * 3600 + Number(m) * 60 + Number(s)) * 1000;
   };
   assert.ok(text.startsWith('WEBVTT\n'), text.slice(0, 40));
-  return text.split('\n\n').slice(1).filter(Boolean).map((block) => {
-    const [times, ...lines] = block.trim().split('\n');
-    const [start, end] = times.split(' --> ').map(ms);
-    return { start, end, lines };
-  });
+  return text
+    .split('\n\n')
+    .slice(1)
+    .filter(Boolean)
+    .map((block) => {
+      const [times, ...lines] = block.trim().split('\n');
+      const [start, end] = times.split(' --> ').map(ms);
+      return { start, end, lines };
+    });
 }
 
-test('the video comes with its subtitles as WebVTT, each cue at its line\'s moment', chromiumOnly('MediaRecorder films the canvas'), async () => {
-  const page = await openPage(site.server.url, straight, 1);
-  await setSubtitles(page, true);
-  await page.click('#power-button');
-  await waitForText(page, 'Me diga qual e o seu nome');
-  await page.keyboard.type('Rodolfo');
-  await page.keyboard.press('Enter');
-  await waitForText(page, MENU);
-  const before = await page.evaluate(() => window.__seen.captions.length);
-  const vtt = await page.evaluate(async () => {
-    await window.chato.exportVideo();
-    return window.chato.videoSubtitles();
-  });
-  const filmed = (await page.evaluate(() => window.__seen.captions)).slice(before);
-  const cues = parseVtt(vtt);
-  // Lines written at the same moment are one cue.
-  const groups = [];
-  for (const c of filmed) {
-    const last = groups[groups.length - 1];
-    if (last && Math.round(last.atMs) === Math.round(c.atMs)) last.lines.push(c.english);
-    else groups.push({ atMs: c.atMs, lines: [c.english] });
+test(
+  "the video comes with its subtitles as WebVTT, each cue at its line's moment",
+  chromiumOnly('MediaRecorder films the canvas'),
+  async () => {
+    const page = await openPage(site.server.url, straight, 1);
+    await setSubtitles(page, true);
+    await page.click('#power-button');
+    await waitForText(page, 'Me diga qual e o seu nome');
+    await page.keyboard.type('Rodolfo');
+    await page.keyboard.press('Enter');
+    await waitForText(page, MENU);
+    const before = await page.evaluate(() => window.__seen.captions.length);
+    const vtt = await page.evaluate(async () => {
+      await window.chato.exportVideo();
+      return window.chato.videoSubtitles();
+    });
+    const filmed = (await page.evaluate(() => window.__seen.captions)).slice(before);
+    const cues = parseVtt(vtt);
+    // Lines written at the same moment are one cue.
+    const groups = [];
+    for (const c of filmed) {
+      const last = groups[groups.length - 1];
+      if (last && Math.round(last.atMs) === Math.round(c.atMs)) last.lines.push(c.english);
+      else groups.push({ atMs: c.atMs, lines: [c.english] });
+    }
+    assert.deepEqual(
+      cues.map((c) => c.lines),
+      groups.map((g) => g.lines)
+    );
+    assert.ok(cues.length >= 5, `${cues.length} cues`);
+    for (let i = 1; i < cues.length; ++i) {
+      assert.ok(Math.abs(cues[i].start - cues[0].start - (groups[i].atMs - groups[0].atMs)) <= 2, `cue ${i}`);
+      assert.equal(cues[i - 1].end, cues[i].start);
+    }
+    assert.ok(cues[0].start >= 0 && cues[0].start < 5000, `the first cue at ${cues[0].start} ms`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
   }
-  assert.deepEqual(cues.map((c) => c.lines), groups.map((g) => g.lines));
-  assert.ok(cues.length >= 5, `${cues.length} cues`);
-  for (let i = 1; i < cues.length; ++i) {
-    assert.ok(Math.abs((cues[i].start - cues[0].start) - (groups[i].atMs - groups[0].atMs)) <= 2, `cue ${i}`);
-    assert.equal(cues[i - 1].end, cues[i].start);
-  }
-  assert.ok(cues[0].start >= 0 && cues[0].start < 5000, `the first cue at ${cues[0].start} ms`);
-  assert.deepEqual(page.errors, []);
-  await page.close();
-});
+);

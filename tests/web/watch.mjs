@@ -3,7 +3,16 @@
 // after how much asked-for sleep;
 // every tone, as the program gave them; where each run ended.
 export function watch() {
-  const seen = (window.__seen = { frames: [], frameAt: [], frameWaited: [], framePlace: [], tones: [], toneAt: [], waited: 0, runEnds: [] });
+  const seen = (window.__seen = {
+    frames: [],
+    frameAt: [],
+    frameWaited: [],
+    framePlace: [],
+    tones: [],
+    toneAt: [],
+    waited: 0,
+    runEnds: [],
+  });
   let module;
   Object.defineProperty(window, 'Module', {
     configurable: true,
@@ -48,4 +57,3 @@ export function watch() {
     },
   });
 }
-

@@ -122,8 +122,15 @@
     drawnBlinkOn = blinkOn;
     drawnCursor = cursorAt;
     if (bottom >= 0) {
-      context2d.putImageData(image, 0, 0, left * cellWidth, top * cellHeight, (right - left + 1) * cellWidth,
-                             (bottom - top + 1) * cellHeight);
+      context2d.putImageData(
+        image,
+        0,
+        0,
+        left * cellWidth,
+        top * cellHeight,
+        (right - left + 1) * cellWidth,
+        (bottom - top + 1) * cellHeight
+      );
     }
     // For the browser's performance tools: when the page first showed a
     // screen, and when the program first did.
@@ -138,7 +145,8 @@
 
   // Whether some cell shows a character (not a space, nor the blank 0 or 255).
   function showsText() {
-    for (let at = CHARACTER; at < cells.length; at += CELL_BYTES) if (cells[at] % 255 !== 0 && cells[at] !== 32) return true;
+    for (let at = CHARACTER; at < cells.length; at += CELL_BYTES)
+      if (cells[at] % 255 !== 0 && cells[at] !== 32) return true;
     return false;
   }
 
@@ -146,7 +154,8 @@
     const lines = [];
     for (let row = 0; row < pc.rows; ++row) {
       let line = '';
-      for (let column = 0; column < pc.columns; ++column) line += glyphs[cells[(row * pc.columns + column) * CELL_BYTES + CHARACTER]];
+      for (let column = 0; column < pc.columns; ++column)
+        line += glyphs[cells[(row * pc.columns + column) * CELL_BYTES + CHARACTER]];
       lines.push(line.replace(/ +$/, ''));
     }
     return lines;
@@ -238,21 +247,25 @@
     const po = fromDisk
       ? Promise.resolve(window.chatoEmbedded['en.po'])
       : fetch('en.po').then((response) => {
-        if (!response.ok) throw new Error(`en.po: ${response.status}`);
-        return response.text();
-      });
-    catalogue = po.then((text) => forward(() => {
-      texts(text);
-      border.program.takeCatalogue();
-      shownCaptions.length = 0;
-      for (const line of lastLines) {
-        texts(line);
-        const english = border.program.translate();
-        if (english) shownCaptions.push(english);
-      }
-      drawCaptions();
-      return 0;
-    }), () => fail('As legendas (en.po) não carregaram: o computador segue sem elas.'));
+          if (!response.ok) throw new Error(`en.po: ${response.status}`);
+          return response.text();
+        });
+    catalogue = po.then(
+      (text) =>
+        forward(() => {
+          texts(text);
+          border.program.takeCatalogue();
+          shownCaptions.length = 0;
+          for (const line of lastLines) {
+            texts(line);
+            const english = border.program.translate();
+            if (english) shownCaptions.push(english);
+          }
+          drawCaptions();
+          return 0;
+        }),
+      () => fail('As legendas (en.po) não carregaram: o computador segue sem elas.')
+    );
   }
 
   function showSubtitles() {
@@ -265,11 +278,13 @@
   }
 
   function drawCaptions() {
-    captionsBox.replaceChildren(...shownCaptions.map((text) => {
-      const line = document.createElement('p');
-      line.textContent = text;
-      return line;
-    }));
+    captionsBox.replaceChildren(
+      ...shownCaptions.map((text) => {
+        const line = document.createElement('p');
+        line.textContent = text;
+        return line;
+      })
+    );
   }
 
   function caption(atMs, original, english) {
@@ -375,8 +390,13 @@
 
   function timeOfDay() {
     const now = new Date();
-    return ((now.getHours() << 24) | (now.getMinutes() << 16) | (now.getSeconds() << 8) |
-            Math.floor(now.getMilliseconds() / 10)) >>> 0;
+    return (
+      ((now.getHours() << 24) |
+        (now.getMinutes() << 16) |
+        (now.getSeconds() << 8) |
+        Math.floor(now.getMilliseconds() / 10)) >>>
+      0
+    );
   }
 
   // ---- The speaker (speaker.js) ---------------------------------------------
@@ -453,7 +473,7 @@
       return 0;
     }
     const answer = send();
-    if ((answer & FOR_THE_PROGRAM) && waiter && waiter.untilKey) {
+    if (answer & FOR_THE_PROGRAM && waiter && waiter.untilKey) {
       const w = waiter;
       waiter = null;
       w.resolve();
@@ -461,8 +481,11 @@
     return answer;
   }
 
-  const modifiersOf = (event) => (event.ctrlKey ? CTRL : 0) | (event.altKey ? ALT : 0) |
-    (event.metaKey ? META : 0) | (event.isComposing || event.keyCode === 229 ? COMPOSING : 0);
+  const modifiersOf = (event) =>
+    (event.ctrlKey ? CTRL : 0) |
+    (event.altKey ? ALT : 0) |
+    (event.metaKey ? META : 0) |
+    (event.isComposing || event.keyCode === 229 ? COMPOSING : 0);
 
   // Which keys are the page's and which the browser's, the program says
   // (PageKeys), in every phase: at the switch, only those that switch the
@@ -612,7 +635,8 @@
     if (sounding || !hasAudioWorklet) return;
     const lacking = window.chatoSound.unsupported;
     const unloaded = window.chatoSound.unloaded;
-    let message = 'O alto-falante do computador não ligou: o navegador não abriu a saída de som, e o programa roda sem som.';
+    let message =
+      'O alto-falante do computador não ligou: o navegador não abriu a saída de som, e o programa roda sem som.';
     if (lacking) message = `Este navegador não toca o som do computador (${lacking}): o programa roda sem som.`;
     else if (unloaded) message = `O som do computador (${unloaded}) não carregou: o programa roda sem som.`;
     fail(message);
@@ -724,26 +748,27 @@
         showSubtitles();
       },
       // `quietly`: the screen stays as it is, with nothing said of the end.
-      stopRun: (quietly = false) => new Promise((resolve) => {
-        if (phase !== 'on') {
-          resolve();
-          return;
-        }
-        quiet = quietly;
-        stopped = () => {
-          stopped = null;
-          resolve();
-        };
-        // The page's own Ctrl+C, as the on-screen key sends it.
-        forward(() => keyDown('Break', 0));
-        // A run stopped quietly is dropped: it need not sleep out its pause
-        // to see the break.
-        if (quiet && waiter) {
-          const w = waiter;
-          waiter = null;
-          w.resolve();
-        }
-      }),
+      stopRun: (quietly = false) =>
+        new Promise((resolve) => {
+          if (phase !== 'on') {
+            resolve();
+            return;
+          }
+          quiet = quietly;
+          stopped = () => {
+            stopped = null;
+            resolve();
+          };
+          // The page's own Ctrl+C, as the on-screen key sends it.
+          forward(() => keyDown('Break', 0));
+          // A run stopped quietly is dropped: it need not sleep out its pause
+          // to see the break.
+          if (quiet && waiter) {
+            const w = waiter;
+            waiter = null;
+            w.resolve();
+          }
+        }),
       startRun: () => {
         wantStart = true;
         run();
@@ -807,8 +832,8 @@
       : 'Este navegador não guarda o computador para usar sem internet (service worker): ele só funciona com a internet ligada.',
   };
   const hasWebAssembly = typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function';
-  const hasAudioWorklet = typeof AudioWorkletNode === 'function' &&
-    typeof (window.AudioContext || window.webkitAudioContext) === 'function';
+  const hasAudioWorklet =
+    typeof AudioWorkletNode === 'function' && typeof (window.AudioContext || window.webkitAudioContext) === 'function';
 
   // ---- The program's side ------------------------------------------------------
 
@@ -826,15 +851,20 @@
   function loadWasm(imports) {
     const bytes = fromDisk
       ? Promise.resolve(decode(window.chatoEmbedded['chato.wasm']))
-      : fetch('chato.wasm').then((response) => {
-        if (!response.ok) throw new Error(`missing ${response.status}`);
-        return response.arrayBuffer();
-      }, () => {
-        throw new Error('missing');
-      });
-    return bytes.then((b) => WebAssembly.instantiate(b, imports).catch(() => {
-      throw new Error('browser');
-    }));
+      : fetch('chato.wasm').then(
+          (response) => {
+            if (!response.ok) throw new Error(`missing ${response.status}`);
+            return response.arrayBuffer();
+          },
+          () => {
+            throw new Error('missing');
+          }
+        );
+    return bytes.then((b) =>
+      WebAssembly.instantiate(b, imports).catch(() => {
+        throw new Error('browser');
+      })
+    );
   }
 
   // ---- The border (border.h) ---------------------------------------------------
@@ -920,10 +950,14 @@
   window.Module = {
     chato: border.page,
     instantiateWasm(imports, receive) {
-      loadWasm(imports).then(({ instance, module }) => receive(instance, module), (error) => {
-        if (error.message === 'browser') fail('O computador não quis ligar: este navegador não roda o programa (WebAssembly).');
-        else fail('O programa (chato.wasm) não carregou.');
-      });
+      loadWasm(imports).then(
+        ({ instance, module }) => receive(instance, module),
+        (error) => {
+          if (error.message === 'browser')
+            fail('O computador não quis ligar: este navegador não roda o programa (WebAssembly).');
+          else fail('O programa (chato.wasm) não carregou.');
+        }
+      );
       return {};
     },
     onAbort() {
@@ -980,7 +1014,8 @@
     for (let code = 0; code < glyphs.length; ++code)
       for (let line = 0; line < cellHeight; ++line)
         for (let x = 0; x < cellWidth; ++x)
-          if (alpha[(line * board.width + code * cellWidth + x) * 4 + 3] >= 128) bytes[code * cellHeight + line] |= 0x80 >> x;
+          if (alpha[(line * board.width + code * cellWidth + x) * 4 + 3] >= 128)
+            bytes[code * cellHeight + line] |= 0x80 >> x;
     useFont(bytes.buffer);
   }
 
@@ -1024,23 +1059,28 @@
     later = true;
     await loadSharing();
     const idle = window.requestIdleCallback || ((f) => setTimeout(f, 200));
-    idle(() => {
-      const manifest = document.createElement('link');
-      manifest.rel = 'manifest';
-      manifest.href = 'manifest.webmanifest';
-      document.head.append(manifest);
-      // Kept for a visit without a network. Where the browser refuses a
-      // worker (a private window) the page works online all the same.
-      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
-    }, { timeout: 1000 });
+    idle(
+      () => {
+        const manifest = document.createElement('link');
+        manifest.rel = 'manifest';
+        manifest.href = 'manifest.webmanifest';
+        document.head.append(manifest);
+        // Kept for a visit without a network. Where the browser refuses a
+        // worker (a private window) the page works online all the same.
+        if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+      },
+      { timeout: 1000 }
+    );
   }
 
   if (fromDisk) {
-    loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) não carregaram.').then(() => {
-      if (hasWebAssembly) window.chatoSound.preload();
-      useFont(decode(window.chatoEmbedded['chato.font']).buffer);
-      loadProgram();
-    });
+    loadScript('chato-disk.js', 'Os arquivos do programa para abrir do disco (chato-disk.js) não carregaram.').then(
+      () => {
+        if (hasWebAssembly) window.chatoSound.preload();
+        useFont(decode(window.chatoEmbedded['chato.font']).buffer);
+        loadProgram();
+      }
+    );
   } else {
     if (hasWebAssembly) window.chatoSound.preload();
     loadProgram();

@@ -65,7 +65,8 @@
   // ---- What the viewer sees ---------------------------------------------------
 
   const SAYS = {
-    playing: () => `Repetindo a conversa do link${speed > 1 ? ` (${speed}x)` : ''}. ` +
+    playing: () =>
+      `Repetindo a conversa do link${speed > 1 ? ` (${speed}x)` : ''}. ` +
       'Espaço pausa; Enter ou “Continuar daqui” assume dali.',
     paused: () => `Pausado em ${clock(at)}. Espaço continua; Enter ou “Continuar daqui” assume dali.`,
     out: () => 'A conversa compartilhada acabou aqui: “Continuar daqui” ou “Assistir de novo”.',
@@ -107,17 +108,19 @@
   function useOutline(answer) {
     outline = { lengthMs: answer.length_ms || 0, chapters: answer.chapters || [] };
     seek.max = String(outline.lengthMs);
-    chapterMarks.replaceChildren(...outline.chapters.map((chapter) => {
-      const mark = document.createElement('button');
-      mark.type = 'button';
-      mark.className = 'chapter';
-      mark.style.left = `${(100 * chapter.ms) / Math.max(1, outline.lengthMs)}%`;
-      mark.title = `${chapter.title} (${clock(chapter.ms)})`;
-      mark.setAttribute('aria-label', mark.title);
-      mark.addEventListener('click', () => seekTo(chapter.ms + 1));
-      keepFocus(mark);
-      return mark;
-    }));
+    chapterMarks.replaceChildren(
+      ...outline.chapters.map((chapter) => {
+        const mark = document.createElement('button');
+        mark.type = 'button';
+        mark.className = 'chapter';
+        mark.style.left = `${(100 * chapter.ms) / Math.max(1, outline.lengthMs)}%`;
+        mark.title = `${chapter.title} (${clock(chapter.ms)})`;
+        mark.setAttribute('aria-label', mark.title);
+        mark.addEventListener('click', () => seekTo(chapter.ms + 1));
+        keepFocus(mark);
+        return mark;
+      })
+    );
   }
 
   // ---- The runs ---------------------------------------------------------------
@@ -308,8 +311,14 @@
     const { key } = event;
     // Once the record has run out the program waits for the visitor: a
     // key typed then is theirs, and the conversation with it.
-    if (state === 'out' && !['Shift', 'Control', 'Alt', 'Meta', 'Tab'].includes(key) && !event.ctrlKey &&
-        !event.metaKey && !event.altKey && !(event.target instanceof HTMLButtonElement)) {
+    if (
+      state === 'out' &&
+      !['Shift', 'Control', 'Alt', 'Meta', 'Tab'].includes(key) &&
+      !event.ctrlKey &&
+      !event.metaKey &&
+      !event.altKey &&
+      !(event.target instanceof HTMLButtonElement)
+    ) {
       takeOverNow();
       return false;
     }

@@ -126,8 +126,10 @@
   function vttTime(ms) {
     const whole = Math.max(0, Math.round(ms));
     const pad = (n, width) => String(n).padStart(width, '0');
-    return `${pad(Math.floor(whole / 3600000), 2)}:${pad(Math.floor(whole / 60000) % 60, 2)}:` +
-      `${pad(Math.floor(whole / 1000) % 60, 2)}.${pad(whole % 1000, 3)}`;
+    return (
+      `${pad(Math.floor(whole / 3600000), 2)}:${pad(Math.floor(whole / 60000) % 60, 2)}:` +
+      `${pad(Math.floor(whole / 1000) % 60, 2)}.${pad(whole % 1000, 3)}`
+    );
   }
 
   function webVtt(captions, endMs) {
@@ -145,8 +147,13 @@
     return out;
   }
 
-  const VIDEO_TYPES = ['video/mp4;codecs=avc1,mp4a.40.2', 'video/mp4', 'video/webm;codecs=vp9,opus',
-    'video/webm;codecs=vp8,opus', 'video/webm'];
+  const VIDEO_TYPES = [
+    'video/mp4;codecs=avc1,mp4a.40.2',
+    'video/mp4',
+    'video/webm;codecs=vp9,opus',
+    'video/webm;codecs=vp8,opus',
+    'video/webm',
+  ];
 
   // A promise of a Blob (null when cancelled): the conversation filmed
   // from the screen and the speaker in a run of its own, MP4 where the
@@ -266,6 +273,7 @@
 
   function cancelVideo() {
     if (filming) filming.cancel();
+  }
 
   function save(blob, name) {
     const a = document.createElement('a');
@@ -285,7 +293,8 @@
       if (!blob) return;
       save(blob, blob.type.includes('mp4') ? 'chato.mp4' : 'chato.webm');
       // With the subtitles on, their track comes beside the video.
-      if (page.subtitled() && videoCaptions.length > 0) save(new Blob([lastSubtitles], { type: 'text/vtt' }), 'chato.en.vtt');
+      if (page.subtitled() && videoCaptions.length > 0)
+        save(new Blob([lastSubtitles], { type: 'text/vtt' }), 'chato.en.vtt');
     } catch (error) {
       say(error.message);
     } finally {
@@ -317,7 +326,8 @@
     }
     const fragment = window.location.hash.slice(1);
     const phase = page.phase();
-    if (phase === 'on' && !window.confirm('Chegou um link de outra conversa. Largar esta para assistir àquela?')) return;
+    if (phase === 'on' && !window.confirm('Chegou um link de outra conversa. Largar esta para assistir àquela?'))
+      return;
     // The program takes a link between runs, when it can look at it whole.
     const stopped = phase === 'on' ? page.stopRun() : Promise.resolve();
     stopped.then(() => {
@@ -329,8 +339,7 @@
       if (phase === 'off') {
         if (player()) player().offer(answer);
         say('Conversa compartilhada: ligue o computador para assistir.');
-      }
-      else page.startRun();
+      } else page.startRun();
     });
   });
 

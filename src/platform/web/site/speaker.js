@@ -50,12 +50,13 @@
     const wasm = embedded['synth.wasm']
       ? bytesOf(embedded['synth.wasm'])
       : await fetch('synth.wasm').then((r) => {
-        if (!r.ok) throw new Error(`synth.wasm: ${r.status}`);
-        return r.arrayBuffer();
-      });
+          if (!r.ok) throw new Error(`synth.wasm: ${r.status}`);
+          return r.arrayBuffer();
+        });
     const imports = {};
     const module = await WebAssembly.compile(wasm);
-    for (const { module: name, name: field } of WebAssembly.Module.imports(module)) (imports[name] ||= {})[field] = () => 0;
+    for (const { module: name, name: field } of WebAssembly.Module.imports(module))
+      (imports[name] ||= {})[field] = () => 0;
     const instance = await WebAssembly.instantiate(module, imports);
     return { wasm, rate: instance.exports.chato_synth_rate() };
   }
@@ -130,14 +131,19 @@
       const c = this.context;
       const deviceSeconds = c.currentTime;
       const now = performance.now();
-      if (!STAMPS_SAFE || c.state !== 'running' || c.currentTime < this.stampsFrom) return { audioSeconds: c.currentTime, pageMs: now, deviceSeconds };
+      if (!STAMPS_SAFE || c.state !== 'running' || c.currentTime < this.stampsFrom)
+        return { audioSeconds: c.currentTime, pageMs: now, deviceSeconds };
       // The two clocks move apart only as they drift: read afresh a few
       // times a second, not on each of the siren's thousand steps.
       if (!this.stamped || now - this.stamped.at >= STAMP_EVERY_MS) {
         this.stamped = { at: now, audioSeconds: c.currentTime, pageMs: now };
         const stamp = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
         if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
-          this.stamped = { at: now, audioSeconds: stamp.contextTime + (c.outputLatency || c.baseLatency || 0), pageMs: stamp.performanceTime };
+          this.stamped = {
+            at: now,
+            audioSeconds: stamp.contextTime + (c.outputLatency || c.baseLatency || 0),
+            pageMs: stamp.performanceTime,
+          };
       }
       return { audioSeconds: this.stamped.audioSeconds, pageMs: this.stamped.pageMs, deviceSeconds };
     }
@@ -220,11 +226,15 @@
       if (this.resuming) return;
       this.resuming = true;
       this.stampsFrom = Infinity;
-      this.context.resume().catch(() => {}).finally(() => {
-        this.resuming = false;
-        const c = this.context;
-        if (c.state === 'running' && this.stampsFrom === Infinity) this.stampsFrom = c.currentTime + STAMPS_AFTER_SECONDS;
-      });
+      this.context
+        .resume()
+        .catch(() => {})
+        .finally(() => {
+          this.resuming = false;
+          const c = this.context;
+          if (c.state === 'running' && this.stampsFrom === Infinity)
+            this.stampsFrom = c.currentTime + STAMPS_AFTER_SECONDS;
+        });
     }
 
     // Sound is wanted and the context is not running: whoever stopped it

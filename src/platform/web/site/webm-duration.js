@@ -36,8 +36,14 @@
     const size = vint(bytes, at + id.length, false);
     if (!size) return null;
     const data = at + id.length + size.length;
-    return { id: id.value, at, data, end: size.unknown ? Infinity : data + size.value, sizeAt: at + id.length,
-      sizeLength: size.length };
+    return {
+      id: id.value,
+      at,
+      data,
+      end: size.unknown ? Infinity : data + size.value,
+      sizeAt: at + id.length,
+      sizeLength: size.length,
+    };
   }
 
   const sizeBytes = (value) => {
