@@ -161,7 +161,7 @@ test('a link that arrives in an open page is taken, at the power screen and duri
     window.location.hash = `#r=${text}`;
   }, computerNamed);
   await page.waitForFunction(() =>
-    /ligue o computador para assistir/.test(document.getElementById('share-status').textContent)
+    /Conversa compartilhada, \d+ s/.test(document.getElementById('power-hint').textContent)
   );
   await page.click('#power-button');
   await waitForText(page, 'Pois meu nome e o volume VM');

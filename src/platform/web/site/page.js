@@ -686,11 +686,11 @@
     frameSoon();
   }
 
-  // ---- Sharing (share.js), the player (player.js) and the video's length
-  // (webm-duration.js) ----------------------------------------------------------
+  // ---- Sharing (share.js) and the video's length (webm-duration.js) -----------
   // Loaded when first needed: at once for a page opened with a link (its
   // fragment holds the record to replay), otherwise at the first text, for
-  // its buttons. Fetched side by side, run in this order.
+  // its buttons. (The player, player.js, comes with the page: it lays out
+  // the controls under the screen from the first paint.)
   const toReplay = window.location.hash.length > 1;
   let sharingLoaded = false;
   let sharing = null;
@@ -710,7 +710,6 @@
   function loadSharing() {
     sharing ||= Promise.all([
       loadPart('webm-duration.js', 'A duração dos vídeos (webm-duration.js) não carregou.'),
-      loadPart('player.js', 'O player da conversa (player.js) não carregou.'),
       loadPart('share.js', 'O compartilhamento (share.js) não carregou.'),
     ]).then(() => {
       if (window.chatoShare) {
@@ -788,6 +787,23 @@
     // The page's link goes to the program once both are there.
     if (runtimeReady) window.chatoShare.loaded();
   }
+
+  // The controls below the screen take the room they need, which the
+  // screen leaves them: it is never cut, whatever the player (loaded
+  // later) shows there. Measured from the first paint, so nothing shifts.
+  const controls = document.getElementById('controls');
+  // Only where the style's own room may not do: a replay's player, or a
+  // window a phone's keyboard has left short; elsewhere the style's room
+  // stands from the first paint, and nothing shifts.
+  function fitControls() {
+    const root = document.documentElement;
+    const needed = root.classList.contains('replay') || window.innerHeight <= 300;
+    const beside = getComputedStyle(controls.parentElement).flexDirection === 'row';
+    const room = !needed || root.classList.contains('embed') || beside ? '' : `${controls.offsetHeight}px`;
+    root.style.setProperty('--bar', room || null);
+  }
+  fitControls();
+  if (window.ResizeObserver) new ResizeObserver(fitControls).observe(controls);
 
   powerButton.addEventListener('click', switchOn);
   power.addEventListener('click', switchOn);

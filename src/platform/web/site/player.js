@@ -373,16 +373,6 @@
     }
   });
 
-  // The controls below the screen take the room they need, which the
-  // screen leaves them: it is never cut, whatever the player shows.
-  if (window.ResizeObserver) {
-    new ResizeObserver(() => {
-      const beside = getComputedStyle(controls.parentElement).flexDirection === 'row';
-      const room = document.documentElement.classList.contains('embed') || beside ? '' : `${controls.offsetHeight}px`;
-      document.documentElement.style.setProperty('--bar', room || null);
-    }).observe(controls);
-  }
-
   // ---- What share.js and page.js call -------------------------------------------
 
   window.chatoPlayer = {

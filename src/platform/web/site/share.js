@@ -336,10 +336,11 @@
         if (answer.refused) say(refusal(answer.refused));
         return;
       }
-      if (phase === 'off') {
-        if (player()) player().offer(answer);
-        say('Conversa compartilhada: ligue o computador para assistir.');
-      } else page.startRun();
+      // At the power screen the player names it (or, without the player,
+      // the status line does).
+      if (phase !== 'off') page.startRun();
+      else if (player()) player().offer(answer);
+      else say('Conversa compartilhada: ligue o computador para assistir.');
     });
   });
 
@@ -355,12 +356,12 @@
     },
     loaded() {
       const answer = take(window.location.hash.slice(1));
-      if (answer.replay && player()) player().offer(answer);
-      // A link opened with the page, or arrived while it loaded (this part
-      // included), is said at the power screen.
-      if (answer.replay && (arrivedWhileLoading || page.phase() === 'off')) {
+      if (!answer.replay) return;
+      // The player names it at the power screen; without it, the status
+      // line does, for a link opened with the page or arrived as it loaded.
+      if (player()) player().offer(answer);
+      else if (arrivedWhileLoading || page.phase() === 'off')
         say('Conversa compartilhada: ligue o computador para assistir.');
-      }
     },
     beforeRun() {
       if (player()) player().beforeRun(taken);
