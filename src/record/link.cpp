@@ -81,12 +81,13 @@ bool FragmentNamesARecord(std::string_view fragment) {
   return fragment.starts_with("r=") || fragment.find("&r=") != std::string_view::npos;
 }
 
-DecodedRecord DecodeRecordLink(std::string_view text, std::uint32_t* start_seconds) {
+DecodedRecord DecodeRecordLink(std::string_view text, std::uint32_t* start_seconds, std::string* subtitles) {
   const ParsedLink parsed = ParseRecordLink(text);
   if (!parsed.error.empty()) return DecodedRecord{std::nullopt, parsed.error, 0};
   const auto bytes = RecordBytes(parsed.link.data);
   if (!bytes) return DecodedRecord{std::nullopt, "isto nao e uma gravacao do chato", 0};
   if (start_seconds) *start_seconds = parsed.link.start_seconds;
+  if (subtitles) *subtitles = parsed.link.subtitles;
   return DecodeRecord(*bytes);
 }
 

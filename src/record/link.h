@@ -40,7 +40,9 @@ ParsedLink ParseRecordLink(std::string_view text);
 // Whether a page's fragment (after the '#') is a link to a record at all,
 // rather than some other fragment the page was opened with.
 bool FragmentNamesARecord(std::string_view fragment);
-// A link's text all the way to a record, or the one reason it is refused.
-DecodedRecord DecodeRecordLink(std::string_view text, std::uint32_t* start_seconds = nullptr);
+// A link's text all the way to a record, or the one reason it is refused;
+// where it starts and the subtitles it asks for, when wanted.
+DecodedRecord DecodeRecordLink(std::string_view text, std::uint32_t* start_seconds = nullptr,
+                               std::string* subtitles = nullptr);
 
 }  // namespace chato

@@ -42,9 +42,12 @@ struct Replayed {
   std::string caption_at_the_menu;
 };
 
-Replayed ReplayTheLink(int rows, bool subtitles) {
-  std::vector<std::string> argv{kChato, "--mute", "--replay", PageLink()};
-  if (subtitles) argv.emplace_back("--subtitles=en");
+enum class Asked { kNot, kByTheOption, kByTheLink };
+
+Replayed ReplayTheLink(int rows, Asked subtitles) {
+  std::vector<std::string> argv{kChato, "--mute", "--replay",
+                                PageLink() + (subtitles == Asked::kByTheLink ? "&sub=en" : "")};
+  if (subtitles == Asked::kByTheOption) argv.emplace_back("--subtitles=en");
   PtySession s(argv, rows, 80);
   Replayed run;
   auto note = [&] {
@@ -62,8 +65,8 @@ Replayed ReplayTheLink(int rows, bool subtitles) {
 }
 
 TEST(SubtitlesEndToEnd, TheEnglishLineSitsUnderAScreenThatIsAsItWasWithout) {
-  const Replayed with = ReplayTheLink(26, true);
-  const Replayed without = ReplayTheLink(26, false);
+  const Replayed with = ReplayTheLink(26, Asked::kByTheOption);
+  const Replayed without = ReplayTheLink(26, Asked::kNot);
   EXPECT_EQ(with.at_the_menu, without.at_the_menu);
   EXPECT_EQ(without.captions, std::set<std::string>{""});
   // The lines written together read as one: the remark and the menu.
@@ -79,6 +82,13 @@ TEST(SubtitlesEndToEnd, TheEnglishLineSitsUnderAScreenThatIsAsItWasWithout) {
        {"Tell me your name, kiddo ->", "Rodolfo is a ridiculous name, no doubt about it.",
         "Is that a shampoo or a cough syrup?", "So, Rodolfo, let's have a chat", "PERVERT!!!"})
     EXPECT_TRUE(seen(english)) << english << " not among:\n" << ::testing::PrintToString(with.captions);
+}
+
+// A link shared with "&sub=en" opens with the captions on, as in the page.
+TEST(SubtitlesEndToEnd, ALinkSharedWithSubtitlesOpensWithThem) {
+  const Replayed by_link = ReplayTheLink(26, Asked::kByTheLink);
+  EXPECT_EQ(by_link.caption_at_the_menu.find("Pick another subject, you pervert:"), 0u)
+      << by_link.caption_at_the_menu;
 }
 
 TEST(SubtitlesEndToEnd, AWindowWithNoRowToSpareShowsNoneAndSaysSoAfterwards) {

@@ -21,9 +21,12 @@ int main(int argc, char** argv) {
   chato::RecordFile record_file;
   if (!options.record_file.empty())
     if (const int code = record_file.Claim(options.record_file); code >= 0) return code;
-  chato::TerminalEdition edition(
-      {options.blink, options.palette, options.mute, options.words,
-       options.subtitles.empty() ? nullptr : chato::BuiltInCatalogue(options.subtitles)});
+  // A link shared with subtitles opens with them, as it does in the page;
+  // the command line's choice wins, and a language there is none of is
+  // no reason to refuse the replay.
+  const std::string& language = !options.subtitles.empty() || !replay ? options.subtitles : replay->subtitles;
+  chato::TerminalEdition edition({options.blink, options.palette, options.mute, options.words,
+                                  language.empty() ? nullptr : chato::BuiltInCatalogue(language)});
   std::optional<chato::ReplayTitle> title;
   if (replay) title.emplace();
   return edition.Run([&](chato::Platform& platform, std::string* error) {

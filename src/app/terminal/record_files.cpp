@@ -98,13 +98,14 @@ int ReadReplaySource(const std::string& source, std::optional<ReplaySource>& out
     return 2;
   }
   std::uint32_t start = 0;
-  DecodedRecord decoded = DecodeRecordLink(text, &start);
+  std::string subtitles;
+  DecodedRecord decoded = DecodeRecordLink(text, &start, &subtitles);
   if (!decoded.record) {
     std::fprintf(stderr, "chato: gravacao recusada (%s): %s\n", Printable(source).c_str(),
                  decoded.error.c_str());
     return 2;
   }
-  out = ReplaySource{std::move(*decoded.record), start};
+  out = ReplaySource{std::move(*decoded.record), start, std::move(subtitles)};
   return -1;
 }
 

@@ -17,6 +17,7 @@ namespace chato {
 struct ReplaySource {
   Record record;
   std::uint32_t start_seconds = 0;
+  std::string subtitles;  // the language a link asks its captions in, if any
 };
 // Nothing but the record is kept: a file or a pipe is read up to what a
 // record may be and no further. -1 to go on; otherwise the exit code,
