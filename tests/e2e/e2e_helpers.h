@@ -30,6 +30,21 @@ inline std::string ShellQuote(const std::string& word) {
 }
 inline const std::string kChatoShell = ShellQuote(kChato);
 
+// A folder of the test's own, /tmp/chato-WHAT-XXXXXX, removed with all it
+// holds when the test is done, however it ends.
+struct TempDir {
+  std::string path;
+  explicit TempDir(const std::string& what = "e2e") {
+    std::string pattern = "/tmp/chato-" + what + "-XXXXXX";
+    if (const char* made = mkdtemp(pattern.data())) path = made;
+  }
+  ~TempDir() {
+    if (!path.empty()) (void)!std::system(("rm -rf " + ShellQuote(path)).c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
 // Answers the opening's follow-up questions, whichever comes, until the menu.
 inline void AnswerUntilTheMenu(PtySession& s) {
   const bool menu = s.WaitFor(
@@ -96,19 +111,14 @@ inline std::string RecordTerminal(const std::string& file) {
 
 // Runs chato inside a shell that records the terminal before and after.
 struct Wrapped {
-  std::string dir;
-  std::unique_ptr<PtySession> session;
+  TempDir folder;
+  std::string dir = folder.path;
+  std::unique_ptr<PtySession> session;  // ends before its folder goes
   explicit Wrapped(const std::string& options, const std::vector<std::string>& environment = {}) {
-    char tmpl[] = "/tmp/chato-e2e-XXXXXX";
-    dir = mkdtemp(tmpl);
     const std::string script = RecordTerminal(dir + "/before") + "; " + kChatoShell + " " + options +
                                "; echo $? > " + dir + "/code; " + RecordTerminal(dir + "/after");
     session =
         std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script}, 25, 80, environment);
-  }
-  ~Wrapped() {
-    session.reset();
-    (void)!system(("rm -rf " + dir).c_str());
   }
   pid_t ChatoPid() const { return ChildOf(session->Pid()); }
 };
