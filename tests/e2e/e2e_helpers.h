@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "platform/audio/speaker.h"
+#include "platform/terminal/real_platform.h"
 #include "platform/terminal/terminal.h"
 #include "pty_session.h"
 
@@ -73,6 +77,28 @@ inline int ShowOnce(const Screen& screen) {
   terminal.Render(screen, true);
   terminal.Close();
   return 0;
+}
+
+// In a pty's child: `body` on the real platform, silent, over a real
+// terminal, the program's signal handlers installed; what it says printed
+// once the terminal is given back. The exit code is its own, or 3 when the
+// terminal cannot be opened.
+inline int OnARealTerminal(const std::function<int(RealPlatform&, Terminal&, std::string& say)>& body) {
+  RealPlatform::InstallSignalHandlers();
+  SilentSpeaker speaker;
+  Terminal terminal(BlinkMode::kSoft);
+  std::string error;
+  if (!terminal.Open(error)) return 3;
+  std::string said;
+  int code = 0;
+  {
+    RealPlatform platform(terminal, speaker, {});
+    code = body(platform, terminal, said);
+  }
+  terminal.Close();
+  std::printf("%s\r\n", said.c_str());
+  std::fflush(stdout);
+  return code;
 }
 
 // The seed of a test's random moments: CHATO_TEST_SEED when set, so that a

@@ -148,20 +148,13 @@ TEST(TerminalInjection, AnInterpretersOutputIsShownAsDosShowsIt) {
   }
   chmod(script.c_str(), 0700);
   const PtyRun run = RunOnPty([&] {
-    RealPlatform::InstallSignalHandlers();
-    SilentSpeaker speaker;
-    Terminal terminal(BlinkMode::kSoft);
-    std::string error;
-    if (!terminal.Open(error)) return 4;
-    {
-      RealPlatform platform(terminal, speaker, {});
+    return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string&) {
       AttachConsole(platform);
       ClearScreen();
       RunProgram(script, "/C VOL");
       Pause(1);
-    }
-    terminal.Close();
-    return 0;
+      return 0;
+    });
   });
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   const Rendered r = Replay(run.output);

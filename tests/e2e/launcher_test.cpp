@@ -117,19 +117,13 @@ TEST(Launcher, TheCommandInterpreterGetsWhatTheLauncherGave) {
   const std::vector<int> ignored{SIGINT, SIGQUIT, SIGHUP, SIGTERM};
   const PtyRun run = RunOnPty([&] {
     LeaveBehind(blocked, ignored);
-    RealPlatform::InstallSignalHandlers();
-    SilentSpeaker speaker;
-    Terminal terminal(BlinkMode::kSoft);
-    std::string error;
-    if (!terminal.Open(error)) return 4;
     std::string out;
-    {
-      RealPlatform platform(terminal, speaker, {});
+    const int code = OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string&) {
       out = platform.RunProgram(script, "/C VOL");
-    }
-    terminal.Close();
+      return 0;
+    });
     std::ofstream(seen) << out << "Ours\t" << StatusOf(getpid());
-    return 0;
+    return code;
   });
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   const std::string output = ReadFile(seen);

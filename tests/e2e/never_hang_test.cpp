@@ -163,27 +163,6 @@ TEST(Stalls, OverASlowLinkABreakDropsWhatIsQueued) {
 
 // ---- The command interpreter ----
 
-// In a pty's child: `body` on the real platform and a real terminal, with
-// what it says printed once the terminal is given back. The exit code is
-// its own, or 3 when the terminal cannot be opened.
-int OnARealTerminal(const std::function<int(RealPlatform&, Terminal&, std::string& say)>& body) {
-  RealPlatform::InstallSignalHandlers();
-  SilentSpeaker speaker;
-  Terminal terminal(BlinkMode::kSoft);
-  std::string error;
-  if (!terminal.Open(error)) return 3;
-  std::string said;
-  int code = 0;
-  {
-    RealPlatform platform(terminal, speaker, {});
-    code = body(platform, terminal, said);
-  }
-  terminal.Close();
-  std::printf("%s\r\n", said.c_str());
-  std::fflush(stdout);
-  return code;
-}
-
 // The fake shell's step on its own, on a real terminal: the interpreter run
 // through the real platform, then what it wrote printed after the terminal
 // is given back. Exit code as the program's would be.
