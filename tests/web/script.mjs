@@ -65,3 +65,22 @@ export async function pressWhenAsked(page, key, what) {
   await page.keyboard.press(key);
   await page.waitForFunction((n) => window.__taken > n, { timeout: 30000, polling: 5 }, taken);
 }
+
+// Waits until the page's screen shows `text`.
+export const waitForText = (page, text, timeout = 30000) =>
+  page.waitForFunction((s) => document.getElementById('screen-text').textContent.includes(s), { timeout }, text);
+
+// Types `steps` (browser.mjs's wholeTour), each key once the program asks
+// for one (watchKeys), and a key that comes "after" a time once the alarm
+// shows, that time at `speed` times the real pace.
+export async function typeTheTour(page, steps, speed) {
+  for (const [i, step] of steps.entries()) {
+    if (typeof step === 'object') {
+      await waitForText(page, 'TARADO');
+      await new Promise((resolve) => setTimeout(resolve, step.after / speed));
+      await page.keyboard.press(step.key);
+    } else {
+      await pressWhenAsked(page, step === '\r' ? 'Enter' : step, `key ${i} (${JSON.stringify(step)})`);
+    }
+  }
+}
