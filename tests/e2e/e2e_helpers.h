@@ -61,6 +61,12 @@ inline void AnswerUntilTheMenu(PtySession& s) {
   ASSERT_TRUE(menu) << s.ScreenText();
 }
 
+// A Ctrl+C, which ends any run with 255.
+inline void EndWithABreak(PtySession& s) {
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+}
+
 inline void ToTheMenu(PtySession& s, std::string_view name = "Zeca") {
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
   s.Send(name);

@@ -242,8 +242,7 @@ TEST(Faults, AFloodOfKeysDuringTheTantrumKeepsTheMemoryBounded) {
   s.SendAll(std::string(32 << 20, 'x'));
   const long grown = PeakMemoryOf(chato) - before;
   EXPECT_LT(grown, 16L << 20) << "the keys took " << grown << " bytes";
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255);
+  EndWithABreak(s);
 }
 
 TEST(Faults, AHugePasteAtTheNameIsCutAndTheRestKeepsItsOrder) {

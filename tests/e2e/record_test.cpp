@@ -20,12 +20,6 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A Ctrl+C, which ends any run with 255.
-void EndWithABreak(PtySession& s) {
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
-}
-
 // Replays `source` to `text` on the screen, then ends it with a Ctrl+C.
 void ExpectReplayShows(const std::string& source, std::string_view text) {
   PtySession s({kChato, "--mute", "--replay", source});
