@@ -107,12 +107,14 @@ TEST(SquareSynth, PhaseRunsOnAcrossAChange) {
 }
 
 TEST(SquareSynth, SilenceAfterToneOff) {
+  constexpr std::size_t kTenth = kSampleRate / 10;  // frames in 100 ms
   Offline o;
   o.Post(0, 440);
-  o.Post(4800, 0);
-  o.Render(std::size_t{4800} * 12);
+  o.Post(kTenth, 0);
+  o.Render(kTenth * 12);
   float tail = 0;
-  for (std::size_t i = o.out.size() - 4800; i < o.out.size(); ++i) tail = std::max(tail, std::abs(o.out[i]));
+  for (std::size_t i = o.out.size() - kTenth; i < o.out.size(); ++i)
+    tail = std::max(tail, std::abs(o.out[i]));
   EXPECT_LT(tail, 1e-3f);  // the DC blocker's tail has died away
 }
 

@@ -226,6 +226,24 @@ void ExpectSameRun(const Seen& live, const Seen& replay) {
   EXPECT_EQ(replay.beeps, live.beeps);
 }
 
+// The same screens in the same order, whenever each came.
+void ExpectSameScreens(const Seen& live, const Seen& replay) {
+  ASSERT_EQ(replay.frames.size(), live.frames.size());
+  for (std::size_t i = 0; i < live.frames.size(); ++i)
+    ASSERT_TRUE(SameScreen(replay.frames[i].second, live.frames[i].second)) << "frame " << i;
+}
+
+// A record replayed on `other`, from `start_ms` on, watched there.
+struct ReplayOn {
+  ReplayOn(VirtualPlatform& other, const Record& record, std::uint64_t start_ms = 0)
+      : watched(other, false), platform(watched, [&other] { return other.now_ms; }) {
+    platform.Replay(record, start_ms);
+  }
+  Visitor watched;
+  const Seen& seen = watched.seen;
+  RecordingPlatform platform;
+};
+
 class ReplayTest : public WholeRunTest {
  protected:
   // The live run on the fixture's platform, recorded; its record.
@@ -265,13 +283,11 @@ TEST_F(ReplayTest, TheWholeTourReplaysFrameForFrameAndToneForToneUnderAnotherClo
             << " readings, a link of " << link.size() << " bytes\n";
 
   VirtualPlatform other = Elsewhere();
-  Visitor watched(other, false);
-  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-  replay.Replay(record);
+  ReplayOn replay(other, record);
   std::string failure;
-  EXPECT_EQ(RunChato(replay, &failure), 0) << failure;
-  EXPECT_FALSE(replay.Replaying());
-  ExpectSameRun(live_, watched.seen);
+  EXPECT_EQ(RunChato(replay.platform, &failure), 0) << failure;
+  EXPECT_FALSE(replay.platform.Replaying());
+  ExpectSameRun(live_, replay.seen);
 }
 
 TEST_F(ReplayTest, TheLongestClosingFitsALinkAndReplays) {
@@ -286,11 +302,9 @@ TEST_F(ReplayTest, TheLongestClosingFitsALinkAndReplays) {
   EXPECT_LE(("https://chato.example.org/#r=" + text_).size(), 2048u);
 
   VirtualPlatform other = Elsewhere();
-  Visitor watched(other, false);
-  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-  replay.Replay(record);
-  EXPECT_EQ(RunChato(replay), 0);
-  ExpectSameRun(live_, watched.seen);
+  ReplayOn replay(other, record);
+  EXPECT_EQ(RunChato(replay.platform), 0);
+  ExpectSameRun(live_, replay.seen);
 }
 
 // The record ends and the visitor goes on: the rest of the keys are theirs.
@@ -308,28 +322,22 @@ TEST_F(ReplayTest, AtTheEndOfTheRecordTheLiveKeyboardTakesOverAndTheContinuation
   other.SetTimeOfDay(tod_);
   for (std::size_t i = keep; i < whole.keys.size(); ++i)
     other.Type(std::string(1, static_cast<char>(whole.keys[i].byte)));
-  Visitor watched(other, false);
-  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-  replay.Replay(first_part);
-  replay.RecordInto();
+  ReplayOn replay(other, first_part);
+  replay.platform.RecordInto();
   std::string failure;
-  ASSERT_EQ(RunChato(replay, &failure), 0) << failure;
+  ASSERT_EQ(RunChato(replay.platform, &failure), 0) << failure;
   EXPECT_EQ(other.KeysLeft(), 0u);
-  ASSERT_EQ(watched.seen.frames.size(), live_.frames.size());
-  for (std::size_t i = 0; i < live_.frames.size(); ++i)
-    ASSERT_TRUE(SameScreen(watched.seen.frames[i].second, live_.frames[i].second)) << i;
+  ExpectSameScreens(live_, replay.seen);
 
   // The continuation's record replays the continued run, to the frame.
-  const DecodedRecord continued = DecodeRecord(replay.Writer()->Bytes());
+  const DecodedRecord continued = DecodeRecord(replay.platform.Writer()->Bytes());
   ASSERT_TRUE(continued.record) << continued.error;
   EXPECT_EQ(std::vector<RecordedKey>(continued.record->keys.begin(), continued.record->keys.begin() + keep),
             first_part.keys);
   VirtualPlatform third = Elsewhere();
-  Visitor again(third, false);
-  RecordingPlatform replay_again(again, [&third] { return third.now_ms; });
-  replay_again.Replay(*continued.record);
-  EXPECT_EQ(RunChato(replay_again), 0);
-  ExpectSameRun(watched.seen, again.seen);
+  ReplayOn again(third, *continued.record);
+  EXPECT_EQ(RunChato(again.platform), 0);
+  ExpectSameRun(replay.seen, again.seen);
 }
 
 TEST_F(ReplayTest, ALiveKeyDuringTheReplayEndsItAndGoesOnLive) {
@@ -339,15 +347,13 @@ TEST_F(ReplayTest, ALiveKeyDuringTheReplayEndsItAndGoesOnLive) {
   EXPECT_EQ(record.keys[2].byte, 'c');  // "Zeca": the live key comes before the "c"
   VirtualPlatform other;
   other.TypeAt(record.keys[1].place.ms + 1, "Q");
-  Visitor watched(other, false);
-  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-  replay.Replay(record);
+  ReplayOn replay(other, record);
   std::string failure;
-  EXPECT_EQ(RunChato(replay, &failure), 1);  // the live visitor's keys ran out
+  EXPECT_EQ(RunChato(replay.platform, &failure), 1);  // the live visitor's keys ran out
   EXPECT_NE(failure.find("the script lacks"), std::string::npos) << failure;
-  EXPECT_FALSE(replay.Replaying());
-  EXPECT_NE(ScreenText(watched.seen.frames.back().second).find("ZeQ"), std::string::npos)
-      << ScreenText(watched.seen.frames.back().second);
+  EXPECT_FALSE(replay.platform.Replaying());
+  EXPECT_NE(ScreenText(replay.seen.frames.back().second).find("ZeQ"), std::string::npos)
+      << ScreenText(replay.seen.frames.back().second);
 }
 
 // The key that takes over is the program's next key, as a live key
@@ -364,17 +370,15 @@ TEST_F(ReplayTest, ALiveKeyAtTheMenuAnswersTheMenu) {
   ASSERT_GT(menu_at, 0u);
   VirtualPlatform other;
   other.TypeAt(menu_at + 1, "2");
-  Visitor watched(other, false);
-  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-  replay.Replay(record);
+  ReplayOn replay(other, record);
   std::string failure;
-  EXPECT_EQ(RunChato(replay, &failure), 1);  // the live visitor's keys ran out
-  EXPECT_FALSE(replay.Replaying());
-  const Screen* food = ScreenShowing(watched.seen.frames.empty() ? vp : other, "Comida", Which::kLast);
+  EXPECT_EQ(RunChato(replay.platform, &failure), 1);  // the live visitor's keys ran out
+  EXPECT_FALSE(replay.platform.Replaying());
+  const Screen* food = ScreenShowing(replay.seen.frames.empty() ? vp : other, "Comida", Which::kLast);
   (void)food;
   std::string shown;
-  for (const auto& [at, screen] : watched.seen.frames) shown += ScreenText(screen);
-  EXPECT_NE(shown.find("comida"), std::string::npos) << ScreenText(watched.seen.frames.back().second);
+  for (const auto& [at, screen] : replay.seen.frames) shown += ScreenText(screen);
+  EXPECT_NE(shown.find("comida"), std::string::npos) << ScreenText(replay.seen.frames.back().second);
 }
 
 TEST_F(ReplayTest, ALiveBreakDuringTheReplayEndsTheProgram) {
@@ -382,11 +386,9 @@ TEST_F(ReplayTest, ALiveBreakDuringTheReplayEndsTheProgram) {
   const Record record = RecordLive();
   VirtualPlatform other;
   other.BreakAt(record.keys[10].place.ms + 1);
-  Visitor watched(other, false);
-  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-  replay.Replay(record);
-  EXPECT_EQ(RunChato(replay), 255);
-  EXPECT_LT(watched.seen.frames.size(), live_.frames.size());
+  ReplayOn replay(other, record);
+  EXPECT_EQ(RunChato(replay.platform), 255);
+  EXPECT_LT(replay.seen.frames.size(), live_.frames.size());
 }
 
 // What the machine said goes with the record: watched on another computer
@@ -412,11 +414,9 @@ TEST_F(ReplayTest, TheMachinesAnswersReplayWithTheRecordNotTheWatchersMachine) {
   VirtualPlatform other = Elsewhere();
   other.volume_label = Text<12>("OUTRO");
   other.current_directory = "/outro";
-  Visitor watched(other, false);
-  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-  replay.Replay(record);
-  EXPECT_EQ(RunChato(replay), 0);
-  ExpectSameRun(live_, watched.seen);
+  ReplayOn replay(other, record);
+  EXPECT_EQ(RunChato(replay.platform), 0);
+  ExpectSameRun(live_, replay.seen);
   EXPECT_TRUE(other.programs_run.empty());
 }
 
@@ -434,11 +434,9 @@ TEST_F(ReplayTest, NodiskGivenNowKeepsTheDrivesStillUnderARecordMadeWithout) {
 
   VirtualPlatform other = Elsewhere();
   other.arguments = {"NoDisk"};
-  Visitor watched(other, false);
-  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-  replay.Replay(record);
-  EXPECT_EQ(RunChato(replay), 0);
-  ExpectSameRun(live_, watched.seen);
+  ReplayOn replay(other, record);
+  EXPECT_EQ(RunChato(replay.platform), 0);
+  ExpectSameRun(live_, replay.seen);
   EXPECT_TRUE(other.drive_queries.empty());
 }
 
@@ -494,21 +492,17 @@ TEST_F(ReplayTest, FasterOrWithAnIdleLimitTheSameScreensInLessTime) {
   for (const Case c : {Case{2, 0}, Case{1, 500}}) {
     SCOPED_TRACE(c.speed);
     VirtualPlatform other = Elsewhere();
-    Visitor watched(other, false);
-    RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-    replay.Replay(record);
-    replay.SetSpeed(c.speed);
-    replay.SetIdleLimit(c.idle_ms);
-    ASSERT_EQ(RunChato(replay), 0);
-    ASSERT_EQ(watched.seen.frames.size(), live_.frames.size());
-    for (std::size_t i = 0; i < live_.frames.size(); ++i)
-      ASSERT_TRUE(SameScreen(watched.seen.frames[i].second, live_.frames[i].second)) << i;
+    ReplayOn replay(other, record);
+    replay.platform.SetSpeed(c.speed);
+    replay.platform.SetIdleLimit(c.idle_ms);
+    ASSERT_EQ(RunChato(replay.platform), 0);
+    ExpectSameScreens(live_, replay.seen);
     std::vector<std::uint16_t> live_hz;
     std::vector<std::uint16_t> replayed_hz;
     for (const ToneEvent& t : live_.tones) live_hz.push_back(t.hz);
-    for (const ToneEvent& t : watched.seen.tones) replayed_hz.push_back(t.hz);
+    for (const ToneEvent& t : replay.seen.tones) replayed_hz.push_back(t.hz);
     EXPECT_EQ(replayed_hz, live_hz);
-    const std::uint64_t took = watched.seen.frames.back().first;
+    const std::uint64_t took = replay.seen.frames.back().first;
     if (c.speed == 2) {
       EXPECT_LE(took, length / 2);
       EXPECT_GE(took, length / 2 - length / 50);
@@ -526,10 +520,8 @@ TEST_F(ReplayTest, AStartMomentShowsThatMomentsScreenThenPlaysOn) {
   ASSERT_GT(live_.frames.back().first, 120000u);
   for (const std::uint64_t start : {std::uint64_t{30000}, std::uint64_t{95000}, live_.frames[40].first}) {
     VirtualPlatform other = Elsewhere();
-    Visitor watched(other, false);
-    RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-    replay.Replay(record, start);
-    ASSERT_EQ(RunChato(replay), 0);
+    ReplayOn replay(other, record, start);
+    ASSERT_EQ(RunChato(replay.platform), 0);
 
     Seen expected;
     std::uint16_t sounding = 0;
@@ -549,7 +541,7 @@ TEST_F(ReplayTest, AStartMomentShowsThatMomentsScreenThenPlaysOn) {
     for (const std::uint64_t b : live_.beeps)
       if (b >= start) expected.beeps.push_back(b - start);
     SCOPED_TRACE(start);
-    ExpectSameRun(expected, watched.seen);
+    ExpectSameRun(expected, replay.seen);
   }
 }
 
@@ -608,25 +600,23 @@ std::string ReplayOutcome(const std::string& text) {
   other.now_ms = 7 * 3600 * 1000 + 321;
   other.volume_label = Text<12>("OUTRO");
   other.current_directory = "/outro/lugar";
-  Visitor watched(other, false);
-  RecordingPlatform replay(watched, [&other] { return other.now_ms; });
-  replay.Replay(*decoded.record, std::uint64_t{start} * 1000);
+  ReplayOn replay(other, *decoded.record, std::uint64_t{start} * 1000);
   std::string failure;
-  const int code = RunChato(replay, &failure);
+  const int code = RunChato(replay.platform, &failure);
   Digest frames;
   Digest tones;
   Digest beeps;
-  for (const auto& [at, screen] : watched.seen.frames) frames.Add(at), frames.Add(screen);
-  for (const ToneEvent& t : watched.seen.tones) tones.Add(t.at_ms), tones.Add(t.hz);
-  for (const std::uint64_t b : watched.seen.beeps) beeps.Add(b);
+  for (const auto& [at, screen] : replay.seen.frames) frames.Add(at), frames.Add(screen);
+  for (const ToneEvent& t : replay.seen.tones) tones.Add(t.at_ms), tones.Add(t.hz);
+  for (const std::uint64_t b : replay.seen.beeps) beeps.Add(b);
   std::ostringstream out;
   // A record that stops before the end leaves the program waiting for a
   // key no one types: the run ends there, as the test's platform ends it.
   out << "code " << code << (failure.find("the script lacks") != std::string::npos ? " waiting" : "") << "\n"
-      << "frames " << watched.seen.frames.size() << " " << frames.Hex() << "\n"
-      << "tones " << watched.seen.tones.size() << " " << tones.Hex() << "\n"
-      << "beeps " << watched.seen.beeps.size() << " " << beeps.Hex() << "\n";
-  if (!watched.seen.frames.empty()) out << "last screen\n" << ScreenText(watched.seen.frames.back().second);
+      << "frames " << replay.seen.frames.size() << " " << frames.Hex() << "\n"
+      << "tones " << replay.seen.tones.size() << " " << tones.Hex() << "\n"
+      << "beeps " << replay.seen.beeps.size() << " " << beeps.Hex() << "\n";
+  if (!replay.seen.frames.empty()) out << "last screen\n" << ScreenText(replay.seen.frames.back().second);
   return out.str();
 }
 

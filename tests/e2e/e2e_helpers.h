@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "platform/audio/speaker.h"
+#include "platform/terminal/real_platform.h"
 #include "platform/terminal/terminal.h"
 #include "pty_session.h"
 
@@ -30,6 +34,21 @@ inline std::string ShellQuote(const std::string& word) {
 }
 inline const std::string kChatoShell = ShellQuote(kChato);
 
+// A folder of the test's own, /tmp/chato-WHAT-XXXXXX, removed with all it
+// holds when the test is done, however it ends.
+struct TempDir {
+  std::string path;
+  explicit TempDir(const std::string& what = "e2e") {
+    std::string pattern = "/tmp/chato-" + what + "-XXXXXX";
+    if (const char* made = mkdtemp(pattern.data())) path = made;
+  }
+  ~TempDir() {
+    if (!path.empty()) (void)!std::system(("rm -rf " + ShellQuote(path)).c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
 // Answers the opening's follow-up questions, whichever comes, until the menu.
 inline void AnswerUntilTheMenu(PtySession& s) {
   const bool menu = s.WaitFor(
@@ -40,6 +59,12 @@ inline void AnswerUntilTheMenu(PtySession& s) {
       },
       std::chrono::seconds(30));
   ASSERT_TRUE(menu) << s.ScreenText();
+}
+
+// A Ctrl+C, which ends any run with 255.
+inline void EndWithABreak(PtySession& s) {
+  s.Send("\x03");
+  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
 }
 
 inline void ToTheMenu(PtySession& s, std::string_view name = "Zeca") {
@@ -58,6 +83,28 @@ inline int ShowOnce(const Screen& screen) {
   terminal.Render(screen, true);
   terminal.Close();
   return 0;
+}
+
+// In a pty's child: `body` on the real platform, silent, over a real
+// terminal, the program's signal handlers installed; what it says printed
+// once the terminal is given back. The exit code is its own, or 3 when the
+// terminal cannot be opened.
+inline int OnARealTerminal(const std::function<int(RealPlatform&, Terminal&, std::string& say)>& body) {
+  RealPlatform::InstallSignalHandlers();
+  SilentSpeaker speaker;
+  Terminal terminal(BlinkMode::kSoft);
+  std::string error;
+  if (!terminal.Open(error)) return 3;
+  std::string said;
+  int code = 0;
+  {
+    RealPlatform platform(terminal, speaker, {});
+    code = body(platform, terminal, said);
+  }
+  terminal.Close();
+  std::printf("%s\r\n", said.c_str());
+  std::fflush(stdout);
+  return code;
 }
 
 // The seed of a test's random moments: CHATO_TEST_SEED when set, so that a
@@ -96,19 +143,14 @@ inline std::string RecordTerminal(const std::string& file) {
 
 // Runs chato inside a shell that records the terminal before and after.
 struct Wrapped {
-  std::string dir;
-  std::unique_ptr<PtySession> session;
+  TempDir folder;
+  std::string dir = folder.path;
+  std::unique_ptr<PtySession> session;  // ends before its folder goes
   explicit Wrapped(const std::string& options, const std::vector<std::string>& environment = {}) {
-    char tmpl[] = "/tmp/chato-e2e-XXXXXX";
-    dir = mkdtemp(tmpl);
     const std::string script = RecordTerminal(dir + "/before") + "; " + kChatoShell + " " + options +
                                "; echo $? > " + dir + "/code; " + RecordTerminal(dir + "/after");
     session =
         std::make_unique<PtySession>(std::vector<std::string>{"/bin/sh", "-c", script}, 25, 80, environment);
-  }
-  ~Wrapped() {
-    session.reset();
-    (void)!system(("rm -rf " + dir).c_str());
   }
   pid_t ChatoPid() const { return ChildOf(session->Pid()); }
 };

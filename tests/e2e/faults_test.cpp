@@ -63,9 +63,8 @@ TEST_P(SignalTest, TheTerminalComesBackAndTheSoundStops) {
   SCOPED_TRACE("CHATO_TEST_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
   // With sound on: the sound card is SDL's disk driver, recording to a file.
-  char tmpl[] = "/tmp/chato-audio-XXXXXX";
-  const std::string audio_dir = mkdtemp(tmpl);
-  const std::string audio = audio_dir + "/out.raw";
+  const TempDir audio_dir("audio");
+  const std::string audio = audio_dir.path + "/out.raw";
   Wrapped w("", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio});
   ReachMoment(*w.session, c.moment, random);
   if (HasFatalFailure()) return;
@@ -83,7 +82,6 @@ TEST_P(SignalTest, TheTerminalComesBackAndTheSoundStops) {
   EXPECT_EQ(stat(audio.c_str(), &st), 0);
   EXPECT_GT(st.st_size, 0);
   EXPECT_NE(kill(chato, 0), 0);
-  (void)!system(("rm -rf " + audio_dir).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,8 +242,7 @@ TEST(Faults, AFloodOfKeysDuringTheTantrumKeepsTheMemoryBounded) {
   s.SendAll(std::string(32 << 20, 'x'));
   const long grown = PeakMemoryOf(chato) - before;
   EXPECT_LT(grown, 16L << 20) << "the keys took " << grown << " bytes";
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255);
+  EndWithABreak(s);
 }
 
 TEST(Faults, AHugePasteAtTheNameIsCutAndTheRestKeepsItsOrder) {

@@ -78,9 +78,8 @@ Rendered Replay(const std::string& bytes) {
 // the same conversions the program uses, written into the screen model and
 // rendered by the terminal back end.
 Rendered RenderHostileNames() {
-  char tmpl[] = "/tmp/chato-inject-XXXXXX";
-  const std::string base = mkdtemp(tmpl);
-  const std::string dir = base + "/" + kHostileDirectory;
+  const TempDir base("inject");
+  const std::string dir = base.path + "/" + kHostileDirectory;
   EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
 
   const PtyRun run = RunOnPty([&] {
@@ -97,7 +96,6 @@ Rendered RenderHostileNames() {
     return ShowOnce(screen);
   });
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
-  (void)!system(("rm -rf '" + base + "'").c_str());
   return Replay(run.output);
 }
 
@@ -139,9 +137,8 @@ TEST(TerminalInjection, HostileNamesAppearAsGlyphsOnly) {
 // without sound reach the terminal as controls), and its accented letters
 // are the code page's.
 TEST(TerminalInjection, AnInterpretersOutputIsShownAsDosShowsIt) {
-  char tmpl[] = "/tmp/chato-inject-XXXXXX";
-  const std::string base = mkdtemp(tmpl);
-  const std::string script = base + "/command.com";
+  const TempDir base("inject");
+  const std::string script = base.path + "/command.com";
   {
     std::ofstream out(script);
     out << "#!/bin/sh\n"
@@ -151,22 +148,14 @@ TEST(TerminalInjection, AnInterpretersOutputIsShownAsDosShowsIt) {
   }
   chmod(script.c_str(), 0700);
   const PtyRun run = RunOnPty([&] {
-    RealPlatform::InstallSignalHandlers();
-    SilentSpeaker speaker;
-    Terminal terminal(BlinkMode::kSoft);
-    std::string error;
-    if (!terminal.Open(error)) return 4;
-    {
-      RealPlatform platform(terminal, speaker, {});
+    return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string&) {
       AttachConsole(platform);
       ClearScreen();
       RunProgram(script, "/C VOL");
       Pause(1);
-    }
-    terminal.Close();
-    return 0;
+      return 0;
+    });
   });
-  (void)!system(("rm -rf '" + base + "'").c_str());
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   const Rendered r = Replay(run.output);
   EXPECT_EQ(r.rows[0], " O volume na unidade C e S\u00c3O\u2190]0;PWNED?");

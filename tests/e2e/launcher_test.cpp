@@ -108,29 +108,22 @@ TEST(Launcher, NohupKeepsSighupIgnored) {
 // program was started with, not the program's own (it ignores SIGPIPE,
 // catches SIGINT and SIGTERM, blocks nothing).
 TEST(Launcher, TheCommandInterpreterGetsWhatTheLauncherGave) {
-  char tmpl[] = "/tmp/chato-launcher-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  const std::string script = dir + "/command.com";
+  const TempDir dir("launcher");
+  const std::string script = dir.path + "/command.com";
   std::ofstream(script) << "#!/bin/sh\nexec grep -E '^Sig(Blk|Ign):' /proc/self/status\n";
   chmod(script.c_str(), 0700);
-  const std::string seen = dir + "/seen";
+  const std::string seen = dir.path + "/seen";
   const std::vector<int> blocked{SIGUSR1, SIGUSR2, SIGWINCH};
   const std::vector<int> ignored{SIGINT, SIGQUIT, SIGHUP, SIGTERM};
   const PtyRun run = RunOnPty([&] {
     LeaveBehind(blocked, ignored);
-    RealPlatform::InstallSignalHandlers();
-    SilentSpeaker speaker;
-    Terminal terminal(BlinkMode::kSoft);
-    std::string error;
-    if (!terminal.Open(error)) return 4;
     std::string out;
-    {
-      RealPlatform platform(terminal, speaker, {});
+    const int code = OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string&) {
       out = platform.RunProgram(script, "/C VOL");
-    }
-    terminal.Close();
+      return 0;
+    });
     std::ofstream(seen) << out << "Ours\t" << StatusOf(getpid());
-    return 0;
+    return code;
   });
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   const std::string output = ReadFile(seen);
@@ -141,7 +134,6 @@ TEST(Launcher, TheCommandInterpreterGetsWhatTheLauncherGave) {
   // The program itself: nothing blocked, SIGHUP left ignored, the rest its own.
   EXPECT_EQ(SignalSet(ours, "SigBlk"), 0u) << output;
   EXPECT_EQ(SignalSet(ours, "SigIgn") & Bits(ignored), Bits({SIGHUP, SIGQUIT})) << output;
-  (void)!std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

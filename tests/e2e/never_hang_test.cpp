@@ -21,15 +21,6 @@
 namespace chato::testing {
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/chato-hang-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { (void)!system(("rm -rf " + path).c_str()); }
-};
-
 void Sleep(std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }
 
 // ---- Suspend and resume from an interactive shell ----
@@ -49,7 +40,7 @@ class StopTest : public ::testing::TestWithParam<StopCase> {};
 // own modes and file flags), so the program must take it again itself.
 TEST_P(StopTest, ResumedByTheShellItTakesKeysAndEndsCleanly) {
   const StopCase& c = GetParam();
-  TempDir dir;
+  const TempDir dir("hang");
   PtySession s({"/bin/bash", "--norc", "--noprofile", "-i"}, 25, 80, {"PS1=$ ", "HISTFILE=/dev/null"});
   ASSERT_TRUE(s.WaitForText("$")) << s.ScreenText();
   s.Send(RecordTerminal(dir.path + "/before") + "; " + kChatoShell + " --mute\r");
@@ -172,27 +163,6 @@ TEST(Stalls, OverASlowLinkABreakDropsWhatIsQueued) {
 
 // ---- The command interpreter ----
 
-// In a pty's child: `body` on the real platform and a real terminal, with
-// what it says printed once the terminal is given back. The exit code is
-// its own, or 3 when the terminal cannot be opened.
-int OnARealTerminal(const std::function<int(RealPlatform&, Terminal&, std::string& say)>& body) {
-  RealPlatform::InstallSignalHandlers();
-  SilentSpeaker speaker;
-  Terminal terminal(BlinkMode::kSoft);
-  std::string error;
-  if (!terminal.Open(error)) return 3;
-  std::string said;
-  int code = 0;
-  {
-    RealPlatform platform(terminal, speaker, {});
-    code = body(platform, terminal, said);
-  }
-  terminal.Close();
-  std::printf("%s\r\n", said.c_str());
-  std::fflush(stdout);
-  return code;
-}
-
 // The fake shell's step on its own, on a real terminal: the interpreter run
 // through the real platform, then what it wrote printed after the terminal
 // is given back. Exit code as the program's would be.
@@ -243,7 +213,7 @@ class InterpreterTest : public ::testing::TestWithParam<InterpreterCase> {};
 // time limit, and takes the interpreter and its children with it.
 TEST_P(InterpreterTest, EndsAtOnceAndStopsTheInterpreterWhole) {
   const InterpreterCase& c = GetParam();
-  TempDir dir;
+  const TempDir dir("hang");
   const std::string script = WriteScript(dir, "sleep 30 &\necho $! > " + dir.path + "/child\nwait\n");
   PtySession s([&] { return RunInterpreter(script); });
   ASSERT_TRUE(s.WaitFor([&] { return ReadPid(dir.path + "/child") > 0; })) << s.ScreenText();
@@ -282,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(WhileItRuns, InterpreterTest,
 // /dev/tty, its SIGTTOU ignored): once it is done, the program's modes are
 // back, and the next key arrives at once, unechoed.
 TEST(Interpreter, ThatChangesTheTerminalsModesGivesThemBack) {
-  TempDir dir;
+  const TempDir dir("hang");
   const std::string script = WriteScript(dir, "trap '' TTOU\nstty sane < /dev/tty\n");
   PtySession s([&] {
     return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string& say) {
@@ -311,7 +281,7 @@ int AsAJob(const std::function<int()>& job);
 // for the program as any key typed ahead (it is no end of input, no
 // break); afterwards the terminal's foreground and its modes are ours.
 TEST(Interpreter, ThatTakesTheTerminalGivesItBack) {
-  TempDir dir;
+  const TempDir dir("hang");
   const std::string script = WriteScript(dir,
                                          "exec perl <<'EOF'\n"
                                          "use POSIX;\n"
@@ -367,7 +337,7 @@ TEST(Interpreter, ThatTakesTheTerminalGivesItBack) {
 // stopped there and the program goes on, instead of reading on (and
 // throwing away) until the time limit.
 TEST(Interpreter, ThatFloodsIsStoppedOnceWhatIsKeptIsFull) {
-  TempDir dir;
+  const TempDir dir("hang");
   const std::string script = WriteScript(dir, "exec yes\n");
   PtySession s([&] {
     return OnARealTerminal([&](RealPlatform& platform, Terminal&, std::string& say) {
@@ -413,7 +383,7 @@ int AsAJob(const std::function<int()>& job) {
 // process group of its own that the shell's signal misses, stops too, and
 // goes on when we do.
 TEST(Interpreter, StopsAndGoesOnWithTheProgram) {
-  TempDir dir;
+  const TempDir dir("hang");
   const std::string script = WriteScript(dir, "sleep 30 &\necho $! > " + dir.path + "/child\nwait\n");
   PtySession s([&] { return AsAJob([&] { return RunInterpreter(script); }); });
   ASSERT_TRUE(s.WaitFor([&] { return ReadPid(dir.path + "/child") > 0; })) << s.ScreenText();
@@ -434,7 +404,7 @@ TEST(Interpreter, StopsAndGoesOnWithTheProgram) {
 }
 
 TEST(Interpreter, WhatItLeavesRunningIsStoppedAndNotWaitedFor) {
-  TempDir dir;
+  const TempDir dir("hang");
   // The child keeps the interpreter's output open after the interpreter ends.
   const std::string script = WriteScript(
       dir, "echo ' O volume na unidade C e TESTE'\nsleep 777 &\necho $! > " + dir.path + "/child\n");
@@ -461,7 +431,7 @@ class RunProgramTest : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(RunProgramTest, TheRealPlatformRunsItDirectly) {
   const RunCase& c = GetParam();
-  TempDir dir;
+  const TempDir dir("hang");
   const std::string program = c.script.empty() ? c.program : WriteScript(dir, c.script);
   PtySession s([&] { return RunInterpreter(program); });
   EXPECT_EQ(s.Wait(std::chrono::seconds(10)), 0);

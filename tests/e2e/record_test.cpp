@@ -15,15 +15,6 @@
 namespace chato::testing {
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/chato-record-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { (void)!system(("rm -rf " + ShellQuote(path)).c_str()); }
-};
-
 std::string Slurp(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -33,8 +24,7 @@ std::string Slurp(const std::string& path) {
 void ExpectReplayShows(const std::string& source, std::string_view text) {
   PtySession s({kChato, "--mute", "--replay", source});
   EXPECT_TRUE(s.WaitForText(text)) << s.ScreenText();
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+  EndWithABreak(s);
 }
 
 // Past the computer's remark on the name, whichever it drew (some do not
@@ -44,17 +34,22 @@ bool PastTheRemark(PtySession& s) {
          s.WaitFor([&] { return s.ScreenText().find("meu filho ->") == std::string::npos; });
 }
 
+// Records into `file` a run in which the user types `name` at the first
+// question, with an Enter if `enter`, and ends it with a Ctrl+C (which the
+// record keeps too) once the program has read it all: past the remark on
+// the name, or with the name shown.
+void RecordTheName(const std::string& file, const std::string& name, bool enter) {
+  PtySession s({kChato, "--mute", "--record", file});
+  ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
+  s.Send(enter ? name + "\r" : name);
+  ASSERT_TRUE(enter ? PastTheRemark(s) : s.WaitForText("meu filho ->" + name)) << s.ScreenText();
+  EndWithABreak(s);
+}
+
 TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenTheKeyboardIsTheUsers) {
-  TempDir dir;
+  const TempDir dir("record");
   const std::string file = dir.path + "/conversa";
-  {
-    PtySession s({kChato, "--mute", "--record", file});
-    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
-    s.Send("Rodolfo\r");
-    ASSERT_TRUE(PastTheRemark(s)) << s.ScreenText();
-    s.Send("\x03");  // Ctrl+C: the record keeps the break too
-    EXPECT_EQ(s.Wait(), 255);
-  }
+  ASSERT_NO_FATAL_FAILURE(RecordTheName(file, "Rodolfo", true));
   const std::string text = Slurp(file);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
@@ -68,14 +63,13 @@ TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenTheKeyboard
     // The Ctrl+C that ended the recording is not replayed: where it came,
     // the keyboard is the user's, and the conversation goes on.
     EXPECT_FALSE(s.WaitForText("^C", std::chrono::seconds(3))) << s.ScreenText();
-    s.Send("\x03");
-    EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+    EndWithABreak(s);
   }
 }
 
 // Killed outright, the program leaves a record of every key it had read.
 TEST(RecordEndToEnd, AKilledRunsRecordKeepsEveryKeyItRead) {
-  TempDir dir;
+  const TempDir dir("record");
   const std::string file = dir.path + "/conversa";
   {
     PtySession s({kChato, "--mute", "--record", file});
@@ -90,31 +84,22 @@ TEST(RecordEndToEnd, AKilledRunsRecordKeepsEveryKeyItRead) {
   // The record is over: the keyboard is the user's, and the line goes on.
   s.Send("a\r");
   EXPECT_TRUE(s.WaitForText("Joaquima")) << s.ScreenText();
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255);
+  EndWithABreak(s);
 }
 
 // Replayed and recorded at once: the new file replays the continuation.
 TEST(RecordEndToEnd, AReplayRecordedAgainKeepsTheContinuation) {
-  TempDir dir;
+  const TempDir dir("record");
   const std::string first = dir.path + "/first";
   const std::string second = dir.path + "/second";
-  {
-    PtySession s({kChato, "--mute", "--record", first});
-    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
-    s.Send("Rodo");
-    ASSERT_TRUE(s.WaitForText("Rodo")) << s.ScreenText();
-    s.Send("\x03");
-    EXPECT_EQ(s.Wait(), 255);
-  }
+  ASSERT_NO_FATAL_FAILURE(RecordTheName(first, "Rodo", false));
   {
     // Where the recording's Ctrl+C was, the user goes on typing.
     PtySession s({kChato, "--mute", "--replay", first, "--record", second});
     EXPECT_TRUE(s.WaitForText("Rodo")) << s.ScreenText();
     s.Send("lfo");
     EXPECT_TRUE(s.WaitForText("Rodolfo")) << s.ScreenText();
-    s.Send("\x03");
-    EXPECT_EQ(s.Wait(), 255);
+    EndWithABreak(s);
   }
   ExpectReplayShows(second, "meu filho ->Rodolfo");
 }
@@ -128,8 +113,7 @@ TEST(RecordEndToEnd, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) 
   EXPECT_TRUE(s.WaitForText("Rodolfo")) << s.ScreenText();
   EXPECT_TRUE(s.WaitForText("TARADO")) << s.ScreenText();
   EXPECT_TRUE(s.WaitForText("[0,1,2,3,4,5,6]?")) << s.ScreenText();
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+  EndWithABreak(s);
 }
 
 // What the machine said is in the record: replayed here, a run made on a
@@ -145,8 +129,7 @@ TEST(RecordEndToEnd, AKeyAtTheMenuDuringAReplayAnswersTheMenu) {
   ASSERT_TRUE(s.WaitForText("[0,1,2,3,4,5,6]?")) << s.ScreenText();
   s.Send("2");
   EXPECT_TRUE(s.WaitForText("comida")) << s.ScreenText();
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+  EndWithABreak(s);
 }
 
 // A replay says so in the window's title, never on the PC's screen, and
@@ -155,8 +138,7 @@ TEST(RecordEndToEnd, AReplaySaysSoInTheWindowTitleAndGivesItBack) {
   PtySession s({kChato, "--mute", "--replay", CHATO_COMPUTER_NAME_RECORD});
   ASSERT_TRUE(s.WaitForText("Pois meu nome e o volume VM")) << s.ScreenText();
   EXPECT_EQ(s.ScreenText().find("repetindo"), std::string::npos);
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255);
+  EndWithABreak(s);
   const std::string& out = s.Output();
   const std::size_t pushed = out.find("\033[22;0t\033]2;chato: repetindo uma conversa");
   EXPECT_NE(pushed, std::string::npos);
@@ -184,16 +166,9 @@ TEST(RecordEndToEnd, ASourceWithoutASizeIsReadOnlyUpToTheLimit) {
 // The file to record into is left as it was by a run that never starts,
 // and by a replay of that same file cut short before its end.
 TEST(RecordEndToEnd, TheRecordFileIsUntouchedUntilTheRunHasSomethingNew) {
-  TempDir dir;
+  const TempDir dir("record");
   const std::string file = dir.path + "/conversa";
-  {
-    PtySession s({kChato, "--mute", "--record", file});
-    ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
-    s.Send("Rodolfo\r");
-    ASSERT_TRUE(PastTheRemark(s)) << s.ScreenText();
-    s.Send("\x03");
-    EXPECT_EQ(s.Wait(), 255);
-  }
+  ASSERT_NO_FATAL_FAILURE(RecordTheName(file, "Rodolfo", true));
   const std::string recorded = Slurp(file);
   ASSERT_FALSE(recorded.empty());
   {
@@ -206,8 +181,7 @@ TEST(RecordEndToEnd, TheRecordFileIsUntouchedUntilTheRunHasSomethingNew) {
     // Its own replay, cut short by a Ctrl+C before the record's end.
     PtySession s({kChato, "--mute", "--replay", file, "--record", file});
     ASSERT_TRUE(s.WaitForText("meu filho ->R")) << s.ScreenText();
-    s.Send("\x03");
-    EXPECT_EQ(s.Wait(), 255);
+    EndWithABreak(s);
   }
   EXPECT_EQ(Slurp(file), recorded);
   {
@@ -218,18 +192,16 @@ TEST(RecordEndToEnd, TheRecordFileIsUntouchedUntilTheRunHasSomethingNew) {
     // Past the record's last reading, just after the screen was cleared,
     // the conversation is the user's; then a Ctrl+C of theirs.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    s.Send("\x03");
-    EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+    EndWithABreak(s);
   }
   EXPECT_NE(Slurp(file), recorded);
   PtySession s({kChato, "--mute", "--replay", file});
   EXPECT_TRUE(PastTheRemark(s)) << s.ScreenText();
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255);
+  EndWithABreak(s);
 }
 
 TEST(RecordEndToEnd, ASecondRunRecordingIntoTheSameFileIsRefused) {
-  TempDir dir;
+  const TempDir dir("record");
   const std::string file = dir.path + "/conversa";
   PtySession first({kChato, "--mute", "--record", file});
   ASSERT_TRUE(first.WaitForText("Me diga qual e o seu nome, meu filho ->")) << first.ScreenText();
@@ -240,8 +212,7 @@ TEST(RecordEndToEnd, ASecondRunRecordingIntoTheSameFileIsRefused) {
     EXPECT_EQ(second.Wait(), 2);
     EXPECT_NE(second.Output().find("outro chato ja esta gravando"), std::string::npos) << second.Output();
   }
-  first.Send("\x03");
-  EXPECT_EQ(first.Wait(), 255);
+  EndWithABreak(first);
   ExpectReplayShows(file, "meu filho ->Ana");
 }
 
@@ -251,7 +222,7 @@ TEST(RecordEndToEnd, ASecondRunRecordingIntoTheSameFileIsRefused) {
 // version side by side no longer fit once the text passes 4 KiB.
 TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
   if (system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here (unshare -rm)";
-  TempDir dir;
+  const TempDir dir("record");
   const std::string disk = dir.path + "/disk";
   const std::string kept = dir.path + "/kept";
   ASSERT_EQ(system(("mkdir " + ShellQuote(disk)).c_str()), 0);
@@ -270,8 +241,7 @@ TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
     s.Send(std::string(18, '\x7f'));
     ASSERT_TRUE(s.WaitFor([&] { return s.ScreenText().find("->a") == std::string::npos; })) << s.ScreenText();
   }
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255) << s.Output();
+  EndWithABreak(s);
   EXPECT_NE(s.Output().find("parou, e guarda a conversa ate ali"), std::string::npos) << s.Output();
   EXPECT_NE(s.Output().find("No space left on device"), std::string::npos) << s.Output();
   const std::string record = Slurp(kept);
@@ -281,7 +251,7 @@ TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
 }
 
 TEST(RecordEndToEnd, ABadRecordIsRefusedWithOneMessageAndExit2) {
-  TempDir dir;
+  const TempDir dir("record");
   std::ofstream(dir.path + "/lixo") << "isto nao e nada\n";
   { std::ofstream empty(dir.path + "/vazio"); }
   struct Case {

@@ -50,8 +50,7 @@ TEST_P(SettingRange, TheGreetingComesAndTheSettingIsNamedOnceAfterTheScreen) {
   // Normally there in under a second; a server's queue believed to be
   // minutes long held it back for as long, on the chime's first tone.
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", 10s)) << s.ScreenText();
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255);
+  EndWithABreak(s);
   const std::string& out = s.Output();
   const std::string line = std::string("chato: ") + c.variable + "=";
   if (!c.ignored) {
@@ -177,8 +176,7 @@ TEST(HostileTerminfo, TheGreetingComesWithoutWhatNoTerminalNeeds) {
     SCOPED_TRACE(term);
     const std::unique_ptr<PtySession> s = OnTerminal(term);
     ASSERT_TRUE(s->WaitForText("Me diga qual e o seu nome, meu filho ->", 10s)) << s->ScreenText();
-    s->Send("\x03");
-    EXPECT_EQ(s->Wait(), 255);
+    EndWithABreak(*s);
     EXPECT_EQ(s->Output().find("$<"), std::string::npos) << "padding shown as text";
     if (!says) continue;
     const std::size_t said = s->Output().find(says);
@@ -202,8 +200,7 @@ TEST(HostileTerminfo, AnEntryAskingSecondsOfPaddingIsRefused) {
 TEST(SettingRange, TheValueIsShownAsPlainText) {
   PtySession s({kChato, "--mute"}, 25, 80, {"LC_ALL=\x1b]0;owned\x07"});
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->", 10s)) << s.ScreenText();
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255);
+  EndWithABreak(s);
   const std::string& out = s.Output();
   EXPECT_NE(out.find("chato: LC_ALL='\\x1B]0;owned\\x07' ignorado"), std::string::npos) << s.ScreenText();
   EXPECT_EQ(out.find("\x1b]0;owned"), std::string::npos);

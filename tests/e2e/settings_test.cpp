@@ -203,8 +203,8 @@ TEST(TwoTerminals, KeysFromOneAndTheScreenOnTheOther) {
   int keys_slave = -1;
   ASSERT_EQ(openpty(&keys, &keys_slave, nullptr, nullptr, nullptr), 0);
   const std::string keys_tty = ttyname(keys_slave);
-  char tmpl[] = "/tmp/chato-e2e-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const TempDir folder("e2e");
+  const std::string& dir = folder.path;
   auto record = [&](const std::string& when) {
     return "stty -g > " + dir + "/" + when + "-screen; stty -g < " + keys_tty + " > " + dir + "/" + when +
            "-keys";
@@ -228,7 +228,6 @@ TEST(TwoTerminals, KeysFromOneAndTheScreenOnTheOther) {
   EXPECT_LE(read(keys, echoed, sizeof echoed), 0) << "the keys were echoed";
   close(keys);
   close(keys_slave);
-  (void)!std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // A mouse left reporting by another program, and an answer to someone
@@ -327,8 +326,8 @@ TEST(Locale, AMultibyteTerminalTypesItsCharactersWhole) {
 // nothing else of the program's: not the sound card's recording (SDL's disk
 // driver), not the terminal's descriptors, not the signal pipe.
 TEST(CommandInterpreter, InheritsNoOtherDescriptor) {
-  char tmpl[] = "/tmp/chato-fds-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const TempDir folder("fds");
+  const std::string& dir = folder.path;
   const std::string script = dir + "/command.com";
   std::ofstream(script) << "#!/bin/sh\nexec ls /proc/self/fd\n";  // ls's own directory is the fourth
   chmod(script.c_str(), 0700);
@@ -356,7 +355,6 @@ TEST(CommandInterpreter, InheritsNoOtherDescriptor) {
   });
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   EXPECT_EQ(ReadFile(listed), "0\r\n1\r\n2\r\n3\r\n");
-  (void)!std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // Every word on the window, in order, whatever rows they were wrapped on.
@@ -390,8 +388,8 @@ long PeakMemoryOf(pid_t pid) {
 // the program draws its 80x25 in the corner, allocating no more for the
 // rest, and gives the terminal back as it was.
 TEST(HugeWindow, ClaimedAtStartOrLaterCostsNothing) {
-  char tmpl[] = "/tmp/chato-e2e-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const TempDir folder("e2e");
+  const std::string& dir = folder.path;
   const std::string script = "stty rows 65535 cols 65535; " + RecordTerminal(dir + "/before") + "; " +
                              kChatoShell + " --mute; echo $? > " + dir + "/code; " +
                              RecordTerminal(dir + "/after");
@@ -412,7 +410,6 @@ TEST(HugeWindow, ClaimedAtStartOrLaterCostsNothing) {
   EXPECT_EQ(ReadFile(dir + "/code"), "255\n");
   EXPECT_FALSE(ReadFile(dir + "/after").empty());
   EXPECT_EQ(ReadFile(dir + "/before"), ReadFile(dir + "/after"));
-  (void)!std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // Colours as the terminal shows them, in RGB.

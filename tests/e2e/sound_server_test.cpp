@@ -96,8 +96,8 @@ TEST_P(StalledSound, TheProgramGoesOnAndCtrlCEndsItAtOnce) {
   std::unique_ptr<PulseServer> pulse;
   std::unique_ptr<StallingReader> reader;
   std::vector<std::string> environment;
-  char tmpl[] = "/tmp/chato-fifo-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const TempDir folder("fifo");
+  const std::string& dir = folder.path;
   if (c.sink == Sink::kPulse) {
     pulse = std::make_unique<PulseServer>();
     if (!pulse->Running()) GTEST_SKIP() << "pulseaudio cannot start here:\n" << pulse->Log();
@@ -147,7 +147,6 @@ TEST_P(StalledSound, TheProgramGoesOnAndCtrlCEndsItAtOnce) {
   }
   reader.reset();
   pulse.reset();
-  (void)!system(("rm -rf " + dir).c_str());
 }
 
 // Started with standard error closed, while the sound server takes the

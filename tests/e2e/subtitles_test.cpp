@@ -59,8 +59,7 @@ Replayed ReplayTheLink(int rows, Asked subtitles) {
   s.Drain();
   run.at_the_menu = PcRows(s);
   if (rows > Screen::kRows) run.caption_at_the_menu = s.RowText(Screen::kRows);
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255) << s.ScreenText();
+  EndWithABreak(s);
   return run;
 }
 
@@ -95,8 +94,7 @@ TEST(SubtitlesEndToEnd, AWindowWithNoRowToSpareShowsNoneAndSaysSoAfterwards) {
   PtySession s({kChato, "--mute", "--subtitles=en"}, 25, 80);
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
   EXPECT_FALSE(s.Contains("kiddo"));
-  s.Send("\x03");
-  EXPECT_EQ(s.Wait(), 255);
+  EndWithABreak(s);
   const std::string& out = s.Output();
   const std::size_t said =
       out.find("as legendas precisam de um terminal com pelo menos 26 linhas; este tinha 25");

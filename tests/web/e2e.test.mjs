@@ -16,7 +16,8 @@ import {
   wholeTour,
 } from './browser.mjs';
 import { pcFacts } from './facts.mjs';
-import { freezeClock } from './script.mjs';
+import { freezeClock, typeTheTour, watchKeys } from './script.mjs';
+import { watch } from './watch.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
@@ -25,39 +26,13 @@ assert.ok(siteDir, 'SITE_DIR must name the built site');
 // found with the program's own exports (see before()).
 let frozen; // remark 3 ("... e um nome ridiculo, com certeza.") and follow-up 1 (the echo)
 let tourTime; // the whole tour's: the echo, the mocked fan, the women topic's grumble
-// Runs in the page before its own scripts (after the clock is frozen at
-// the test's time of day, as fast as it asks): a tap on every tone and beep
-// the program hands the page.
-function instrument() {
-  // Every tone and beep the program hands the page, on its timeline.
-  const tap = (window.__toneTap = { tones: [], beeps: [] });
-  let module;
-  Object.defineProperty(window, 'Module', {
-    configurable: true,
-    get: () => module,
-    set(m) {
-      module = m;
-      const chato = m && m.chato;
-      if (!chato || chato.tapped) return;
-      chato.tapped = true;
-      const { tone, beep } = chato;
-      chato.tone = (atMs, hz) => {
-        tap.tones.push({ atMs, hz });
-        tone(atMs, hz);
-      };
-      chato.beep = (atMs) => {
-        tap.beeps.push(atMs);
-        beep(atMs);
-      };
-    },
-  });
-}
-
 // The speaker's tone as the program gave it: [{ hz, start, end }] in
 // milliseconds of its timeline.
 function toneSegments() {
   const segments = [];
-  for (const { atMs, hz } of window.__toneTap.tones) {
+  const { tones, toneAtMs } = window.__seen;
+  for (const [i, hz] of tones.entries()) {
+    const atMs = toneAtMs[i];
     const last = segments[segments.length - 1];
     if (last && last.hz === hz) continue;
     if (last) last.end = atMs;
@@ -144,38 +119,9 @@ before(async () => {
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
   await page.evaluateOnNewDocument(freezeClock, frozen);
-  await page.evaluateOnNewDocument(instrument);
+  await page.evaluateOnNewDocument(watch);
   await page.goto(server.url, { waitUntil: 'load' });
 });
-
-// The key the program waits for, and every screen line it showed.
-function watchTheProgram() {
-  const chato = window.Module.chato;
-  const wait = chato.wait;
-  const present = chato.present;
-  window.__waitingForKey = false;
-  Object.defineProperty(window, '__taken', { get: () => window.Module._chato_keys_taken(), configurable: true });
-  window.__lines = new Set();
-  chato.wait = async (deadline, untilKey) => {
-    window.__waitingForKey = untilKey;
-    await wait(deadline, untilKey);
-    window.__waitingForKey = false;
-  };
-  let facts = null;
-  chato.present = (cells, ...rest) => {
-    // The screen's size from the program; the character leads each cell.
-    facts ||= JSON.parse(window.Module.UTF8ToString(window.Module._chato_pc_facts()));
-    const { columns, rows } = facts;
-    const cellBytes = cells.length / (columns * rows);
-    for (let row = 0; row < rows; ++row) {
-      let line = '';
-      for (let column = 0; column < columns; ++column)
-        line += String.fromCharCode(cells[(row * columns + column) * cellBytes]);
-      if (window.__lines.size < 20000) window.__lines.add(line.trimEnd());
-    }
-    present(cells, ...rest);
-  };
-}
 
 after(async () => {
   await browser?.close();
@@ -337,37 +283,26 @@ test('the whole tour to the farewell, every topic, in the browser', fastTourWith
   tourPage.on('pageerror', (e) => errors.push(e.message));
   tourPage.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
   await tourPage.evaluateOnNewDocument(freezeClock, tourTime, speed);
-  await tourPage.evaluateOnNewDocument(instrument);
+  await tourPage.evaluateOnNewDocument(watch);
   await tourPage.goto(`${server.url}?nodisk`, { waitUntil: 'load' });
-  await tourPage.evaluate(watchTheProgram);
+  await tourPage.evaluate(watchKeys);
   await tourPage.click('#power-button');
-  const keyFor = (ch) => (ch === '\r' ? 'Enter' : ch);
-  for (const [i, step] of script.entries()) {
-    if (typeof step === 'object') {
-      await tourPage.waitForFunction(() => document.getElementById('screen-text').textContent.includes('TARADO'), {
-        timeout: 30000,
-      });
-      await new Promise((resolve) => setTimeout(resolve, step.after / speed));
-      await tourPage.keyboard.press(step.key);
-      continue;
-    }
-    const taken = await tourPage.evaluate(() => window.__taken);
-    await tourPage
-      .waitForFunction(() => window.__waitingForKey, { timeout: 30000, polling: 5 })
-      .catch((e) => {
-        throw new Error(`key ${i} (${JSON.stringify(step)}) never asked for: ${e.message}`);
-      });
-    await tourPage.keyboard.press(keyFor(step));
-    await tourPage.waitForFunction((n) => window.__taken > n, { timeout: 30000, polling: 5 }, taken);
-  }
+  await typeTheTour(tourPage, script, speed);
   await tourPage.waitForSelector('#restart:not([hidden])', { timeout: 30000 });
   assert.equal(await tourPage.$eval('#status', (e) => e.textContent), 'O computador desligou.');
-  const seen = await tourPage.evaluate(() => [...window.__lines]);
+  // Every line any screen showed, by the screen's width from the program.
+  const { columns } = await pcFacts(tourPage);
+  const seen = await tourPage.evaluate((width) => {
+    const lines = new Set();
+    for (const frame of new Set(window.__seen.frames))
+      for (let at = 0; at < frame.length; at += width) lines.add(frame.slice(at, at + width).trimEnd());
+    return [...lines];
+  }, columns);
   for (const line of ['Pronto. Pode mexer agora, mane! Aperte alguma tecla.', 'Muito obrigado. Fico lisonjeado.'])
     assert.ok(seen.includes(line), `"${line}" was never on the screen`);
   assert.equal((await tourPage.$eval('#screen-text', (e) => e.textContent)).trim(), '', 'the last screen is cleared');
   // The 'm' in the quiz: one bell, one beep for the speaker.
-  assert.equal(await tourPage.evaluate(() => window.__toneTap.beeps.length), 1, 'one beep');
+  assert.equal(await tourPage.evaluate(() => window.__seen.beeps.length), 1, 'one beep');
   assert.deepEqual(errors, []);
   await tourPage.close();
 });
@@ -377,11 +312,11 @@ test('the whole tour to the farewell, every topic, in the browser', fastTourWith
 test('a page frozen mid-chime goes on at the pace of the script', chromiumOnly("CDP's lifecycle states"), async () => {
   const frozenPage = await browser.newPage();
   await frozenPage.evaluateOnNewDocument(freezeClock, frozen);
-  await frozenPage.evaluateOnNewDocument(instrument);
+  await frozenPage.evaluateOnNewDocument(watch);
   await frozenPage.goto(server.url, { waitUntil: 'load' });
   const cdp = await frozenPage.createCDPSession();
   await frozenPage.click('#power-button');
-  await frozenPage.waitForFunction(() => window.__toneTap.tones.some((c) => c.hz === 500), {
+  await frozenPage.waitForFunction(() => window.__seen.tones.includes(500), {
     timeout: 10000,
     polling: 1,
   });

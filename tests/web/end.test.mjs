@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { useSite } from './browser.mjs';
 import { pcFacts } from './facts.mjs';
+import { screenHas } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
@@ -36,13 +37,6 @@ function instrument() {
     };
   }
 }
-
-const screenHas = (page, text) =>
-  page.waitForFunction(
-    (t) => document.getElementById('screen-text').textContent.includes(t),
-    { timeout: 20000, polling: 50 },
-    text
-  );
 
 // What ran in `ms` of the page's time, counted from now.
 async function ranFor(page, ms) {

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { chromiumOnly, timesOfDay, useSite } from './browser.mjs';
-import { freezeClock } from './script.mjs';
+import { freezeClock, screenHas } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
@@ -36,12 +36,6 @@ async function openPage({ wasmLateMs = 0 } = {}) {
   return { page, problems, close: () => context.close() };
 }
 
-const screenHas = (page, text, timeout = 20000) =>
-  page.waitForFunction(
-    (t) => document.getElementById('screen-text').textContent.includes(t),
-    { timeout, polling: 50 },
-    text
-  );
 const nameLine = (page) => page.evaluate(() => document.getElementById('screen-text').textContent.split('\n')[3]);
 
 test('keys typed at the switch-on reach the program whole and in order, however late it loads', async () => {

@@ -14,8 +14,8 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { chromiumOnly, engine, launchBrowser, serveSite, timesOfDay } from './browser.mjs';
-import { synthRate } from './facts.mjs';
-import { freezeClock } from './script.mjs';
+import { pcFacts, synthRate } from './facts.mjs';
+import { freezeClock, screenHas } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
 const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -81,14 +81,6 @@ async function openPage(viewport, url = server.url) {
   await page.goto(url, { waitUntil: 'load' });
   return { page, problems };
 }
-// Polled by the clock: puppeteer's own polling by animation frames would
-// count as the page's.
-const screenHas = (page, text, timeout = 20000) =>
-  page.waitForFunction(
-    (t) => document.getElementById('screen-text').textContent.includes(t),
-    { timeout, polling: 50 },
-    text
-  );
 
 async function noAccessibilityViolations(page, when) {
   await page.addScriptTag({ content: axeSource });
@@ -252,7 +244,7 @@ test("a desktop: no accessibility violations, Tab leads to the buttons, keys wit
   // Each key reaches the program's keyboard, which says what the page
   // takes from the browser: F11 is the program's and the browser's too,
   // the arrow only the program's. (Their codes: PageKeys' own tests.)
-  const facts = await page.evaluate(() => JSON.parse(window.Module.UTF8ToString(window.Module._chato_pc_facts())));
+  const facts = await pcFacts(page);
   await page.evaluate(() => {
     window.__prevented = [];
     window.addEventListener('keydown', (e) => window.__prevented.push([e.key, e.defaultPrevented]));
@@ -368,10 +360,7 @@ test("the browser's keys stay the browser's: at the switch, while the program ru
 
 test("at rest the page asks for no frames; the cursor and the blink redraw their own cells on the program's phases", async () => {
   const { page } = await openPage(DESKTOP);
-  const facts = await page.evaluate(async () => {
-    while (!window.Module?.calledRun) await new Promise((r) => setTimeout(r, 20));
-    return JSON.parse(window.Module.UTF8ToString(window.Module._chato_pc_facts()));
-  });
+  const facts = await pcFacts(page);
   await page.click('#power-button');
   await screenHas(page, 'meu filho ->');
   await page.keyboard.type('Zeca');

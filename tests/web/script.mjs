@@ -65,3 +65,30 @@ export async function pressWhenAsked(page, key, what) {
   await page.keyboard.press(key);
   await page.waitForFunction((n) => window.__taken > n, { timeout: 30000, polling: 5 }, taken);
 }
+
+// Waits until the page's screen shows `text`, looking at each animation
+// frame, or with `polling` every that many milliseconds.
+export const waitForText = (page, text, timeout = 30000, polling = 'raf') =>
+  page.waitForFunction(
+    (s) => document.getElementById('screen-text').textContent.includes(s),
+    { timeout, polling },
+    text
+  );
+// The same, looking by the clock: for a test that counts the page's
+// animation frames, which puppeteer's own polling by frames would add to.
+export const screenHas = (page, text, timeout = 20000) => waitForText(page, text, timeout, 50);
+
+// Types `steps` (browser.mjs's wholeTour), each key once the program asks
+// for one (watchKeys), and a key that comes "after" a time once the alarm
+// shows, that time at `speed` times the real pace.
+export async function typeTheTour(page, steps, speed) {
+  for (const [i, step] of steps.entries()) {
+    if (typeof step === 'object') {
+      await waitForText(page, 'TARADO');
+      await new Promise((resolve) => setTimeout(resolve, step.after / speed));
+      await page.keyboard.press(step.key);
+    } else {
+      await pressWhenAsked(page, step === '\r' ? 'Enter' : step, `key ${i} (${JSON.stringify(step)})`);
+    }
+  }
+}

@@ -9,8 +9,8 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
 import { chromiumOnly, timesOfDay, useSite } from './browser.mjs';
-import { freezeClock } from './script.mjs';
-import { watch } from './watch.mjs';
+import { freezeClock, waitForText } from './script.mjs';
+import { openWatched } from './watch.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const siteDir = process.env.SITE_DIR;
@@ -20,20 +20,7 @@ const MENU = '[0,1,2,3,4,5,6]?';
 
 let straight;
 
-async function openPage(url, time) {
-  const page = await site.browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-  await page.evaluateOnNewDocument(freezeClock, time, SPEED);
-  await page.evaluateOnNewDocument(watch);
-  await page.goto(url, { waitUntil: 'load' });
-  page.errors = errors;
-  return page;
-}
-
-const waitForText = (page, text, timeout = 30000) =>
-  page.waitForFunction((t) => document.getElementById('screen-text').textContent.includes(t), { timeout }, text);
+const openPage = (url, time) => openWatched(site.browser, url, time, SPEED);
 const seen = (page) => page.evaluate(() => window.__seen);
 
 const site = useSite(siteDir, async ({ browser }) => {
@@ -230,12 +217,7 @@ test('a bad link is refused with a note, and the computer starts live', async ()
 });
 
 test('Baixar vídeo: the run replayed from its start as a video with a picture and a sound track, one at a time', async () => {
-  const page = await site.browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.evaluateOnNewDocument(freezeClock, straight, 1);
-  await page.evaluateOnNewDocument(watch);
-  await page.goto(site.server.url, { waitUntil: 'load' });
+  const page = await openWatched(site.browser, site.server.url, straight, 1);
   await page.click('#power-button');
   await waitForText(page, 'Me diga qual e o seu nome');
   await page.keyboard.type('Rodolfo');
@@ -285,7 +267,7 @@ test('Baixar vídeo: the run replayed from its start as a video with a picture a
   assert.ok(video.duration >= ran - 0.5, `a video of ${video.duration} s for a run of ${ran} s`);
   // The replay ended at the record's end: the menu is there, the keyboard the visitor's.
   await waitForText(page, MENU);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 

@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 import { drawsAfter, engine, fastTourWithSound, launchBrowser, serveSite, timesOfDay, wholeTour } from './browser.mjs';
 import { synthRate } from './facts.mjs';
 import { recordTheSpeaker } from './hearing.mjs';
-import { freezeClock, pressWhenAsked, watchKeys } from './script.mjs';
+import { freezeClock, pressWhenAsked, typeTheTour, waitForText, watchKeys } from './script.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
@@ -76,8 +76,38 @@ async function openPage(t, speed = 1, query = '', stub = null) {
   await page.evaluate(watchKeys);
   return page;
 }
-const waitForText = (page, text) =>
-  page.waitForFunction((s) => document.getElementById('screen-text').textContent.includes(s), { timeout: 20000 }, text);
+
+// The name typed, to the menu.
+async function toTheMenu(page) {
+  await page.keyboard.type('Zeca');
+  await pressWhenAsked(page, 'Enter', 'the name');
+  await waitForText(page, '[0,1,2,3,4,5,6]?');
+}
+// From the name's question to topic 5's siren.
+async function toTheSiren(page) {
+  await toTheMenu(page);
+  await pressWhenAsked(page, '5', 'the menu');
+  await waitForText(page, 'TARADO');
+}
+// Waits until the speaker has been heard for `seconds` from its frame `from`.
+const heardFor = (page, from, seconds) =>
+  page.waitForFunction(
+    (f, frames) => window.__heard.samples(f).samples.length > frames,
+    { timeout: 10000 },
+    from,
+    RATE * seconds
+  );
+// The siren's cycles heard, each 340.0 ms but for changes that came late.
+function assertSirenCycles(cycles, late) {
+  assert.ok(cycles.length >= 3, `${cycles.length} cycles heard`);
+  assertNear(
+    cycles,
+    cycles.map(() => 340),
+    CYCLE_WITHIN_MS,
+    late,
+    'cycles'
+  );
+}
 
 test("the chime rendered offline in the browser is the native synth's, sample for sample", async () => {
   const page = await browser.newPage();
@@ -148,9 +178,7 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
   });
 
   await t.test('the siren: every cycle 340.0 ms, and the page sleeps between its steps', async () => {
-    await page.keyboard.type('Zeca');
-    await pressWhenAsked(page, 'Enter', 'the name');
-    await waitForText(page, '[0,1,2,3,4,5,6]?');
+    await toTheMenu(page);
     const from = await page.evaluate(() => window.__heard.now());
     // Every time the page is woken to end a pause: a timer or a message.
     await page.evaluate(() => {
@@ -167,12 +195,7 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     await waitForText(page, 'TARADO');
     const sirenFrom = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
     const lateBefore = await lateChanges(page);
-    await page.waitForFunction(
-      (f, frames) => window.__heard.samples(f).samples.length > frames,
-      { timeout: 10000 },
-      from,
-      RATE * 1.6
-    );
+    await heardFor(page, from, 1.6);
     const sirenTo = await page.evaluate(() => ({ wakes: window.__wakes, at: performance.now() }));
     const late = (await lateChanges(page)) - lateBefore;
     await page.keyboard.press(' ');
@@ -183,14 +206,7 @@ test('a visit as heard: the chime, a rest at the prompt, the siren at 340.0 ms a
     console.log(`the page woke ${perSecond.toFixed(0)} times a second during the siren`);
     assert.ok(perSecond < 1500, `${perSecond.toFixed(0)} wake-ups a second`);
     const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
-    assert.ok(cycles.length >= 3, `${cycles.length} cycles heard`);
-    assertNear(
-      cycles,
-      cycles.map(() => 340),
-      CYCLE_WITHIN_MS,
-      late,
-      'cycles'
-    );
+    assertSirenCycles(cycles, late);
     console.log(`the siren's cycles heard: ${cycles.map((c) => c.toFixed(3)).join(', ')} ms`);
     await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   });
@@ -251,22 +267,9 @@ for (const { name, answer, ringTwice } of [
     await page.click('#power-button');
     await waitForText(page, 'meu filho ->');
     await page.evaluate((x) => window.__setSpeed(x), speed);
-    for (const [i, step] of [...tourToTheQuestion, ...answer].entries()) {
-      if (typeof step === 'object') {
-        await waitForText(page, 'TARADO');
-        await new Promise((resolve) => setTimeout(resolve, step.after / speed));
-        await page.keyboard.press(step.key);
-      } else {
-        await pressWhenAsked(page, step === '\r' ? 'Enter' : step, `key ${i} (${JSON.stringify(step)})`);
-      }
-    }
+    await typeTheTour(page, [...tourToTheQuestion, ...answer], speed);
     const from = await ringTwice(page);
-    await page.waitForFunction(
-      (f, frames) => window.__heard.samples(f).samples.length > frames,
-      { timeout: 10000 },
-      from,
-      RATE * 0.4
-    );
+    await heardFor(page, from, 0.4);
     const beeps = await page.evaluate((f) => window.__heard.beeps(f), from);
     // Each to within the detector's few milliseconds (the warble's overtones).
     assert.equal(beeps.length, 2, JSON.stringify(beeps));
@@ -323,7 +326,11 @@ test("the synth's files handed to the page as text sound the same", async () => 
   }, embedded);
   await page.goto(site.url, { waitUntil: 'load' });
   const events = [{ frame: 0, hz: 1000 }];
-  const wave = await page.evaluate(async (e) => Array.from(await window.chato.renderOffline(e, 4800)), events);
+  const wave = await page.evaluate(
+    async (e, n) => Array.from(await window.chato.renderOffline(e, n)),
+    events,
+    RATE / 10
+  );
   const crossings = wave.filter((x, i) => i > 0 && wave[i - 1] < 0 && x >= 0).length;
   assert.ok(Math.abs(crossings - 100) <= 1, `${crossings} waves of 1000 Hz in 100 ms`);
   await page.close();
@@ -442,39 +449,17 @@ test('sound stopped from outside during the siren comes back, at 340.0 ms a cycl
   const page = await openPage(straightToTheMenu);
   await page.click('#power-button');
   await waitForText(page, 'meu filho ->');
-  await page.keyboard.type('Zeca');
-  await pressWhenAsked(page, 'Enter', 'the name');
-  await waitForText(page, '[0,1,2,3,4,5,6]?');
-  await pressWhenAsked(page, '5', 'the menu');
-  await waitForText(page, 'TARADO');
+  await toTheSiren(page);
   const from = await page.evaluate(() => window.__heard.now());
-  await page.waitForFunction(
-    (f, frames) => window.__heard.samples(f).samples.length > frames,
-    { timeout: 10000 },
-    from,
-    RATE * 0.5
-  );
+  await heardFor(page, from, 0.5);
   await page.evaluate(() => window.chatoSound.context.suspend());
   await new Promise((resolve) => setTimeout(resolve, 700));
   await page.waitForFunction(() => window.chatoSound.context.state === 'running', { timeout: 5000 });
   const back = await page.evaluate(() => window.__heard.now());
   const lateBefore = await lateChanges(page);
-  await page.waitForFunction(
-    (f, frames) => window.__heard.samples(f).samples.length > frames,
-    { timeout: 10000 },
-    back,
-    RATE * 1.5
-  );
+  await heardFor(page, back, 1.5);
   const late = (await lateChanges(page)) - lateBefore;
-  const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), back + 4800);
-  assert.ok(cycles.length >= 3, `${cycles.length} cycles heard after it came back`);
-  assertNear(
-    cycles,
-    cycles.map(() => 340),
-    CYCLE_WITHIN_MS,
-    late,
-    'cycles'
-  );
+  assertSirenCycles(await page.evaluate((f) => window.__heard.sirenCycles(f), back + RATE / 10), late);
   await page.keyboard.press(' ');
   await waitForText(page, 'Escolha outro assunto, seu pervertido:');
   await page.close();
@@ -482,18 +467,9 @@ test('sound stopped from outside during the siren comes back, at 340.0 ms a cycl
 
 // From the menu, topic 5's siren: heard, cycle after cycle.
 async function sirenHeard(page) {
-  await page.keyboard.type('Zeca');
-  await pressWhenAsked(page, 'Enter', 'the name');
-  await waitForText(page, '[0,1,2,3,4,5,6]?');
-  await pressWhenAsked(page, '5', 'the menu');
-  await waitForText(page, 'TARADO');
+  await toTheSiren(page);
   const from = await page.evaluate(() => window.__heard.now());
-  await page.waitForFunction(
-    (f, frames) => window.__heard.samples(f).samples.length > frames,
-    { timeout: 10000 },
-    from,
-    RATE * 1.5
-  );
+  await heardFor(page, from, 1.5);
   const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
   assert.ok(
     cycles.length >= 3 && cycles.every((c) => Math.abs(c - 340) <= LATE_WITHIN_MS),

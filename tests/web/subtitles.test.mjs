@@ -7,7 +7,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { chromiumOnly, drawsAfter, fastTourWithSound, timesOfDay, useSite, wholeTour } from './browser.mjs';
-import { freezeClock } from './script.mjs';
+import { typeTheTour, waitForText, watchKeys } from './script.mjs';
+import { openWatched } from './watch.mjs';
 
 const siteDir = process.env.SITE_DIR;
 assert.ok(siteDir, 'SITE_DIR must name the built site');
@@ -19,60 +20,8 @@ const site = useSite(siteDir, async ({ browser, server }) => {
   ({ straightToTheMenu: straight, tour } = await timesOfDay(browser, server.url));
 });
 
-// Runs in the page before its own scripts: every screen the program hands
-// the page (all its bytes), every caption with what the box under the
-// screen showed right after it, and when the program waits for a key.
-function watch() {
-  const seen = (window.__seen = { frames: [], captions: [], waitingForKey: false });
-  let module;
-  Object.defineProperty(window, 'Module', {
-    configurable: true,
-    get: () => module,
-    set(m) {
-      module = m;
-      const chato = m && m.chato;
-      if (!chato || chato.watched) return;
-      chato.watched = true;
-      const { present, caption, wait } = chato;
-      chato.present = (packed, ...rest) => {
-        seen.frames.push(Array.from(packed).join(','));
-        present(packed, ...rest);
-      };
-      chato.caption = (atMs, original, english) => {
-        caption(atMs, original, english);
-        const box = document.getElementById('captions');
-        const last = box.querySelector('p:last-child');
-        seen.captions.push({
-          atMs,
-          original,
-          english,
-          shown: !box.hidden && last ? last.textContent : null,
-          lang: box.lang,
-        });
-      };
-      chato.wait = async (deadline, untilKey) => {
-        seen.waitingForKey = untilKey;
-        await wait(deadline, untilKey);
-        seen.waitingForKey = false;
-      };
-    },
-  });
-}
-
-async function openPage(url, time, speed) {
-  const page = await site.browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-  await page.evaluateOnNewDocument(freezeClock, time, speed);
-  await page.evaluateOnNewDocument(watch);
-  await page.goto(url, { waitUntil: 'load' });
-  page.errors = errors;
-  return page;
-}
-
-const waitForText = (page, text, timeout = 30000) =>
-  page.waitForFunction((t) => document.getElementById('screen-text').textContent.includes(t), { timeout }, text);
+// Every screen the program hands the page is kept with all its bytes.
+const openPage = (url, time, speed) => openWatched(site.browser, url, time, speed, { bytes: true });
 
 async function setSubtitles(page, on) {
   const pressed = await page.$eval('#subtitles', (e) => e.getAttribute('aria-pressed') === 'true');
@@ -86,23 +35,9 @@ async function runTheTour(subtitles) {
   const speed = 20;
   const page = await openPage(`${site.server.url}?nodisk`, tour, speed);
   await setSubtitles(page, subtitles);
+  await page.evaluate(watchKeys);
   await page.click('#power-button');
-  for (const [i, step] of wholeTour(pianoDraw + 10).entries()) {
-    if (typeof step === 'object') {
-      await waitForText(page, 'TARADO');
-      await new Promise((resolve) => setTimeout(resolve, step.after / speed));
-      await page.keyboard.press(step.key);
-      continue;
-    }
-    const taken = await page.evaluate(() => window.Module._chato_keys_taken());
-    await page
-      .waitForFunction(() => window.__seen.waitingForKey, { timeout: 30000, polling: 5 })
-      .catch((e) => {
-        throw new Error(`key ${i} (${JSON.stringify(step)}) never asked for: ${e.message}`);
-      });
-    await page.keyboard.press(step === '\r' ? 'Enter' : step);
-    await page.waitForFunction((n) => window.Module._chato_keys_taken() > n, { timeout: 30000, polling: 5 }, taken);
-  }
+  await typeTheTour(page, wholeTour(pianoDraw + 10), speed);
   await page.waitForSelector('#restart:not([hidden])', { timeout: 30000 });
   const seen = await page.evaluate(() => window.__seen);
   const heard = await page.$eval('#said p', (p) => ({ lang: p.lang, text: p.textContent })).catch(() => null);
@@ -128,7 +63,7 @@ test(
       assert.equal(withThem.heard?.lang, 'en', 'the screen reader hears the English');
     });
     await t.test('the screens the page was handed are the same bytes with the subtitles as without', () => {
-      assert.deepEqual(new Set(withThem.frames), new Set(without.frames));
+      assert.deepEqual(new Set(withThem.frameBytes), new Set(without.frameBytes));
       assert.ok(
         without.captions.every((c) => c.shown === null),
         'no caption shown with them off'

@@ -81,6 +81,8 @@ constexpr const char* kHelp =
     "Codigos de saida: 0 fim normal; 1 erro de escrita ou erro interno; 2 erro de\n"
     "uso, terminal desconhecido ou sem terminal; 255 interrompido com Ctrl+C;\n"
     "128+n terminado pelo sinal n (143 SIGTERM, 129 SIGHUP, 131 SIGQUIT).\n";
+// The help's range for CHATO_AUDIO_BUFFER, held to the sound card's.
+static_assert(kMinBufferFrames == 64 && kMaxBufferFrames == 16384);
 
 constexpr const char* kVersion = "chato " CHATO_VERSION
                                  "\n"

@@ -63,10 +63,9 @@ class Json {
 
 // A JSON object of named numbers.
 std::string Numbers(std::initializer_list<std::pair<const char*, int>> fields) {
-  std::string out = "{";
-  for (const auto& [name, value] : fields)
-    out += (out.size() > 1 ? ",\"" : "\"") + std::string(name) + "\":" + std::to_string(value);
-  return out + "}";
+  Json json;
+  for (const auto& [name, value] : fields) json.Key(name).Number(value);
+  return json.Done();
 }
 
 // What the page and the program both read, written here once: the bytes of
