@@ -15,6 +15,9 @@ import { recordTheSpeaker } from '../tests/web/hearing.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const siteDir = resolve(process.argv[2] || `${here}/../build/web/site`);
+// The browser helpers read the site (the synth's rate for the private sound
+// server) where the test suites name it.
+process.env.SITE_DIR ||= siteDir;
 const RUNS = 5;
 const CHIME_RUNS = 3;
 

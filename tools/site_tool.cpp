@@ -119,6 +119,32 @@ std::string Fill(std::string text) {
   return text;
 }
 
+// A style sheet as the browser needs it: its comments, which say why for
+// whoever edits it, and each line's indent are a third of its download.
+// Strings are kept whole.
+std::string Served(std::string_view css) {
+  std::string out;
+  bool line_start = true;
+  for (std::size_t i = 0; i < css.size(); ++i) {
+    const char c = css[i];
+    if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+      const std::size_t end = css.find("*/", i + 2);
+      i = end == std::string_view::npos ? css.size() : end + 1;
+      continue;
+    }
+    if (line_start && (c == ' ' || c == '\n')) continue;
+    line_start = c == '\n';
+    out += c;
+    if (c == '"' || c == '\'') {
+      const std::size_t end = css.find(c, i + 1);
+      const std::size_t stop = end == std::string_view::npos ? css.size() : end + 1;
+      out.append(css.substr(i + 1, stop - i - 1));
+      i = stop - 1;
+    }
+  }
+  return out;
+}
+
 bool Read(const char* path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
   text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -460,7 +486,8 @@ int main(int argc, char** argv) {
       token.append(arg.substr(0, equals)).push_back('@');
       Replace(text, token, std::string(arg.substr(equals + 1)));
     }
-    return Write(argv[3], Fill(text)) ? 0 : 1;
+    const std::string_view out = argv[3];
+    return Write(argv[3], out.ends_with(".css") ? Served(Fill(text)) : Fill(text)) ? 0 : 1;
   }
   if (what == "icon-png" && argc == 4) {
     const std::optional<Picture> icon = IconPicture(std::atoi(argv[3]));

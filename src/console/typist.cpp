@@ -12,10 +12,12 @@ namespace {
 // Letters outside the code page, each with the nearest letters inside it
 // (code page 850 codes): the letter without its accents, or with those of
 // them the code page has; a ligature as its letters; a full-width letter
-// as itself. Sorted by character.
+// as itself. Sorted by character. Held in place, in the fewest bytes
+// (every letter is in the Basic Multilingual Plane, spelled in one or two
+// codes): the table is in the page's download.
 struct Spelling {
-  char32_t ch;
-  const char* codes;
+  char16_t ch;
+  char codes[3];
 };
 // Made from Unicode's decompositions (NFKD, each base letter recomposed
 // with as many of its marks as the code page has), with the letters

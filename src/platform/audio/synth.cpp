@@ -5,6 +5,49 @@
 #include <numbers>
 
 namespace chato {
+namespace {
+
+// The step's sines and cosines, without the maths library's: its sine,
+// made for any argument, brings a reduction and a table that would weigh
+// more than the rest of the synth in the page's download. These arguments
+// stay within 50 radians: a quarter turn is taken off in two parts (the
+// first short enough that the quotient times it is exact), and a series
+// gives the rest within two units of the last place. The step comes out
+// the same to the bit as with the library's, glibc's or the page's (the
+// chime's recording checks it).
+constexpr int kTerms = 12;  // |r| <= pi/4: the 13th term is below 1e-24
+template <int first>
+constexpr std::array<double, kTerms> SeriesOf() {
+  std::array<double, kTerms> c{};
+  double factorial = 1;
+  for (int n = 1; n <= first; ++n) factorial *= n;
+  for (int k = 0; k < kTerms; ++k) {
+    c[static_cast<std::size_t>(k)] = (k % 2 == 0 ? 1 : -1) / factorial;
+    factorial *= (first + 2 * k + 1) * (first + 2 * k + 2);
+  }
+  return c;
+}
+
+double Quadrant(double x, int quarter_turns) {
+  constexpr double kHalfPiHigh = 0x1.921fb544p+0;
+  constexpr double kHalfPiLow = 0x1.0b4611a626331p-34;  // pi/2 - kHalfPiHigh
+  const double q = std::nearbyint(x * (2 / std::numbers::pi));
+  const double r = (x - q * kHalfPiHigh) - q * kHalfPiLow;
+  const int quadrant = (static_cast<int>(q) + quarter_turns) & 3;
+  // sin r for an even quadrant, cos r for an odd one; the second half turn negated.
+  static constexpr auto kSin = SeriesOf<1>();
+  static constexpr auto kCos = SeriesOf<0>();
+  const auto& c = quadrant % 2 == 0 ? kSin : kCos;
+  double p = c[kTerms - 1];
+  for (int k = kTerms - 2; k >= 0; --k) p = p * r * r + c[static_cast<std::size_t>(k)];
+  if (quadrant % 2 == 0) p *= r;
+  return quadrant >= 2 ? -p : p;
+}
+
+double Sin(double x) { return Quadrant(x, 0); }
+double Cos(double x) { return Quadrant(x, 1); }
+
+}  // namespace
 
 bool EventRing::Push(const SynthEvent& e) {
   const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
@@ -32,9 +75,9 @@ SquareSynth::SquareSynth() {
   for (int i = 0; i <= n; ++i) {
     const double t = static_cast<double>(i) / kOversampling - kTaps / 2.0;  // in samples
     const double x = std::numbers::pi * cutoff * t;
-    const double sinc = t == 0 ? 1.0 : std::sin(x) / x;
+    const double sinc = t == 0 ? 1.0 : Sin(x) / x;
     const double w =
-        0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / n) + 0.08 * std::cos(4 * std::numbers::pi * i / n);
+        0.42 - 0.5 * Cos(2 * std::numbers::pi * i / n) + 0.08 * Cos(4 * std::numbers::pi * i / n);
     impulse[static_cast<std::size_t>(i)] = sinc * w;
     sum += impulse[static_cast<std::size_t>(i)];
   }
