@@ -2,6 +2,7 @@
 // again without a key typed, from the file or from the page's link; a bad
 // record is refused before anything starts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -250,7 +251,11 @@ TEST(RecordEndToEnd, ASecondRunRecordingIntoTheSameFileIsRefused) {
 // On a filesystem of its own, 8 KiB free: the record's file and its next
 // version side by side no longer fit once the text passes 4 KiB.
 TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
-  if (system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here (unshare -rm)";
+  // Root mounts in a mount namespace of its own; anyone else needs a user
+  // namespace too, which a chroot or a container may refuse.
+  const char* unshare = geteuid() == 0 ? "-m" : "-rm";
+  if (system(("unshare " + std::string(unshare) + " true 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no mount namespace here (unshare " << unshare << " true failed)";
   TempDir dir;
   const std::string disk = dir.path + "/disk";
   const std::string kept = dir.path + "/kept";
@@ -260,7 +265,7 @@ TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
                              " bs=4096 count=14 2>/dev/null && " + kChatoShell + " --mute --record " +
                              ShellQuote(disk + "/conversa") + "; code=$?; cp " +
                              ShellQuote(disk + "/conversa") + " " + ShellQuote(kept) + "; exit $code";
-  PtySession s({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script});
+  PtySession s({"/usr/bin/unshare", unshare, "/bin/sh", "-c", script});
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
   // A name typed and rubbed out, again and again: each key is read (and
   // recorded) before the next round.
