@@ -252,11 +252,17 @@ TEST(RecordEndToEnd, ASecondRunRecordingIntoTheSameFileIsRefused) {
 // version side by side no longer fit once the text passes 4 KiB.
 TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
   // Root mounts in a mount namespace of its own; anyone else needs a user
-  // namespace too, which a chroot or a container may refuse.
+  // namespace too. A container or a chroot may refuse either (a chroot's
+  // root is no mount point, whose propagation unshare cannot make
+  // private): the skip says what unshare said.
   const char* unshare = geteuid() == 0 ? "-m" : "-rm";
-  if (system(("unshare " + std::string(unshare) + " true 2>/dev/null").c_str()) != 0)
-    GTEST_SKIP() << "no mount namespace here (unshare " << unshare << " true failed)";
   TempDir dir;
+  const std::string why = dir.path + "/why";
+  if (system(("unshare " + std::string(unshare) + " true 2>" + ShellQuote(why)).c_str()) != 0) {
+    std::string said = Slurp(why);
+    said = said.substr(0, said.find('\n'));
+    GTEST_SKIP() << "no mount namespace here (unshare " << unshare << ": " << said << ")";
+  }
   const std::string disk = dir.path + "/disk";
   const std::string kept = dir.path + "/kept";
   ASSERT_EQ(system(("mkdir " + ShellQuote(disk)).c_str()), 0);
