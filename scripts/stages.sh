@@ -36,12 +36,17 @@ logged() {  # LOG LABEL COMMAND...
   shift 2
   mkdir -p "$(dirname "$log")"
   say "$label (log: $log)"
-  local total=0 done=0 line rc
+  local total=0 done=0 most=0 line rc
   _progress_since=$EPOCHSECONDS
   set +e
   "$@" </dev/null 2>&1 | tee "$log" | while IFS= read -r line; do
     if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] || $line =~ ^\ *([0-9]+)/([0-9]+)\ Test\  ]]; then
-      progress "$label" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+      # A build inside the build (the site's tool, built for the machine
+      # that builds) counts its own, smaller total: the outer count stays.
+      if [ "${BASH_REMATCH[2]}" -ge "$most" ]; then
+        most=${BASH_REMATCH[2]}
+        progress "$label" "${BASH_REMATCH[1]}" "$most"
+      fi
     elif [[ $line =~ ^([0-9]+)\ upgraded,\ ([0-9]+)\ newly\ installed ]]; then
       # Upgraded packages are set up too.
       total=$((BASH_REMATCH[1] + BASH_REMATCH[2]))
