@@ -6,26 +6,25 @@
 
 say() { echo "chato: $*" >&2; }
 
-# A progress line that rewrites itself on a terminal; elsewhere (CI, a pipe)
-# a line every tenth of the way, so a log still shows it moving.
+# A progress line that rewrites itself on a terminal and is gone when the
+# stage ends. Elsewhere (CI, a pipe) the stage's own line is all, but for a
+# line every five minutes a stage runs on, so a CI that ends a job silent
+# for ten does not end a slow one.
 _progress_tty=0
 [ -t 2 ] && _progress_tty=1
-_progress_shown=-1
+_progress_since=$EPOCHSECONDS
 progress() {  # LABEL DONE TOTAL
   local label=$1 done=$2 total=$3
   if [ "$_progress_tty" = 1 ]; then
     printf '\rchato: %s [%d/%d]\033[K' "$label" "$done" "$total" >&2
-    return
-  fi
-  local tenth=$((total > 0 ? done * 10 / total : 0))
-  if [ "$tenth" -gt "$_progress_shown" ]; then
-    _progress_shown=$tenth
+  elif [ $((EPOCHSECONDS - _progress_since)) -ge 300 ]; then
+    _progress_since=$EPOCHSECONDS
     printf 'chato: %s [%d/%d]\n' "$label" "$done" "$total" >&2
   fi
 }
 progress_end() {
   [ "$_progress_tty" = 1 ] && printf '\r\033[K' >&2
-  _progress_shown=-1
+  return 0
 }
 
 # Runs a build step with its whole output in LOG. Ninja's "[n/total]" lines,
@@ -37,11 +36,17 @@ logged() {  # LOG LABEL COMMAND...
   shift 2
   mkdir -p "$(dirname "$log")"
   say "$label (log: $log)"
-  local total=0 done=0 line rc
+  local total=0 done=0 most=0 line rc
+  _progress_since=$EPOCHSECONDS
   set +e
   "$@" </dev/null 2>&1 | tee "$log" | while IFS= read -r line; do
     if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] || $line =~ ^\ *([0-9]+)/([0-9]+)\ Test\  ]]; then
-      progress "$label" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+      # A build inside the build (the site's tool, built for the machine
+      # that builds) counts its own, smaller total: the outer count stays.
+      if [ "${BASH_REMATCH[2]}" -ge "$most" ]; then
+        most=${BASH_REMATCH[2]}
+        progress "$label" "${BASH_REMATCH[1]}" "$most"
+      fi
     elif [[ $line =~ ^([0-9]+)\ upgraded,\ ([0-9]+)\ newly\ installed ]]; then
       # Upgraded packages are set up too.
       total=$((BASH_REMATCH[1] + BASH_REMATCH[2]))

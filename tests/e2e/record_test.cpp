@@ -2,6 +2,7 @@
 // again without a key typed, from the file or from the page's link; a bad
 // record is refused before anything starts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,11 +15,6 @@
 
 namespace chato::testing {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Replays `source` to `text` on the screen, then ends it with a Ctrl+C.
 void ExpectReplayShows(const std::string& source, std::string_view text) {
@@ -50,7 +46,7 @@ TEST(RecordEndToEnd, ARecordedRunReplaysFromItsFileAndFromTheLinkThenTheKeyboard
   const TempDir dir("record");
   const std::string file = dir.path + "/conversa";
   ASSERT_NO_FATAL_FAILURE(RecordTheName(file, "Rodolfo", true));
-  const std::string text = Slurp(file);
+  const std::string text = ReadFile(file);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
   EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_\n"),
@@ -107,7 +103,7 @@ TEST(RecordEndToEnd, AReplayRecordedAgainKeepsTheContinuation) {
 // A link the page's "Compartilhar" made (tests/data/records/b1-format1-page-link.txt, made
 // again whenever the version changes), pasted as it is.
 TEST(RecordEndToEnd, ThePagesLinkReplaysInTheTerminalThenTheKeyboardIsTheUsers) {
-  std::string link = Slurp(CHATO_PAGE_LINK);
+  std::string link = ReadFile(CHATO_PAGE_LINK);
   while (!link.empty() && link.back() == '\n') link.pop_back();
   PtySession s({kChato, "--mute", "--replay", link});
   EXPECT_TRUE(s.WaitForText("Rodolfo")) << s.ScreenText();
@@ -169,21 +165,21 @@ TEST(RecordEndToEnd, TheRecordFileIsUntouchedUntilTheRunHasSomethingNew) {
   const TempDir dir("record");
   const std::string file = dir.path + "/conversa";
   ASSERT_NO_FATAL_FAILURE(RecordTheName(file, "Rodolfo", true));
-  const std::string recorded = Slurp(file);
+  const std::string recorded = ReadFile(file);
   ASSERT_FALSE(recorded.empty());
   {
     // A terminal the program cannot use: refused at once.
     PtySession s({kChato, "--mute", "--record", file}, 25, 80, {"TERM=no-such-terminal"});
     EXPECT_NE(s.Wait(), 0);
   }
-  EXPECT_EQ(Slurp(file), recorded);
+  EXPECT_EQ(ReadFile(file), recorded);
   {
     // Its own replay, cut short by a Ctrl+C before the record's end.
     PtySession s({kChato, "--mute", "--replay", file, "--record", file});
     ASSERT_TRUE(s.WaitForText("meu filho ->R")) << s.ScreenText();
     EndWithABreak(s);
   }
-  EXPECT_EQ(Slurp(file), recorded);
+  EXPECT_EQ(ReadFile(file), recorded);
   {
     // Replayed to its end into itself, then on: it holds the conversation
     // and what followed.
@@ -194,7 +190,7 @@ TEST(RecordEndToEnd, TheRecordFileIsUntouchedUntilTheRunHasSomethingNew) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EndWithABreak(s);
   }
-  EXPECT_NE(Slurp(file), recorded);
+  EXPECT_NE(ReadFile(file), recorded);
   PtySession s({kChato, "--mute", "--replay", file});
   EXPECT_TRUE(PastTheRemark(s)) << s.ScreenText();
   EndWithABreak(s);
@@ -221,8 +217,18 @@ TEST(RecordEndToEnd, ASecondRunRecordingIntoTheSameFileIsRefused) {
 // On a filesystem of its own, 8 KiB free: the record's file and its next
 // version side by side no longer fit once the text passes 4 KiB.
 TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
-  if (system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace here (unshare -rm)";
+  // Root mounts in a mount namespace of its own; anyone else needs a user
+  // namespace too. A container or a chroot may refuse either (a chroot's
+  // root is no mount point, whose propagation unshare cannot make
+  // private): the skip says what unshare said.
+  const char* unshare = geteuid() == 0 ? "-m" : "-rm";
   const TempDir dir("record");
+  const std::string why = dir.path + "/why";
+  if (system(("unshare " + std::string(unshare) + " true 2>" + ShellQuote(why)).c_str()) != 0) {
+    std::string said = ReadFile(why);
+    said = said.substr(0, said.find('\n'));
+    GTEST_SKIP() << "no mount namespace here (unshare " << unshare << ": " << said << ")";
+  }
   const std::string disk = dir.path + "/disk";
   const std::string kept = dir.path + "/kept";
   ASSERT_EQ(system(("mkdir " + ShellQuote(disk)).c_str()), 0);
@@ -231,7 +237,7 @@ TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
                              " bs=4096 count=14 2>/dev/null && " + kChatoShell + " --mute --record " +
                              ShellQuote(disk + "/conversa") + "; code=$?; cp " +
                              ShellQuote(disk + "/conversa") + " " + ShellQuote(kept) + "; exit $code";
-  PtySession s({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", script});
+  PtySession s({"/usr/bin/unshare", unshare, "/bin/sh", "-c", script});
   ASSERT_TRUE(s.WaitForText("Me diga qual e o seu nome, meu filho ->")) << s.ScreenText();
   // A name typed and rubbed out, again and again: each key is read (and
   // recorded) before the next round.
@@ -244,7 +250,7 @@ TEST(RecordEndToEnd, AFullDiskKeepsTheLastWholeRecordAndSaysSo) {
   EndWithABreak(s);
   EXPECT_NE(s.Output().find("parou, e guarda a conversa ate ali"), std::string::npos) << s.Output();
   EXPECT_NE(s.Output().find("No space left on device"), std::string::npos) << s.Output();
-  const std::string record = Slurp(kept);
+  const std::string record = ReadFile(kept);
   EXPECT_GT(record.size(), 3000u);
   EXPECT_LE(record.size(), 4096u);
   ExpectReplayShows(kept, "meu filho ->aaaaaaaaaaaaaaaaaa");

@@ -36,8 +36,10 @@ async function tooOld() {
     ]);
   } catch (e) {
     if (/unknown command|not supported|unsupported operation/i.test(e.message)) {
+      // The first line, without the remote end's stack Firefox appends.
+      const said = e.message.split('\n')[0].replace(/\s+\w*@\S+$/, '');
       return (
-        `${version} is too old for a command the tests send (${e.message}); ` +
+        `${version} is too old for a command the tests send (${said}); ` +
         "Debian's security archive has a newer one (docs/INSTALL.md)"
       );
     }
