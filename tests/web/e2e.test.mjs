@@ -41,13 +41,13 @@ function instrument() {
       if (!chato || chato.tapped) return;
       chato.tapped = true;
       const { tone, beep } = chato;
-      chato.tone = (atMs, hz) => {
+      chato.tone = (atMs, hz, ...heard) => {
         tap.tones.push({ atMs, hz });
-        tone(atMs, hz);
+        tone(atMs, hz, ...heard);
       };
-      chato.beep = (atMs) => {
+      chato.beep = (atMs, ...heard) => {
         tap.beeps.push(atMs);
-        beep(atMs);
+        beep(atMs, ...heard);
       };
     },
   });

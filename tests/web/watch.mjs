@@ -49,10 +49,10 @@ export function watch() {
         seen.runEnds.push(seen.frames.length);
         return ended(...args);
       };
-      chato.tone = (atMs, hz) => {
+      chato.tone = (atMs, hz, ...heard) => {
         seen.tones.push(hz);
         seen.toneAt.push(performance.now());
-        tone(atMs, hz);
+        tone(atMs, hz, ...heard);
       };
     },
   });
