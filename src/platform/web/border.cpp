@@ -1,5 +1,6 @@
 // The page's side of the border (border.h): each function a call into
-// Module.chato, which page.js sets up before the program starts.
+// Module.chato, which the page (site/page/border.js) sets up before the
+// program starts.
 #include "platform/web/border.h"
 
 #include <emscripten.h>

@@ -1,8 +1,7 @@
-// The border between the page (site/page.js) and the program, both ways,
-// in one list. page.js declares the same in one object, `border`: its
-// `page` half is Module.chato, what the program calls here; its `program`
-// half wraps the exports below. A function added on one side is added to
-// both lists.
+// The border between the page (site/page/) and the program, both ways,
+// in one list. The page declares the same in its two halves: border.js,
+// Module.chato, what the program calls here; program.js, which wraps the
+// exports below. A function added on one side is added to both lists.
 #pragma once
 
 #include <cstdint>

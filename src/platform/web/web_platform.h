@@ -1,6 +1,6 @@
 // The platform of the browser edition: the page's canvas for the screen,
 // its key events for the keyboard, WebAudio for the speaker and the
-// browser's clocks for time. The page's side lives in site/page.js, across
+// browser's clocks for time. The page's side lives in site/page/, across
 // the border border.h lists; this side hands it the cells and asks it to
 // wait, and reads the keys the page forwarded to PageKeys.
 #pragma once
