@@ -32,8 +32,9 @@ async function loadSynth() {
   const module = await WebAssembly.compile(wasm);
   for (const { module: name, name: field } of WebAssembly.Module.imports(module))
     (imports[name] ||= {})[field] = () => 0;
-  const instance = await WebAssembly.instantiate(module, imports);
-  return { wasm, rate: instance.exports.chato_synth_rate() };
+  const { exports } = await WebAssembly.instantiate(module, imports);
+  const kinds = { tone: exports.chato_synth_tone_kind(), beep: exports.chato_synth_beep_kind() };
+  return { wasm, rate: exports.chato_synth_rate(), kinds };
 }
 
 // The worklet's text handed over: from a blob, or, where the page's own
@@ -70,9 +71,9 @@ export async function synthNode(context, wasm, events) {
 // The synth rendered offline: events as [{ frame, hz, beep }], the
 // samples of `frames` frames from frame 0.
 export async function renderOffline(events, frames) {
-  const { wasm, rate } = await synthLoad();
+  const { wasm, rate, kinds } = await synthLoad();
   const context = new OfflineAudioContext(1, frames, rate);
-  const flat = events.flatMap((e) => [e.frame, e.hz, e.beep ? 1 : 0]);
+  const flat = events.flatMap((e) => [e.frame, e.hz, e.beep ? kinds.beep : kinds.tone]);
   const node = await synthNode(context, wasm, flat);
   node.connect(context.destination);
   return (await context.startRendering()).getChannelData(0);
