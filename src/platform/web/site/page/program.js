@@ -35,7 +35,10 @@ export const program = {
   audioClock: {
     setReading({ audioSeconds, pageMs, deviceSeconds }) {
       readingAt ||= Module._chato_audio_reading() >> 3;
-      Module.HEAPF64.set([audioSeconds, pageMs, deviceSeconds], readingAt);
+      const heap = Module.HEAPF64;
+      heap[readingAt] = audioSeconds;
+      heap[readingAt + 1] = pageMs;
+      heap[readingAt + 2] = deviceSeconds;
     },
     rendered: (frame, deviceSeconds) => Module._chato_audio_rendered(frame, deviceSeconds),
     restart: () => Module._chato_audio_clock_restart(),
