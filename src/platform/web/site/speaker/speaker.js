@@ -168,10 +168,9 @@ export class Speaker {
   // again, and the audio clock will have stood still meanwhile.
   comeBack() {
     if (this.rested || this.context.state === 'running') return;
-    if (!this.stopped) {
-      this.stopped = true;
-      sound.clock.restart();
-    }
+    // Its frame is the program's already: anchored afresh when the page
+    // left its clocks, if the context had stopped by then (readClocks).
+    this.stopped = true;
     this.resume();
   }
 
