@@ -1,7 +1,7 @@
 #!/bin/sh
 # The rules of the code the documentation states, held against the code: the
 # count and the names of the fuzz targets, the files of tests/data/, the
-# PC's colours kept out of the JavaScript, and page.js deciding no key.
+# PC's colours kept out of the JavaScript, and the page deciding no key.
 # Usage: claims.sh SOURCE_DIR
 set -eu
 cd "$1"
@@ -37,11 +37,11 @@ for rgb in $colours; do
   [ -z "$found" ] || fail "the PC's colour $rgb written in JavaScript: $found"
 done
 
-# page.js decides no key: the one key it names is a focused button's own
-# Enter or Space, left to the button.
-found=$(grep -n -E "\bkey\b *[!=]==|case '|\.code\b *[!=]==" src/platform/web/site/page.js |
+# The page (page.js, from site/page/) decides no key: the one key it names
+# is a focused button's own Enter or Space, left to the button.
+found=$(grep -n -E "\bkey\b *[!=]==|case '|\.code\b *[!=]==" src/platform/web/site/page/*.js |
   grep -v 'HTMLButtonElement' || true)
-[ -z "$found" ] || fail "src/platform/web/site/page.js compares keys itself (the program's PageKeys decides): $found"
+[ -z "$found" ] || fail "the page's parts (src/platform/web/site/page/) compare keys themselves (the program's PageKeys decides): $found"
 
 [ "$status" = 0 ] && echo "the documentation's rules hold"
 exit "$status"

@@ -300,7 +300,11 @@ test('the whole tour to the farewell, every topic, in the browser', fastTourWith
   }, columns);
   for (const line of ['Pronto. Pode mexer agora, mane! Aperte alguma tecla.', 'Muito obrigado. Fico lisonjeado.'])
     assert.ok(seen.includes(line), `"${line}" was never on the screen`);
-  assert.equal((await tourPage.$eval('#screen-text', (e) => e.textContent)).trim(), '', 'the last screen is cleared');
+  // The reader's copy of the last screen follows at the next frame, which a
+  // busy machine may hold back a little past the end.
+  await tourPage
+    .waitForFunction(() => document.getElementById('screen-text').textContent.trim() === '', { timeout: 5000 })
+    .catch(() => assert.fail('the last screen is cleared'));
   // The 'm' in the quiz: one bell, one beep for the speaker.
   assert.equal(await tourPage.evaluate(() => window.__seen.beeps.length), 1, 'one beep');
   assert.deepEqual(errors, []);

@@ -300,6 +300,67 @@ async function siteWithout(...files) {
   };
 }
 
+// A tone crosses the border once: the program hands the page each change
+// with the frame it is heard on, and the page, forwarding it to the
+// worklet, calls nothing back in the program.
+test('each tone of the chime crosses to the page once, with the frame it is heard on', async () => {
+  const page = await openPage(straightToTheMenu);
+  await page.waitForFunction(() => window.Module?.calledRun, { timeout: 20000 });
+  await page.evaluate(() => {
+    const m = window.Module;
+    const seen = (window.__crossings = { changes: [], back: [] });
+    let forwarding = false;
+    for (const name of Object.keys(m).filter((n) => n.startsWith('_chato_'))) {
+      let call = m[name];
+      Object.defineProperty(m, name, {
+        configurable: true,
+        get:
+          () =>
+          (...args) => {
+            if (forwarding) seen.back.push(name);
+            return call(...args);
+          },
+        set: (f) => {
+          call = f;
+        },
+      });
+    }
+    for (const kind of ['tone', 'beep']) {
+      const forward = m.chato[kind];
+      m.chato[kind] = (...args) => {
+        seen.changes.push({ kind, args });
+        forwarding = true;
+        try {
+          return forward(...args);
+        } finally {
+          forwarding = false;
+        }
+      };
+    }
+  });
+  await page.click('#power-button');
+  await waitForText(page, 'meu filho ->');
+  await page.waitForFunction(() => window.__crossings.changes.length >= 4, { timeout: 5000 });
+  const { changes, back } = await page.evaluate(() => window.__crossings);
+  assert.deepEqual(back, [], 'the page called the program back while it forwarded a change');
+  const chime = changes.slice(0, 4);
+  assert.deepEqual(
+    chime.map(({ kind, args: [, hz] }) => [kind, hz]),
+    [
+      ['tone', 2000],
+      ['tone', 500],
+      ['tone', 4000],
+      ['tone', 1000],
+    ]
+  );
+  const frames = chime.map(({ args: [, , frame] }) => frame);
+  assert.ok(
+    frames.every((f, i) => Number.isInteger(f) && (i === 0 || f > frames[i - 1])),
+    `frames ${frames.join(', ')}`
+  );
+  await page.close();
+});
+
 test('without its synth the page runs silent', async () => {
   const site = await siteWithout('synth.wasm');
   const page = await browser.newPage();

@@ -1,5 +1,6 @@
 // The page's side of the border (border.h): each function a call into
-// Module.chato, which page.js sets up before the program starts.
+// Module.chato, which the page (site/page/border.js) sets up before the
+// program starts.
 #include "platform/web/border.h"
 
 #include <emscripten.h>
@@ -11,8 +12,8 @@
 EM_JS(void, web_present, (const std::uint8_t* cells, int size, int column, int row, int cursor_visible, int blinking), {
   Module.chato.present(HEAPU8.subarray(cells, cells + size), column, row, cursor_visible != 0, blinking != 0);
 });
-EM_JS(void, web_tone, (double at_ms, int hz), { Module.chato.tone(at_ms, hz); });
-EM_JS(void, web_beep, (double at_ms), { Module.chato.beep(at_ms); });
+EM_JS(void, web_tone, (double at_ms, int hz, double frame), { Module.chato.tone(at_ms, hz, frame); });
+EM_JS(void, web_beep, (double at_ms, double frame), { Module.chato.beep(at_ms, frame); });
 EM_JS(void, web_caption, (double at_ms, const char* original, const char* english), {
   Module.chato.caption(at_ms, UTF8ToString(original), UTF8ToString(english));
 });
@@ -36,8 +37,8 @@ namespace chato::page {
 void Present(const std::uint8_t* cells, int size, int column, int row, bool cursor_visible, bool blinking) {
   web_present(cells, size, column, row, cursor_visible ? 1 : 0, blinking ? 1 : 0);
 }
-void Tone(double at_ms, int hz) { web_tone(at_ms, hz); }
-void Beep(double at_ms) { web_beep(at_ms); }
+void Tone(double at_ms, int hz, double frame) { web_tone(at_ms, hz, frame); }
+void Beep(double at_ms, double frame) { web_beep(at_ms, frame); }
 void Caption(double at_ms, const char* original, const char* english) {
   web_caption(at_ms, original, english);
 }

@@ -1,8 +1,7 @@
-// The border between the page (site/page.js) and the program, both ways,
-// in one list. page.js declares the same in one object, `border`: its
-// `page` half is Module.chato, what the program calls here; its `program`
-// half wraps the exports below. A function added on one side is added to
-// both lists.
+// The border between the page (site/page/) and the program, both ways,
+// in one list. The page declares the same in its two halves: border.js,
+// Module.chato, what the program calls here; program.js, which wraps the
+// exports below. A function added on one side is added to both lists.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +16,11 @@ namespace chato::page {
 // cell blinks.
 void Present(const std::uint8_t* cells, int size, int column, int row, bool cursor_visible, bool blinking);
 // [tone] The speaker's tone from `at_ms` on the program's timeline
-// (performance.now() milliseconds); 0 Hz: off.
-void Tone(double at_ms, int hz);
-// [beep] The console's beep, from `at_ms`.
-void Beep(double at_ms);
+// (performance.now() milliseconds), heard from `frame` of the page's audio
+// clock (page_speaker.h: the page only forwards it); 0 Hz: off.
+void Tone(double at_ms, int hz, double frame);
+// [beep] The console's beep, from `at_ms`, heard from `frame`.
+void Beep(double at_ms, double frame);
 // [caption] A line the program wrote, whole, at `at_ms` on the program's
 // timeline: as written (UTF-8) and its English subtitle (empty where the
 // catalogue has none). The page shows it only while its subtitles are on.
@@ -72,18 +72,19 @@ int chato_field_changed();
 int chato_field_edit(int field_empty);
 // Where no program runs: 1 when the key named switches the computer on.
 int chato_key_switches_on(int modifiers);
-// The speaker's clock (app/web/clock_exports.cpp, AudioClock): the frame on which
-// a change at timeline_ms is heard, from one reading of the clocks (the
-// audio clock in seconds where the audio thread renders at page_ms, and the
-// context's own time); where the worklet said it rendered; anchored afresh
-// at the next change (after a rest); afresh (a next run, a backlog
-// dropped); ms until the last change is heard from `frame` (negative: past
-// it); whether what waited while the context stood is better dropped.
-double chato_audio_frame_of(double timeline_ms, double audio_seconds, double page_ms, double device_seconds,
-                            int sounding);
+// The speaker's clock (app/web/clock_exports.cpp, PageSpeaker): where the
+// page writes its reading of the clocks before it lets the program go on
+// (three doubles: the audio clock in seconds where the audio thread
+// renders at the page's ms, and the context's own time), from which each
+// tone and beep comes with its frame; where the worklet said it rendered;
+// anchored afresh at the next change (after a rest); afresh (a backlog
+// dropped, or silenced: a run's end); ms until the last change is heard
+// from `frame` (negative: past it); whether what waited while the context
+// stood is better dropped.
+double* chato_audio_reading();
 void chato_audio_rendered(double frame, double device_seconds);
 void chato_audio_clock_restart();
-void chato_audio_clock_reset();
+void chato_audio_clock_reset(int silenced);
 double chato_audio_ms_until_last(double frame);
 int chato_audio_backlogged(double device_seconds);
 // How many changes came too late for the audio thread (the sound tests

@@ -23,6 +23,10 @@ std::array<float, kBlockFrames> block{};
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int chato_synth_rate() { return chato::kSampleRate; }
+// The kinds of change chato_synth_post takes, for the page's offline
+// rendering (the live speaker has them from the program's facts).
+EMSCRIPTEN_KEEPALIVE int chato_synth_tone_kind() { return chato::SynthEvent::kTone; }
+EMSCRIPTEN_KEEPALIVE int chato_synth_beep_kind() { return chato::SynthEvent::kBeep; }
 
 // A fresh speaker: silent, nothing waiting.
 EMSCRIPTEN_KEEPALIVE void chato_synth_reset() {
@@ -31,11 +35,11 @@ EMSCRIPTEN_KEEPALIVE void chato_synth_reset() {
 }
 
 // A change at its frame of the audio clock (frames count exactly in a
-// double); kind 1 is the console's beep. False when the queue is full.
+// double), of a SynthEvent kind. False when the queue is full.
 EMSCRIPTEN_KEEPALIVE int chato_synth_post(double frame, int hz, int kind) {
   if (frame < 0) frame = 0;
   return ring.Push({static_cast<std::uint64_t>(frame), static_cast<std::uint16_t>(hz),
-                    kind == 1 ? chato::SynthEvent::kBeep : chato::SynthEvent::kTone})
+                    kind == chato::SynthEvent::kBeep ? chato::SynthEvent::kBeep : chato::SynthEvent::kTone})
              ? 1
              : 0;
 }

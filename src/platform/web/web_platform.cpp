@@ -48,18 +48,31 @@ void WebPlatform::AwaitSpeaker() {
 void WebPlatform::SoundHeldTone() {
   if (speaker_asked_ || held_hz_ == 0) return;
   AwaitSpeaker();
-  page::Tone(SoundAt(), held_hz_);
+  SendTone(held_hz_);
+}
+
+// Each change crosses to the page once, with the frame it is heard on.
+void WebPlatform::SendTone(std::uint16_t hz) {
+  const double at = SoundAt();
+  if (const std::optional<std::int64_t> frame = Speaker().Tone(at, hz))
+    page::Tone(at, hz, static_cast<double>(*frame));
 }
 
 void WebPlatform::Beep() {
   SoundHeldTone();
   AwaitSpeaker();
-  page::Beep(SoundAt());
+  const double at = SoundAt();
+  page::Beep(at, static_cast<double>(Speaker().Beep(at)));
 }
 
 PageKeys& WebPlatform::Keys() {
   static PageKeys keys;
   return keys;
+}
+
+PageSpeaker& WebPlatform::Speaker() {
+  static PageSpeaker speaker;
+  return speaker;
 }
 
 bool WebPlatform::BreakRequested() { return Keys().BreakRequested(); }
@@ -88,14 +101,14 @@ TimeOfDay WebPlatform::Now() {
 
 void WebPlatform::ToneOn(std::uint16_t hz) {
   if (speaker_asked_)
-    page::Tone(SoundAt(), hz);
+    SendTone(hz);
   else
     held_hz_ = hz;
 }
 
 void WebPlatform::ToneOff() {
   if (speaker_asked_)
-    page::Tone(SoundAt(), 0);
+    SendTone(0);
   else
     held_hz_ = 0;
 }

@@ -1,6 +1,6 @@
 // The platform of the browser edition: the page's canvas for the screen,
 // its key events for the keyboard, WebAudio for the speaker and the
-// browser's clocks for time. The page's side lives in site/page.js, across
+// browser's clocks for time. The page's side lives in site/page/, across
 // the border border.h lists; this side hands it the cells and asks it to
 // wait, and reads the keys the page forwarded to PageKeys.
 #pragma once
@@ -12,6 +12,7 @@
 #include "platform/audio/timeline.h"
 #include "platform/web/page_keys.h"
 #include "platform/web/page_model.h"
+#include "platform/web/page_speaker.h"
 
 namespace chato {
 
@@ -38,6 +39,8 @@ class WebPlatform : public Platform {
   // The page's keyboard: there from the page's start, so that keys typed
   // while the program loads wait for it.
   static PageKeys& Keys();
+  // The page's speaker: where each change is heard, handed over with it.
+  static PageSpeaker& Speaker();
 
   // The directory the prompt shows: where the program would have lived.
   static constexpr const char* kDirectory = "C:\\CHATO";
@@ -49,6 +52,7 @@ class WebPlatform : public Platform {
   double SoundAt();
   void AwaitSpeaker();
   void SoundHeldTone();
+  void SendTone(std::uint16_t hz);
   BasicTimeline<MillisecondClock::time_point> timeline_;
   PackedScreen packed_{};
   bool speaker_asked_ = false;  // the page's speaker waited for, once a visit

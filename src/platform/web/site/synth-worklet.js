@@ -31,7 +31,7 @@ class ChatoSynth extends AudioWorkletProcessor {
     if (message.events) this.post(message.events);
   }
 
-  // Flat triples: frame, hz, kind (0 a tone, 1 the beep).
+  // Flat triples: frame, hz, kind (the program's SynthEvent kinds).
   post(events) {
     for (let i = 0; i + 2 < events.length; i += 3) this.synth.chato_synth_post(events[i], events[i + 1], events[i + 2]);
   }

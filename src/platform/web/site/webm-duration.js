@@ -3,7 +3,7 @@
 // cannot seek past that. This writes the duration the page measured into
 // the file's segment information, before the clusters, and leaves the rest
 // of the file as it is. (A few lines of EBML, where an npm library would
-// need a bundler the site does not have.)
+// be the site's only dependency from npm.)
 'use strict';
 
 (() => {
