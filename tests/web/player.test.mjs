@@ -341,6 +341,11 @@ test('a cancelled video leaves nothing running', async () => {
     (await page.$eval('#video-cancel', (e) => e.hidden)) && (await page.$eval('#video-progress', (e) => e.hidden))
   );
   assert.equal(await playerState(page), 'paused');
+  // The viewer's screen comes back with the replay's next frame, which a
+  // busy machine may hold back a little after the cancel.
+  await page
+    .waitForFunction((shown) => document.getElementById('screen-text').textContent === shown, { timeout: 5000 }, before)
+    .catch(() => {});
   assert.equal(await screen(page), before, 'back where the viewer paused');
   const frames = await frameCount(page);
   await new Promise((resolve) => setTimeout(resolve, 500));
