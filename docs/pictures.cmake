@@ -14,18 +14,23 @@ set(chato_pictures
 set(chato_animations "alarm|Zeca\\r5|4000")
 
 set(draw_pictures)
+# One still or animation: `mode` is the site tool's (screen, animation),
+# `how` its pauses or the alarm's hold, `file` the committed picture's name.
+function(chato_picture mode name keys how file)
+  set(drawn ${CMAKE_CURRENT_BINARY_DIR}/pictures/${file})
+  set(draw_pictures ${draw_pictures} COMMAND ${CHATO_SITE_TOOL} ${mode} ${PROJECT_SOURCE_DIR}/docs/${file}
+      ${CHATO_SITE_DIR}/chato.font ${how} "${keys}" PARENT_SCOPE)
+  add_test(NAME Docs.Picture.${name}
+           COMMAND sh -c "mkdir -p \"$(dirname \"$3\")\" && \"$0\" ${mode} \"$3\" \"$1\" ${how} \"$2\" && cmp \"$3\" \"$4\" || { echo \"$4 is not what the program draws now: scripts/pictures draws it again\"; exit 1; }"
+                   ${CHATO_SITE_TOOL} ${CHATO_SITE_DIR}/chato.font "${keys}" ${drawn}
+                   ${PROJECT_SOURCE_DIR}/docs/${file})
+endfunction()
 foreach(picture ${chato_pictures})
   string(REPLACE "|" ";" picture "${picture}")
   list(GET picture 0 name)
   list(GET picture 1 keys)
   list(GET picture 2 pauses)
-  set(drawn ${CMAKE_CURRENT_BINARY_DIR}/pictures/${name}.png)
-  list(APPEND draw_pictures COMMAND ${CHATO_SITE_TOOL} screen ${PROJECT_SOURCE_DIR}/docs/screen-${name}.png
-       ${CHATO_SITE_DIR}/chato.font ${pauses} "${keys}")
-  add_test(NAME Docs.Picture.${name}
-           COMMAND sh -c "mkdir -p \"$(dirname \"$3\")\" && \"$0\" screen \"$3\" \"$1\" ${pauses} \"$2\" && cmp \"$3\" \"$4\" || { echo \"$4 is not what the program draws now: scripts/pictures draws it again\"; exit 1; }"
-                   ${CHATO_SITE_TOOL} ${CHATO_SITE_DIR}/chato.font "${keys}" ${drawn}
-                   ${PROJECT_SOURCE_DIR}/docs/screen-${name}.png)
+  chato_picture(screen ${name} "${keys}" ${pauses} screen-${name}.png)
 endforeach()
 # Drawn every time it is asked for: the program may have changed.
 foreach(animation ${chato_animations})
@@ -33,13 +38,7 @@ foreach(animation ${chato_animations})
   list(GET animation 0 name)
   list(GET animation 1 keys)
   list(GET animation 2 hold)
-  set(drawn ${CMAKE_CURRENT_BINARY_DIR}/pictures/${name}.gif)
-  list(APPEND draw_pictures COMMAND ${CHATO_SITE_TOOL} animation ${PROJECT_SOURCE_DIR}/docs/run-${name}.gif
-       ${CHATO_SITE_DIR}/chato.font ${hold} "${keys}")
-  add_test(NAME Docs.Picture.${name}
-           COMMAND sh -c "mkdir -p \"$(dirname \"$3\")\" && \"$0\" animation \"$3\" \"$1\" ${hold} \"$2\" && cmp \"$3\" \"$4\" || { echo \"$4 is not what the program draws now: scripts/pictures draws it again\"; exit 1; }"
-                   ${CHATO_SITE_TOOL} ${CHATO_SITE_DIR}/chato.font "${keys}" ${drawn}
-                   ${PROJECT_SOURCE_DIR}/docs/run-${name}.gif)
+  chato_picture(animation ${name} "${keys}" ${hold} run-${name}.gif)
 endforeach()
 add_custom_target(pictures ${draw_pictures} VERBATIM)
 add_dependencies(pictures site)
