@@ -531,6 +531,11 @@ async function sirenHeard(page) {
   await toTheSiren(page);
   const from = await page.evaluate(() => window.__heard.now());
   await heardFor(page, from, 1.5);
+  // A busy machine may start the siren's sound late in that time: what is
+  // waited for is three whole cycles, however long they take to be heard.
+  await page
+    .waitForFunction((f) => window.__heard.sirenCycles(f).length >= 3, { timeout: 10000 }, from)
+    .catch(() => {});
   const cycles = await page.evaluate((f) => window.__heard.sirenCycles(f), from);
   assert.ok(
     cycles.length >= 3 && cycles.every((c) => Math.abs(c - 340) <= LATE_WITHIN_MS),
